@@ -58,7 +58,7 @@ private:
 
     PixelPoint toPixel(float x, float y) const;
     void drawSegment(PixelPoint from, PixelPoint to, QRgb colour, bool continuePattern);
-    void plot(int x, int y, QRgb colour);
+    void plot(QRgb *canvas, int x, int y, QRgb colour) const;
     void markDirty(int x0, int y0, int x1, int y1);
     void notify() const;
 
