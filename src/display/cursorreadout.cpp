@@ -1,0 +1,30 @@
+#include "display/cursorreadout.h"
+
+#include "acquisition/scopestate.h"
+#include "display/numbertext.h"
+#include "display/picturebox.h"
+
+namespace {
+constexpr double MillisecondsPerUnit = 0.04;
+constexpr quint32 TraceColour = 255; // red
+} // namespace
+
+QString cursorReadout(int v, qint16 sampleAtV)
+{
+    const double time = v * MillisecondsPerUnit;
+    // The product is a 16-bit one; only the division is in double.
+    const double volts = qint16(sampleAtV * 5) / 255.0;
+    return trimmedNumberText(time) + QLatin1String("ms,") + trimmedNumberText(volts)
+            + QLatin1Char('V');
+}
+
+void redrawTrace(ScopeState &state, PictureBox &picture)
+{
+    const qint16 end = state.sweepPos;
+    for (state.pointIndex = 0; state.pointIndex <= end; ++state.pointIndex) {
+        if (state.pointIndex == 0)
+            picture.pSet(0, state.samples[0]);
+        else
+            picture.line(state.pointIndex, state.samples[state.pointIndex], TraceColour);
+    }
+}
