@@ -1,0 +1,225 @@
+#include "display/picturebox.h"
+
+#include <QTest>
+
+namespace {
+
+const QRgb Red = qRgb(255, 0, 0);
+const QRgb White = qRgb(255, 255, 255);
+const QRgb Black = qRgb(0, 0, 0);
+
+// A background in which every pixel differs from its neighbours, so that a
+// clear that restores the wrong pixel shows.
+QImage patternedBackground()
+{
+    QImage image(PictureBox::Width, PictureBox::Height, QImage::Format_RGB32);
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            image.setPixel(x, y, qRgb(x % 256, y % 256, (x * 7 + y * 13) % 251));
+    return image;
+}
+
+int countPixels(const QImage &image, QRgb colour)
+{
+    int n = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            n += image.pixel(x, y) == colour;
+    return n;
+}
+
+} // namespace
+
+class TestPictureBox : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void mapsCoordinatesLinearly_data();
+    void mapsCoordinatesLinearly();
+    void colourValuesAreBgr();
+    void lineIncludesBothEndsAndMovesThePen();
+    void clipsAtTheEdges_data();
+    void clipsAtTheEdges();
+    void dashedLinesHaveGapsAndContinueAlongThePen();
+    void clsRestoresTheBackgroundAndHomesThePen();
+    void drawingsPersistAndCopiesStayUnchanged();
+    void rescalingKeepsThePen();
+    void reportsChanges();
+};
+
+void TestPictureBox::mapsCoordinatesLinearly_data()
+{
+    QTest::addColumn<int>("xSpan");
+    QTest::addColumn<int>("ySpan");
+    QTest::addColumn<float>("x");
+    QTest::addColumn<float>("y");
+    QTest::addColumn<QPoint>("pixel");
+    QTest::newRow("bottom-left") << 400 << 250 << 0.f << 0.f << QPoint(0, 316);
+    QTest::newRow("top-right") << 400 << 250 << 400.f << 250.f << QPoint(396, 0);
+    QTest::newRow("centre") << 400 << 250 << 200.f << 125.f << QPoint(198, 158);
+    QTest::newRow("x 10 of 400") << 400 << 250 << 10.f << 0.f << QPoint(10, 316);
+    QTest::newRow("x 25 of 50") << 50 << 150 << 25.f << 150.f << QPoint(198, 0);
+    QTest::newRow("x 1 of 3200") << 3200 << 300 << 1.f << 100.f << QPoint(0, 211);
+    QTest::newRow("x 3199 of 3200") << 3200 << 300 << 3199.f << 300.f << QPoint(396, 0);
+}
+
+void TestPictureBox::mapsCoordinatesLinearly()
+{
+    QFETCH(int, xSpan);
+    QFETCH(int, ySpan);
+    QFETCH(float, x);
+    QFETCH(float, y);
+    QFETCH(QPoint, pixel);
+    PictureBox box;
+    box.setForeColor(0xFFFFFF);
+    box.scale(0, ySpan, xSpan, 0);
+    box.pSet(x, y);
+    QCOMPARE(countPixels(box.image(), Black), PictureBox::Width * PictureBox::Height - 1);
+    QCOMPARE(box.image().pixel(pixel), White);
+    QCOMPARE(box.pen(), QPointF(x, y));
+}
+
+void TestPictureBox::colourValuesAreBgr()
+{
+    QCOMPARE(PictureBox::toRgb(255), Red);
+    QCOMPARE(PictureBox::toRgb(0xFF0000), qRgb(0, 0, 255));
+    QCOMPARE(PictureBox::toRgb(0x00C0FFFF), qRgb(255, 255, 192));
+    PictureBox box;
+    box.setForeColor(0x00FF00);
+    box.scale(0, 250, 400, 0);
+    box.pSet(0, 0);
+    QCOMPARE(box.image().pixel(0, 316), qRgb(0, 255, 0));
+}
+
+void TestPictureBox::lineIncludesBothEndsAndMovesThePen()
+{
+    PictureBox box;
+    box.scale(0, 316, 396, 0); // one unit per pixel
+    box.line(10, 300, 20, 300, 255);
+    for (int x = 10; x <= 20; ++x)
+        QCOMPARE(box.image().pixel(x, 16), Red);
+    QCOMPARE(box.image().pixel(9, 16), Black);
+    QCOMPARE(box.image().pixel(21, 16), Black);
+    QCOMPARE(box.pen(), QPointF(20, 300));
+    // From the pen: a diagonal, one pixel per step.
+    box.line(30, 290, 255);
+    QCOMPARE(countPixels(box.image(), Red), 11 + 10);
+    QCOMPARE(box.image().pixel(30, 26), Red);
+    QCOMPARE(box.image().pixel(25, 21), Red);
+    QCOMPARE(box.pen(), QPointF(30, 290));
+}
+
+void TestPictureBox::clipsAtTheEdges_data()
+{
+    QTest::addColumn<QLineF>("line");
+    QTest::addColumn<int>("visible");
+    // Under a 400 by 150 system; 150 units are 316 pixels high.
+    QTest::newRow("cursor to 5000") << QLineF(10, 0, 10, 5000) << 317;
+    QTest::newRow("sample above the span") << QLineF(0, 150, 0, 200) << 1;
+    QTest::newRow("wholly above") << QLineF(0, 160, 400, 200) << 0;
+    QTest::newRow("wholly right") << QLineF(401, 0, 3200, 150) << 0;
+    QTest::newRow("leaving on the right") << QLineF(390, 0, 420, 0) << 11;
+    QTest::newRow("below the bottom") << QLineF(0, -1, 400, -1) << 0;
+}
+
+void TestPictureBox::clipsAtTheEdges()
+{
+    QFETCH(QLineF, line);
+    QFETCH(int, visible);
+    PictureBox box;
+    box.scale(0, 150, 400, 0);
+    box.line(line.x1(), line.y1(), line.x2(), line.y2(), 0xFFFFFF);
+    QCOMPARE(countPixels(box.image(), White), visible);
+    QCOMPARE(box.pen(), line.p2());
+}
+
+void TestPictureBox::dashedLinesHaveGapsAndContinueAlongThePen()
+{
+    PictureBox solid;
+    solid.scale(0, 316, 396, 0);
+    solid.line(0, 100, 0, 300, 0xFFFFFF);
+    QCOMPARE(countPixels(solid.image(), White), 201);
+
+    PictureBox dashed;
+    dashed.scale(0, 316, 396, 0);
+    dashed.setDrawStyle(PictureBox::Dash);
+    dashed.line(0, 100, 0, 300, 0xFFFFFF);
+    const int dashedCount = countPixels(dashed.image(), White);
+    QVERIFY(dashedCount > 201 / 2 && dashedCount < 201);
+    int longestRun = 0;
+    for (int y = 16, run = 0; y <= 216; ++y) {
+        run = dashed.image().pixel(0, y) == White ? run + 1 : 0;
+        longestRun = std::max(longestRun, run);
+    }
+    QVERIFY(longestRun < 10);
+
+    // Many one-pixel steps from the pen still show gaps, like one long line.
+    PictureBox steps;
+    steps.scale(0, 316, 396, 0);
+    steps.setDrawStyle(PictureBox::Dash);
+    steps.pSet(0, 100);
+    for (int x = 1; x <= 200; ++x)
+        steps.line(x, 100, 255);
+    const int red = countPixels(steps.image(), Red);
+    QVERIFY2(red > 100 && red < 190, QByteArray::number(red));
+}
+
+void TestPictureBox::clsRestoresTheBackgroundAndHomesThePen()
+{
+    const QImage background = patternedBackground();
+    PictureBox box(background);
+    QCOMPARE(box.image(), background);
+    box.scale(0, 250, 400, 0);
+    box.pSet(200, 100);
+    box.line(0, 0, 400, 250, 255);
+    box.setDrawStyle(PictureBox::Dash);
+    box.line(0, 250, 255);
+    box.line(37, 0, 37, 5000, 0xFFFFFF);
+    QVERIFY(box.image() != background);
+    box.cls();
+    QCOMPARE(box.image(), background);
+    QCOMPARE(box.pen(), QPointF(0, 0));
+    // A clear with nothing drawn changes nothing either.
+    box.cls();
+    QCOMPARE(box.image(), background);
+}
+
+void TestPictureBox::drawingsPersistAndCopiesStayUnchanged()
+{
+    PictureBox box;
+    box.scale(0, 250, 400, 0);
+    box.line(0, 0, 400, 250, 255);
+    const QImage before = box.image();
+    box.line(0, 250, 400, 0, 0xFFFFFF);
+    QCOMPARE(countPixels(before, White), 0);
+    QVERIFY(countPixels(box.image(), Red) > 0);
+    QVERIFY(countPixels(box.image(), White) > 0);
+}
+
+void TestPictureBox::rescalingKeepsThePen()
+{
+    PictureBox box;
+    box.scale(0, 250, 400, 0);
+    box.pSet(100, 50);
+    box.scale(0, 250, 400, 0);
+    QCOMPARE(box.pen(), QPointF(100, 50));
+    box.scale(0, 150, 50, 0);
+    QCOMPARE(box.pen(), QPointF(100, 50));
+}
+
+void TestPictureBox::reportsChanges()
+{
+    PictureBox box;
+    int changes = 0;
+    box.setChangedHandler([&] { ++changes; });
+    box.scale(0, 250, 400, 0);
+    QCOMPARE(changes, 0);
+    box.pSet(1, 1);
+    box.line(2, 2, 255);
+    box.cls();
+    QCOMPARE(changes, 3);
+}
+
+QTEST_APPLESS_MAIN(TestPictureBox)
+#include "tst_picturebox.moc"
