@@ -92,12 +92,29 @@ void PictureBox::cls()
         constexpr qsizetype stride = Width;
         QRgb *canvas = reinterpret_cast<QRgb *>(m_canvas.bits());
         const QRgb *background = reinterpret_cast<const QRgb *>(m_background.constBits());
+        int top = Height;
+        int bottom = -1;
+        qsizetype touched = 0;
         for (int x = m_dirtyLeft; x <= m_dirtyRight; ++x) {
-            for (int y = m_dirtyTop[x]; y <= m_dirtyBottom[x]; ++y)
-                canvas[y * stride + x] = background[y * stride + x];
-            m_dirtyTop[x] = Height;
-            m_dirtyBottom[x] = -1;
+            if (m_dirtyTop[x] <= m_dirtyBottom[x]) {
+                top = std::min<int>(top, m_dirtyTop[x]);
+                bottom = std::max<int>(bottom, m_dirtyBottom[x]);
+                touched += m_dirtyBottom[x] - m_dirtyTop[x] + 1;
+            }
         }
+        const int columns = m_dirtyRight - m_dirtyLeft + 1;
+        if (touched * 2 > qsizetype(bottom - top + 1) * columns) {
+            // Mostly covered: whole row pieces copy faster than columns.
+            for (int y = top; y <= bottom; ++y)
+                std::copy_n(background + y * stride + m_dirtyLeft, columns,
+                            canvas + y * stride + m_dirtyLeft);
+        } else {
+            for (int x = m_dirtyLeft; x <= m_dirtyRight; ++x)
+                for (int y = m_dirtyTop[x]; y <= m_dirtyBottom[x]; ++y)
+                    canvas[y * stride + x] = background[y * stride + x];
+        }
+        std::fill(m_dirtyTop.begin() + m_dirtyLeft, m_dirtyTop.begin() + m_dirtyRight + 1, qint16(Height));
+        std::fill(m_dirtyBottom.begin() + m_dirtyLeft, m_dirtyBottom.begin() + m_dirtyRight + 1, qint16(-1));
         m_dirtyLeft = Width;
         m_dirtyRight = -1;
     }
@@ -135,13 +152,126 @@ void PictureBox::line(float x1, float y1, float x2, float y2, quint32 colour)
     notify();
 }
 
+namespace {
+
+// Calls plot(i, x, y) for the pixels i = 0..steps of the line from a to b that
+// lie within margin of the image, one pixel per step along the major axis,
+// the minor coordinate rounded to nearest. Closed-form, so clipping the
+// major axis first does not change which pixels are chosen.
+template <typename Plot>
+void walkLine(int ax, int ay, int bx, int by, int margin, Plot &&plot)
+{
+    const bool steep = std::abs(by - ay) >= std::abs(bx - ax);
+    const int major0 = steep ? ay : ax;
+    const int minor0 = steep ? ax : ay;
+    const int majorDelta = std::abs(steep ? by - ay : bx - ax);
+    const int minorDelta = std::abs(steep ? bx - ax : by - ay);
+    const int majorStep = (steep ? by >= ay : bx >= ax) ? 1 : -1;
+    const int minorStep = (steep ? bx >= ax : by >= ay) ? 1 : -1;
+    const int majorLimit = (steep ? PictureBox::Height : PictureBox::Width) - 1 + margin;
+
+    int first = 0;
+    int last = majorDelta;
+    if (majorStep > 0) {
+        first = std::max(first, -margin - major0);
+        last = std::min(last, majorLimit - major0);
+    } else {
+        first = std::max(first, major0 - majorLimit);
+        last = std::min(last, major0 + margin);
+    }
+    if (first > last)
+        return;
+    if (majorDelta == 0) {
+        plot(0, ax, ay);
+        return;
+    }
+    const qint64 twoMajor = 2 * qint64(majorDelta);
+    const qint64 twoMinor = 2 * qint64(minorDelta);
+    const qint64 start = qint64(first) * twoMinor + majorDelta;
+    int offset = int(start / twoMajor);
+    qint64 rest = start % twoMajor;
+    for (int i = first; i <= last; ++i) {
+        const int major = major0 + majorStep * i;
+        const int minor = minor0 + minorStep * offset;
+        if (steep)
+            plot(i, minor, major);
+        else
+            plot(i, major, minor);
+        rest += twoMinor;
+        if (rest >= twoMajor) {
+            rest -= twoMajor;
+            ++offset;
+        }
+    }
+}
+
+// walkLine() for the common case, a solid one-pixel line, written as two
+// tight loops over the major axis; it chooses exactly the same pixels.
+void solidLine(QRgb *canvas, int ax, int ay, int bx, int by, QRgb colour)
+{
+    constexpr int W = PictureBox::Width;
+    constexpr int H = PictureBox::Height;
+    const int dx = std::abs(bx - ax);
+    const int dy = std::abs(by - ay);
+    const int sx = bx >= ax ? 1 : -1;
+    const int sy = by >= ay ? 1 : -1;
+    if (dy >= dx) {
+        int first = sy > 0 ? std::max(0, -ay) : std::max(0, ay - (H - 1));
+        int last = sy > 0 ? std::min(dy, H - 1 - ay) : std::min(dy, ay);
+        if (first > last)
+            return;
+        if (dy == 0) {
+            if (unsigned(ax) < unsigned(W))
+                canvas[ay * W + ax] = colour;
+            return;
+        }
+        const qint64 twoMajor = 2 * qint64(dy);
+        const qint64 twoMinor = 2 * qint64(dx);
+        const qint64 start = qint64(first) * twoMinor + dy;
+        int x = ax + sx * int(start / twoMajor);
+        qint64 rest = start % twoMajor;
+        int y = ay + sy * first;
+        const int rowStep = sy * W;
+        QRgb *row = canvas + qsizetype(y) * W;
+        for (int i = first; i <= last; ++i, row += rowStep) {
+            if (unsigned(x) < unsigned(W))
+                row[x] = colour;
+            rest += twoMinor;
+            if (rest >= twoMajor) {
+                rest -= twoMajor;
+                x += sx;
+            }
+        }
+        return;
+    }
+    int first = sx > 0 ? std::max(0, -ax) : std::max(0, ax - (W - 1));
+    int last = sx > 0 ? std::min(dx, W - 1 - ax) : std::min(dx, ax);
+    if (first > last)
+        return;
+    const qint64 twoMajor = 2 * qint64(dx);
+    const qint64 twoMinor = 2 * qint64(dy);
+    const qint64 start = qint64(first) * twoMinor + dx;
+    int y = ay + sy * int(start / twoMajor);
+    qint64 rest = start % twoMajor;
+    int x = ax + sx * first;
+    for (int i = first; i <= last; ++i, x += sx) {
+        if (unsigned(y) < unsigned(H))
+            canvas[y * W + x] = colour;
+        rest += twoMinor;
+        if (rest >= twoMajor) {
+            rest -= twoMajor;
+            y += sy;
+        }
+    }
+}
+
+} // namespace
+
 void PictureBox::drawSegment(PixelPoint from, PixelPoint to, QRgb colour, bool continuePattern)
 {
     if (!continuePattern)
         m_dashPhase = 0;
-    const int dx = std::abs(to.x - from.x);
-    const int dy = std::abs(to.y - from.y);
-    const int steps = std::max(dx, dy);
+    const int steps = std::max(std::abs(to.x - from.x), std::abs(to.y - from.y));
     const int phase = m_dashPhase;
     // The end pixel is the next line's start pixel, so it keeps its phase.
     m_dashPhase = (m_dashPhase + steps) % DashPeriod;
@@ -158,43 +288,14 @@ void PictureBox::drawSegment(PixelPoint from, PixelPoint to, QRgb colour, bool c
     QRgb *canvas = reinterpret_cast<QRgb *>(m_canvas.bits());
 
     const bool dashed = m_drawStyle == Dash;
-    auto visible = [&](int i) { return !dashed || (phase + i) % DashPeriod < DashOn; };
-
-    if (dx == 0) {
-        // Vertical: only walk the rows that can be seen.
-        const int sy = to.y >= from.y ? 1 : -1;
-        const int first = std::clamp(from.y, -half, Height - 1 + half);
-        const int last = std::clamp(to.y, -half, Height - 1 + half);
-        for (int y = first;; y += sy) {
-            if (visible(std::abs(y - from.y)))
-                plot(canvas, from.x, y, colour);
-            if (y == last)
-                break;
-        }
+    if (m_drawWidth == 1 && !dashed) {
+        solidLine(canvas, from.x, from.y, to.x, to.y, colour);
         return;
     }
-
-    // Bresenham, both end pixels included.
-    const int sx = to.x >= from.x ? 1 : -1;
-    const int sy = to.y >= from.y ? 1 : -1;
-    int err = dx - dy;
-    int x = from.x;
-    int y = from.y;
-    for (int i = 0;; ++i) {
-        if (visible(i))
+    walkLine(from.x, from.y, to.x, to.y, m_drawWidth - 1, [&](int i, int x, int y) {
+        if (!dashed || (phase + i) % DashPeriod < DashOn)
             plot(canvas, x, y, colour);
-        if (i == steps)
-            break;
-        const int e2 = 2 * err;
-        if (e2 > -dy) {
-            err -= dy;
-            x += sx;
-        }
-        if (e2 < dx) {
-            err += dx;
-            y += sy;
-        }
-    }
+    });
 }
 
 void PictureBox::plot(QRgb *canvas, int x, int y, QRgb colour) const

@@ -1,5 +1,6 @@
 #include "display/picturebox.h"
 
+#include <QRandomGenerator>
 #include <QTest>
 
 namespace {
@@ -42,6 +43,7 @@ private slots:
     void clipsAtTheEdges_data();
     void clipsAtTheEdges();
     void dashedLinesHaveGapsAndContinueAlongThePen();
+    void dashedAndWideLinesFollowTheSolidPath();
     void clsRestoresTheBackgroundAndHomesThePen();
     void drawingsPersistAndCopiesStayUnchanged();
     void rescalingKeepsThePen();
@@ -165,6 +167,37 @@ void TestPictureBox::dashedLinesHaveGapsAndContinueAlongThePen()
     QVERIFY2(red > 100 && red < 190, QByteArray::number(red));
 }
 
+// Solid, dashed and wide lines are rasterised by different loops; they must
+// agree on the path: every dashed pixel lies on the solid line, and a wide
+// line covers it.
+void TestPictureBox::dashedAndWideLinesFollowTheSolidPath()
+{
+    QRandomGenerator random(3);
+    for (int n = 0; n < 300; ++n) {
+        const QLineF l(random.bounded(-100, 500), random.bounded(-100, 420),
+                       random.bounded(-100, 500), random.bounded(-100, 420));
+        PictureBox solid, dashed, wide;
+        for (PictureBox *box : {&solid, &dashed, &wide})
+            box->scale(0, 316, 396, 0);
+        dashed.setDrawStyle(PictureBox::Dash);
+        wide.setDrawWidth(3);
+        for (PictureBox *box : {&solid, &dashed, &wide})
+            box->line(l.x1(), l.y1(), l.x2(), l.y2(), 0xFFFFFF);
+        int solidCount = 0;
+        for (int y = 0; y < PictureBox::Height; ++y) {
+            for (int x = 0; x < PictureBox::Width; ++x) {
+                const bool onSolid = solid.image().pixel(x, y) == White;
+                solidCount += onSolid;
+                if (dashed.image().pixel(x, y) == White && !onSolid)
+                    QFAIL(qPrintable(QStringLiteral("dashed pixel off the solid line at %1,%2").arg(x).arg(y)));
+                if (onSolid && wide.image().pixel(x, y) != White)
+                    QFAIL(qPrintable(QStringLiteral("wide line misses %1,%2").arg(x).arg(y)));
+            }
+        }
+        QVERIFY(countPixels(dashed.image(), White) <= solidCount);
+    }
+}
+
 void TestPictureBox::clsRestoresTheBackgroundAndHomesThePen()
 {
     const QImage background = patternedBackground();
@@ -180,6 +213,12 @@ void TestPictureBox::clsRestoresTheBackgroundAndHomesThePen()
     box.cls();
     QCOMPARE(box.image(), background);
     QCOMPARE(box.pen(), QPointF(0, 0));
+    // Covering most of the plot takes the row-wise restore.
+    for (int x = 0; x <= 400; x += 2)
+        box.line(x, 0, x, 250, 0xFFFFFF);
+    QVERIFY(box.image() != background);
+    box.cls();
+    QCOMPARE(box.image(), background);
     // A clear with nothing drawn changes nothing either.
     box.cls();
     QCOMPARE(box.image(), background);
