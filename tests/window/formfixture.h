@@ -1,0 +1,130 @@
+#ifndef FORMFIXTURE_H
+#define FORMFIXTURE_H
+
+#include "support/ptypair.h"
+#include "window/form1.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QMessageBox>
+#include <QTest>
+#include <QTimer>
+
+#include <functional>
+
+// A shown main window and its controls, found by name as a user of the
+// widget tree would.
+struct ShownForm
+{
+    ShownForm()
+    {
+        form.show();
+        exposed = QTest::qWaitForWindowExposed(&form);
+        bare = form.picture1().image().copy();
+    }
+
+    template <typename T>
+    T *find(const QString &name) { return form.findChild<T *>(name); }
+    QRadioButton *option(int n) { return find<QRadioButton>(QStringLiteral("Option%1").arg(n)); }
+
+    // One row of the link and sampling states.
+    void checkRow(bool portOpen, VbBoolean sampling, const char *command2Caption,
+                  const char *command1Caption, bool scrollEnabled)
+    {
+        QCOMPARE(form.msComm1().portOpen(), portOpen);
+        QCOMPARE(form.state().sampling, sampling);
+        QCOMPARE(command2->text(), QString::fromUtf8(command2Caption));
+        QCOMPARE(command1->text(), QString::fromUtf8(command1Caption));
+        QCOMPARE(hScroll2->isEnabled(), scrollEnabled);
+    }
+
+    Form1 form;
+    bool exposed = false;
+    QImage bare; // the picture with nothing drawn
+    QLineEdit *text2 = find<QLineEdit>(QStringLiteral("Text2"));
+    QLineEdit *text6 = find<QLineEdit>(QStringLiteral("Text6"));
+    QLabel *label1 = find<QLabel>(QStringLiteral("Label1"));
+    QPushButton *command1 = find<QPushButton>(QStringLiteral("Command1"));
+    QPushButton *command2 = find<QPushButton>(QStringLiteral("Command2"));
+    QPushButton *command3 = find<QPushButton>(QStringLiteral("Command3"));
+    QPushButton *command4 = find<QPushButton>(QStringLiteral("Command4"));
+    QScrollBar *hScroll2 = find<QScrollBar>(QStringLiteral("HScroll2"));
+    QWidget *picture1 = find<QWidget>(QStringLiteral("Picture1"));
+};
+
+// Answers every modal message box that appears while it lives, noting what
+// each showed; statusAtShow is read while the box is up.
+class MessageBoxCloser
+{
+public:
+    struct Seen
+    {
+        QString text;
+        QString title;
+        QMessageBox::Icon icon = QMessageBox::NoIcon;
+        QMessageBox::StandardButtons standardButtons;
+        qsizetype buttonCount = 0;
+        bool modal = false;
+        QString statusAtShow;
+    };
+
+    explicit MessageBoxCloser(std::function<QString()> status = {})
+        : m_status(std::move(status))
+    {
+        m_timer.setInterval(10);
+        QObject::connect(&m_timer, &QTimer::timeout, [this] { poll(); });
+        m_timer.start();
+    }
+
+    QList<Seen> seen;
+
+private:
+    void poll()
+    {
+        auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+        if (!box || !box->isVisible())
+            return;
+        Seen s;
+        s.text = box->text();
+        s.title = box->windowTitle();
+        s.icon = box->icon();
+        s.standardButtons = box->standardButtons();
+        s.buttonCount = box->buttons().size();
+        s.modal = box->isModal();
+        if (m_status)
+            s.statusAtShow = m_status();
+        seen.append(s);
+        if (QAbstractButton *ok = box->button(QMessageBox::Ok))
+            ok->click();
+        else
+            box->reject();
+    }
+
+    std::function<QString()> m_status;
+    QTimer m_timer;
+};
+
+// What the program sent to the device end: waits for n bytes (at most 5 s)
+// and returns what came, more included.
+inline QByteArray receive(PtyPair &device, int n)
+{
+    QByteArray got;
+    QElapsedTimer timer;
+    timer.start();
+    while (got.size() < n && timer.elapsed() < 5000) {
+        got += device.readAvailable();
+        if (got.size() < n)
+            QTest::qWait(5);
+    }
+    return got + device.readAvailable();
+}
+
+// Anything sent after the last expected byte, given a moment to arrive.
+inline QByteArray receiveRest(PtyPair &device)
+{
+    QTest::qWait(200);
+    return device.readAvailable();
+}
+
+#endif // FORMFIXTURE_H
