@@ -207,6 +207,8 @@ void Form1::hScroll2Change()
     m_picture.setDrawStyle(PictureBox::Dash);
     m_picture.cls();
     m_text6.setText(cursorReadout(v, m_state.samples[v]));
+    // A readout wider than the box shows its start, the time.
+    m_text6.setCursorPosition(0);
     m_picture.line(v, 0, v, CursorTop, CursorColour);
     redrawTrace(m_state, m_picture);
 }

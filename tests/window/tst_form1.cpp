@@ -539,6 +539,7 @@ void TestForm1::readout()
     w.text6->setText(QStringLiteral("typed over"));
     w.hScroll2->setValue(v);
     QCOMPARE(w.text6->text(), text);
+    QCOMPARE(w.text6->cursorPosition(), 0); // the start shows in a narrow box
 }
 
 void TestForm1::cursorLine_data()
