@@ -1,0 +1,564 @@
+// The device simulator, run as a real process: its pseudo-terminal is read
+// and written here as the oscilloscope would.
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QSet>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <algorithm>
+#include <csignal>
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <unistd.h>
+
+namespace {
+
+QString simulatorPath()
+{
+    return qEnvironmentVariable("QUORVEL_BUILD_DIR") + QStringLiteral("/tools/quorvel-sim");
+}
+
+// One simulator process and the program's end of its terminal.
+class SimProcess
+{
+public:
+    explicit SimProcess(const QStringList &arguments)
+    {
+        m_process.start(simulatorPath(), arguments);
+    }
+
+    ~SimProcess()
+    {
+        closePort();
+        if (m_process.state() != QProcess::NotRunning) {
+            m_process.terminate();
+            if (!m_process.waitForFinished(5000))
+                m_process.kill();
+            m_process.waitForFinished(5000);
+        }
+    }
+
+    // Waits for the terminal path on the first line and opens it.
+    bool start()
+    {
+        if (!m_process.waitForStarted(5000))
+            return false;
+        m_process.setReadChannel(QProcess::StandardOutput);
+        QElapsedTimer timer;
+        timer.start();
+        while (!m_process.canReadLine() && timer.elapsed() < 5000)
+            m_process.waitForReadyRead(100);
+        m_path = QString::fromLocal8Bit(m_process.readLine()).trimmed();
+        return !m_path.isEmpty() && openPort();
+    }
+
+    QString path() const { return m_path; }
+    QProcess &process() { return m_process; }
+
+    bool openPort()
+    {
+        closePort();
+        m_fd = ::open(QFile::encodeName(m_path).constData(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+        if (m_fd < 0)
+            return false;
+        termios tio{};
+        if (::tcgetattr(m_fd, &tio) == 0) {
+            ::cfmakeraw(&tio);
+            ::tcsetattr(m_fd, TCSANOW, &tio);
+        }
+        return true;
+    }
+
+    void closePort()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+        m_fd = -1;
+    }
+
+    bool send(const QByteArray &data)
+    {
+        return m_fd >= 0 && ::write(m_fd, data.constData(), size_t(data.size())) == data.size();
+    }
+
+    // Everything that arrives within ms milliseconds.
+    QByteArray readFor(int ms)
+    {
+        QByteArray result;
+        QElapsedTimer timer;
+        timer.start();
+        for (qint64 left = ms; left > 0; left = ms - timer.elapsed())
+            readSome(result, int(left));
+        return result;
+    }
+
+    QByteArray readAtLeast(int count, int timeoutMs = 5000)
+    {
+        QByteArray result;
+        QElapsedTimer timer;
+        timer.start();
+        while (result.size() < count && timer.elapsed() < timeoutMs)
+            readSome(result, 100);
+        return result;
+    }
+
+    // Reads until nothing has come for quietMs; false if the stream never
+    // went quiet within timeoutMs.
+    bool drain(int quietMs, int timeoutMs = 5000)
+    {
+        QElapsedTimer total;
+        total.start();
+        while (total.elapsed() < timeoutMs) {
+            if (readFor(quietMs).isEmpty())
+                return true;
+        }
+        return false;
+    }
+
+    // Bytes the simulator has written that nobody has read yet.
+    int queued() const
+    {
+        int count = 0;
+        return m_fd >= 0 && ::ioctl(m_fd, FIONREAD, &count) == 0 ? count : -1;
+    }
+
+    QString log()
+    {
+        m_log += QString::fromLocal8Bit(m_process.readAllStandardError());
+        return m_log;
+    }
+
+private:
+    void readSome(QByteArray &out, int timeoutMs)
+    {
+        pollfd p{m_fd, POLLIN, 0};
+        if (m_fd < 0 || ::poll(&p, 1, timeoutMs) <= 0)
+            return;
+        char buffer[65536];
+        const ssize_t n = ::read(m_fd, buffer, sizeof buffer);
+        if (n > 0)
+            out.append(buffer, n);
+    }
+
+    QProcess m_process;
+    QString m_path;
+    QString m_log;
+    int m_fd = -1;
+};
+
+// User plus system CPU time of a process so far.
+double cpuSeconds(qint64 pid)
+{
+    QFile stat(QString("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return -1.0;
+    const QByteArray line = stat.readAll();
+    const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
+    if (fields.size() < 13)
+        return -1.0;
+    return (fields.at(11).toLongLong() + fields.at(12).toLongLong()) / double(::sysconf(_SC_CLK_TCK));
+}
+
+} // namespace
+
+class tst_Sim : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void commandProtocol();
+    void keepsServingWhenNobodyReads();
+    void sleepsBetweenEvents_data();
+    void sleepsBetweenEvents();
+    void pacing_data();
+    void pacing();
+    void fastestRate();
+    void periodicWaves_data();
+    void periodicWaves();
+    void noise_data();
+    void noise();
+    void linkAndSignals_data();
+    void linkAndSignals();
+    void linkRefusesOtherFiles();
+    void badArguments_data();
+    void badArguments();
+    void help();
+};
+
+void tst_Sim::initTestCase()
+{
+    QVERIFY2(QFileInfo(simulatorPath()).isExecutable(), qPrintable(simulatorPath()));
+}
+
+void tst_Sim::commandProtocol()
+{
+    SimProcess sim({});
+    QVERIFY(sim.start());
+    QVERIFY(sim.path().startsWith("/dev/pts/"));
+
+    QCOMPARE(sim.readFor(300).size(), 0);
+
+    QVERIFY(sim.send("xA"));
+    QTRY_VERIFY_WITH_TIMEOUT(sim.log().contains("ignored byte 0x78") && sim.log().contains("ignored byte 0x41"), 5000);
+    QCOMPARE(sim.readFor(300).size(), 0);
+    QVERIFY(!sim.log().contains("start"));
+
+    QVERIFY(sim.send("o"));
+    QTRY_VERIFY_WITH_TIMEOUT(sim.log().contains("received 'o': start"), 5000);
+    QVERIFY(sim.readAtLeast(100).size() >= 100);
+
+    QVERIFY(sim.send("d"));
+    QTRY_VERIFY_WITH_TIMEOUT(sim.log().contains("received 'd': stop"), 5000);
+    QVERIFY(sim.drain(300));
+    QCOMPARE(sim.readFor(300).size(), 0);
+
+    // A stopped device starts again.
+    QVERIFY(sim.send("o"));
+    QVERIFY(sim.readAtLeast(50).size() >= 50);
+    QTRY_COMPARE_WITH_TIMEOUT(sim.log().count("received 'o': start"), 2, 5000);
+}
+
+// The program closes the port while samples stream (or is slow to read):
+// the terminal fills up, yet commands and signals are still served and the
+// reopened port gets data again.
+void tst_Sim::keepsServingWhenNobodyReads()
+{
+    SimProcess sim({"--rate", "0"});
+    QVERIFY(sim.start());
+    QVERIFY(sim.send("o"));
+    QVERIFY(sim.readAtLeast(10000).size() >= 10000);
+
+    sim.closePort();
+    QVERIFY(sim.openPort());
+    QTRY_VERIFY_WITH_TIMEOUT(sim.queued() >= 2048, 5000);
+    QCOMPARE(sim.process().state(), QProcess::Running);
+
+    QVERIFY(sim.send("d"));
+    QTRY_VERIFY_WITH_TIMEOUT(sim.log().contains("received 'd': stop"), 5000);
+    QVERIFY(sim.drain(300));
+    QVERIFY(sim.send("o"));
+    QVERIFY(sim.readAtLeast(10000).size() >= 10000);
+
+    // Full again when SIGTERM comes.
+    QTRY_VERIFY_WITH_TIMEOUT(sim.queued() >= 2048, 5000);
+    sim.process().terminate();
+    QVERIFY(sim.process().waitForFinished(5000));
+    QCOMPARE(sim.process().exitStatus(), QProcess::NormalExit);
+    QCOMPARE(sim.process().exitCode(), 0);
+}
+
+// The event loop waits in poll(): no spinning while stopped, while pacing,
+// or while the terminal is full and nobody reads.
+void tst_Sim::sleepsBetweenEvents_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<bool>("started");
+    QTest::addColumn<bool>("portOpen");
+
+    QTest::newRow("stopped, port open") << QStringList() << false << true;
+    QTest::newRow("stopped, port closed") << QStringList() << false << false;
+    QTest::newRow("streaming at line rate") << QStringList() << true << true;
+    QTest::newRow("fastest into a closed port") << QStringList{"--rate", "0"} << true << false;
+}
+
+void tst_Sim::sleepsBetweenEvents()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(bool, started);
+    QFETCH(bool, portOpen);
+
+    SimProcess sim(arguments);
+    QVERIFY(sim.start());
+    if (started) {
+        QVERIFY(sim.send("o"));
+        QVERIFY(!sim.readAtLeast(1).isEmpty());
+    }
+    if (!portOpen)
+        sim.closePort();
+
+    const qint64 pid = sim.process().processId();
+    const double before = cpuSeconds(pid);
+    QVERIFY(before >= 0.0);
+    if (portOpen)
+        sim.readFor(1000);
+    else
+        QTest::qWait(1000);
+    const double used = cpuSeconds(pid) - before;
+    QVERIFY2(used < 0.2, qPrintable(QString("%1 s of CPU in 1 s").arg(used)));
+    QCOMPARE(sim.process().state(), QProcess::Running);
+}
+
+void tst_Sim::pacing_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<double>("rate");
+
+    QTest::newRow("default line rate") << QStringList() << 1920.0;
+    QTest::newRow("--rate 5000") << QStringList{"--rate", "5000"} << 5000.0;
+    QTest::newRow("--rate 300") << QStringList{"--rate", "300"} << 300.0;
+}
+
+void tst_Sim::pacing()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(double, rate);
+
+    SimProcess sim(arguments);
+    QVERIFY(sim.start());
+    QVERIFY(sim.send("o"));
+    QVERIFY(!sim.readFor(500).isEmpty());
+
+    QElapsedTimer timer;
+    timer.start();
+    const QByteArray received = sim.readFor(2000);
+    const double measured = received.size() * 1000.0 / double(timer.elapsed());
+    qInfo("measured %.1f bytes/s for %.0f requested", measured, rate);
+    QVERIFY2(std::abs(measured - rate) <= 0.05 * rate, qPrintable(QString::number(measured)));
+
+    // Paced means a steady trickle, not one burst per second.
+    const QByteArray tenth = sim.readFor(100);
+    QVERIFY2(tenth.size() >= rate * 0.1 * 0.5 && tenth.size() <= rate * 0.1 * 1.5,
+             qPrintable(QString::number(tenth.size())));
+}
+
+void tst_Sim::fastestRate()
+{
+    SimProcess sim({"--rate", "0"});
+    QVERIFY(sim.start());
+    QVERIFY(sim.send("o"));
+    QVERIFY(!sim.readAtLeast(1).isEmpty());
+
+    QElapsedTimer timer;
+    timer.start();
+    const QByteArray received = sim.readFor(500);
+    const double measured = received.size() * 1000.0 / double(timer.elapsed());
+    qInfo("measured %.0f bytes/s with --rate 0", measured);
+    QVERIFY2(measured > 20 * 1920.0, qPrintable(QString::number(measured)));
+}
+
+void tst_Sim::periodicWaves_data()
+{
+    QTest::addColumn<QString>("wave");
+    QTest::addColumn<int>("period");
+    QTest::addColumn<QString>("vpp");
+    QTest::addColumn<QString>("offset");
+    QTest::addColumn<int>("low");
+    QTest::addColumn<int>("high");
+    QTest::addColumn<int>("rises"); // steps up within one cycle, -1: not checked
+    QTest::addColumn<int>("falls");
+
+    // Expected extremes are (offset -+ vpp/2) * 51, rounded and clipped.
+    QTest::newRow("sine") << "sine" << 40 << "4" << "2.5" << 26 << 230 << 20 << 20;
+    QTest::newRow("square") << "square" << 30 << "2" << "1" << 0 << 102 << 1 << 1;
+    QTest::newRow("triangle") << "triangle" << 64 << "1.2" << "1" << 20 << 82 << 32 << 32;
+    QTest::newRow("saw") << "saw" << 25 << "3" << "3" << 77 << 230 << 24 << 1;
+    QTest::newRow("sine clipped both") << "sine" << 20 << "8" << "2.5" << 0 << 255 << -1 << -1;
+    QTest::newRow("square clipped high") << "square" << 10 << "4" << "4.5" << 128 << 255 << 1 << 1;
+    QTest::newRow("triangle clipped low") << "triangle" << 16 << "3" << "0.5" << 0 << 102 << -1 << -1;
+    QTest::newRow("saw long period") << "saw" << 500 << "5" << "2.5" << 0 << 255 << -1 << 1;
+}
+
+void tst_Sim::periodicWaves()
+{
+    QFETCH(QString, wave);
+    QFETCH(int, period);
+    QFETCH(QString, vpp);
+    QFETCH(QString, offset);
+    QFETCH(int, low);
+    QFETCH(int, high);
+    QFETCH(int, rises);
+    QFETCH(int, falls);
+
+    SimProcess sim({"--rate", "0", "--wave", wave, "--period", QString::number(period),
+                    "--vpp", vpp, "--offset", offset});
+    QVERIFY(sim.start());
+    QVERIFY(sim.send("o"));
+    const QByteArray data = sim.readAtLeast(std::max(2000, 6 * period));
+    QVERIFY(data.size() >= 6 * period);
+    auto at = [&data](int i) { return int(quint8(data.at(i))); };
+
+    const auto [lo, hi] = std::minmax_element(data.begin(), data.end(),
+            [](char a, char b) { return quint8(a) < quint8(b); });
+    QVERIFY2(std::abs(int(quint8(*lo)) - low) <= 1, qPrintable(QString::number(quint8(*lo))));
+    QVERIFY2(std::abs(int(quint8(*hi)) - high) <= 1, qPrintable(QString::number(quint8(*hi))));
+
+    for (int i = 0; i + period < data.size(); ++i)
+        QVERIFY2(at(i) == at(i + period), qPrintable(QString("differs at %1").arg(i)));
+    // ... and no shorter period.
+    for (int shift = 1; shift < period; ++shift) {
+        bool differs = false;
+        for (int i = 0; i + shift < data.size() && !differs; ++i)
+            differs = at(i) != at(i + shift);
+        QVERIFY2(differs, qPrintable(QString("repeats after %1").arg(shift)));
+    }
+
+    int up = 0;
+    int down = 0;
+    for (int i = 0; i < period; ++i) {
+        up += at(i + 1) > at(i);
+        down += at(i + 1) < at(i);
+    }
+    if (rises >= 0)
+        QCOMPARE(up, rises);
+    if (falls >= 0)
+        QCOMPARE(down, falls);
+}
+
+void tst_Sim::noise_data()
+{
+    QTest::addColumn<QString>("vpp");
+    QTest::addColumn<QString>("offset");
+    QTest::addColumn<int>("low");
+    QTest::addColumn<int>("high");
+
+    QTest::newRow("inside range") << "2" << "2.5" << 77 << 179;
+    QTest::newRow("clipped high") << "6" << "4" << 51 << 255;
+}
+
+void tst_Sim::noise()
+{
+    QFETCH(QString, vpp);
+    QFETCH(QString, offset);
+    QFETCH(int, low);
+    QFETCH(int, high);
+
+    auto capture = [&](const QString &seed) {
+        SimProcess sim({"--rate", "0", "--wave", "noise", "--vpp", vpp, "--offset", offset, "--seed", seed});
+        if (!sim.start() || !sim.send("o"))
+            return QByteArray();
+        return sim.readAtLeast(5000).left(5000);
+    };
+    const QByteArray data = capture("7");
+    QCOMPARE(data.size(), 5000);
+
+    QSet<int> values;
+    for (char c : data) {
+        const int value = quint8(c);
+        QVERIFY2(value >= low - 1 && value <= high + 1, qPrintable(QString::number(value)));
+        values.insert(value);
+    }
+    // Uniform over the whole range, not a few levels.
+    const auto [lo, hi] = std::minmax_element(values.begin(), values.end());
+    QVERIFY(*lo <= low + 3);
+    QVERIFY(*hi >= high - 3);
+    QVERIFY(values.size() >= (high - low) * 3 / 4);
+
+    QCOMPARE(capture("7"), data);
+    QVERIFY(capture("8") != data);
+}
+
+void tst_Sim::linkAndSignals_data()
+{
+    QTest::addColumn<bool>("staleLink");
+    QTest::addColumn<int>("signal");
+
+    QTest::newRow("new link, SIGTERM") << false << SIGTERM;
+    QTest::newRow("stale link replaced, SIGINT") << true << SIGINT;
+}
+
+void tst_Sim::linkAndSignals()
+{
+    QFETCH(bool, staleLink);
+    QFETCH(int, signal);
+
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString link = dir.filePath("ttyQuorvel");
+    if (staleLink)
+        QVERIFY(QFile::link("/dev/pts/no-such-terminal", link));
+
+    SimProcess sim({"--link", link});
+    QVERIFY(sim.start());
+    QVERIFY(QFileInfo(link).isSymLink());
+    QCOMPARE(QFileInfo(link).symLinkTarget(), sim.path());
+
+    // The link works as a port name.
+    int fd = ::open(QFile::encodeName(link).constData(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+    QVERIFY(fd >= 0);
+    QCOMPARE(::write(fd, "Z", 1), ssize_t(1));
+    ::close(fd);
+    QTRY_VERIFY_WITH_TIMEOUT(sim.log().contains("ignored byte 0x5A"), 5000);
+
+    QCOMPARE(::kill(pid_t(sim.process().processId()), signal), 0);
+    QVERIFY(sim.process().waitForFinished(5000));
+    QCOMPARE(sim.process().exitStatus(), QProcess::NormalExit);
+    QCOMPARE(sim.process().exitCode(), 0);
+    QVERIFY(!QFileInfo(link).isSymLink());
+    QVERIFY(!QFileInfo::exists(link));
+}
+
+void tst_Sim::linkRefusesOtherFiles()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString path = dir.filePath("ttyQuorvel");
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("keep me");
+    file.close();
+
+    QProcess process;
+    process.start(simulatorPath(), {"--link", path});
+    QVERIFY(process.waitForFinished(5000));
+    QCOMPARE(process.exitStatus(), QProcess::NormalExit);
+    QVERIFY(process.exitCode() != 0);
+    QVERIFY(process.readAllStandardOutput().isEmpty());
+    QVERIFY(process.readAllStandardError().contains(path.toLocal8Bit()));
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.readAll(), QByteArray("keep me"));
+}
+
+void tst_Sim::badArguments_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+
+    QTest::newRow("unknown option") << QStringList{"--bogus"};
+    QTest::newRow("positional") << QStringList{"sine"};
+    QTest::newRow("unknown wave") << QStringList{"--wave", "cosine"};
+    QTest::newRow("period 1") << QStringList{"--period", "1"};
+    QTest::newRow("period text") << QStringList{"--period", "ten"};
+    QTest::newRow("period fraction") << QStringList{"--period=12.5"};
+    QTest::newRow("negative vpp") << QStringList{"--vpp", "-1"};
+    QTest::newRow("offset nan") << QStringList{"--offset", "nan"};
+    QTest::newRow("negative rate") << QStringList{"--rate", "-5"};
+    QTest::newRow("negative seed") << QStringList{"--seed", "-1"};
+    QTest::newRow("missing value") << QStringList{"--wave", "saw", "--rate"};
+    QTest::newRow("empty link") << QStringList{"--link="};
+}
+
+void tst_Sim::badArguments()
+{
+    QFETCH(QStringList, arguments);
+
+    QProcess process;
+    process.start(simulatorPath(), arguments);
+    QVERIFY(process.waitForFinished(5000));
+    QCOMPARE(process.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(process.exitCode(), 2);
+    QVERIFY(process.readAllStandardOutput().isEmpty());
+    QVERIFY(process.readAllStandardError().startsWith("quorvel-sim: "));
+}
+
+void tst_Sim::help()
+{
+    QProcess process;
+    process.start(simulatorPath(), {"--help"});
+    QVERIFY(process.waitForFinished(5000));
+    QCOMPARE(process.exitCode(), 0);
+    const QByteArray text = process.readAllStandardOutput();
+    for (const char *option : {"--wave", "--period", "--vpp", "--offset", "--seed", "--rate", "--link", "--help"})
+        QVERIFY2(text.contains(option), option);
+    for (const char *wave : {"sine", "square", "triangle", "saw", "noise"})
+        QVERIFY2(text.contains(wave), wave);
+}
+
+QTEST_GUILESS_MAIN(tst_Sim)
+#include "tst_sim.moc"
