@@ -26,7 +26,7 @@ private:
     void pictureChanged();
 
     PictureBox &m_picture;
-    QTimer m_repaintTimer;
+    QTimer m_repaintTimer{this};
 };
 
 #endif // PICTUREVIEW_H

@@ -7,7 +7,7 @@
 
 namespace {
 
-// The artwork as a rule per pixel, most specific region first.
+// The artwork as a rule per pixel, the narrowest region first.
 QRgb expectedPixel(int x, int y)
 {
     const QRgb background = qRgb(0, 64, 64);
