@@ -51,16 +51,28 @@ QString takeSamples(ScopeState &state, PictureBox &picture, QByteArrayView bytes
     picture.scale(0, state.ySpan, state.xSpan, 0);
     const qsizetype firstDrawn = std::max<qsizetype>(0, lastClearingByte(state.sweepPos, state.xSpan, bytes));
 
+    // The segments of the drawn bytes go to the surface as one trace (in
+    // pieces of a fixed size, so that no byte allocates).
+    std::array<QPoint, 256> trace;
+    std::size_t traced = 0;
+    const auto drawTrace = [&] {
+        picture.polyline(trace.data(), qsizetype(traced), TraceColour);
+        traced = 0;
+    };
+
     for (qsizetype i = 0; i < bytes.size(); ++i) {
         const bool drawn = i >= firstDrawn;
         state.sample = qint16(quint8(bytes[i]));
         if (state.sweepPos >= state.xSpan) {
             // The sweep is full: this byte only ends it.
             state.sweepPos = 0;
-            if (drawn)
+            if (drawn) {
+                drawTrace();
                 picture.cls();
+            }
         } else if (state.sweepPos == 0) {
             if (drawn) {
+                drawTrace();
                 picture.cls();
                 picture.pSet(0, state.sample);
             }
@@ -70,12 +82,16 @@ QString takeSamples(ScopeState &state, PictureBox &picture, QByteArrayView bytes
             state.midSample = midpointTiesToEven(state.sample, state.prevSample);
             state.samples[std::size_t(state.sweepPos - 1)] = state.midSample;
             state.samples[std::size_t(state.sweepPos)] = state.sample;
-            if (drawn)
-                picture.line(state.sweepPos, state.sample, TraceColour);
+            if (drawn) {
+                trace[traced++] = QPoint(state.sweepPos, state.sample);
+                if (traced == trace.size())
+                    drawTrace();
+            }
             state.prevSample = state.sample;
         }
         state.sweepPos = qint16(state.sweepPos + 2);
     }
+    drawTrace();
     state.pointIndex = qint16(bytes.size());
     return sampleText(quint8(bytes.back()));
 }

@@ -21,7 +21,11 @@ int roundToPixel(double p)
         return int(-PixelLimit);
     if (!(p < PixelLimit))
         return int(PixelLimit);
-    return int(std::floor(p + 0.5));
+    // floor(p + 0.5) without a library call: truncation, one lower for
+    // negative fractions.
+    const double q = p + 0.5;
+    const int t = int(q);
+    return t - int(q < double(t));
 }
 
 } // namespace
@@ -68,10 +72,19 @@ void PictureBox::scale(int x1, int y1, int x2, int y2)
     m_yFactor = (Height - 1) / m_scaleHeight;
 }
 
-PictureBox::PixelPoint PictureBox::toPixel(float x, float y) const
+inline PictureBox::PixelPoint PictureBox::toPixel(float x, float y) const
 {
     return {roundToPixel((double(x) - m_scaleLeft) * m_xFactor),
             roundToPixel((double(y) - m_scaleTop) * m_yFactor)};
+}
+
+inline int PictureBox::advanceDashPhase(PixelPoint from, PixelPoint to)
+{
+    const int steps = std::max(std::abs(to.x - from.x), std::abs(to.y - from.y));
+    const int phase = m_dashPhase;
+    // The end pixel is the next line's start pixel, so it keeps its phase.
+    m_dashPhase = (m_dashPhase + steps) % DashPeriod;
+    return phase;
 }
 
 void PictureBox::setDrawStyle(int style)
@@ -265,16 +278,164 @@ void solidLine(QRgb *canvas, int ax, int ay, int bx, int by, QRgb colour)
     }
 }
 
+// The pixels of solid one-pixel lines of one colour, gathered per column as
+// one pending vertical run. A run apart from the pending one of its column
+// has the pending one written out first; all runs share the colour, so the
+// order of writing does not matter.
+template <typename WriteRun>
+class ColumnRuns
+{
+public:
+    static constexpr int W = PictureBox::Width;
+    static constexpr int H = PictureBox::Height;
+
+    // writeRun(x, top, bottom) sets the pixels of column x from row top to
+    // row bottom.
+    explicit ColumnRuns(WriteRun writeRun) : m_writeRun(writeRun)
+    {
+        m_top.fill(H);
+        m_bottom.fill(-1);
+    }
+
+    // The pixels that solidLine() sets.
+    void addLine(int ax, int ay, int bx, int by)
+    {
+        const int dx = std::abs(bx - ax);
+        const int dy = std::abs(by - ay);
+        const int sx = bx >= ax ? 1 : -1;
+        const int sy = by >= ay ? 1 : -1;
+        if (dy >= dx) {
+            const int first = sy > 0 ? std::max(0, -ay) : std::max(0, ay - (H - 1));
+            const int last = sy > 0 ? std::min(dy, H - 1 - ay) : std::min(dy, ay);
+            if (first > last)
+                return;
+            if (dx == 0) {
+                if (unsigned(ax) < unsigned(W))
+                    addRun(ax, ay + sy * first, ay + sy * last);
+                return;
+            }
+            // Step i lies in column offset floor((2 i dx + dy) / (2 dy)), so
+            // column offset j > 0 starts at step ceil((2 j - 1) dy / (2 dx)).
+            const qint64 twoDx = 2 * qint64(dx);
+            const qint64 twoDy = 2 * qint64(dy);
+            const auto columnOf = [&](int i) { return int((i * twoDx + dy) / twoDy); };
+            const auto startOf = [&](int j) {
+                return int(((2 * qint64(j) - 1) * dy + twoDx - 1) / twoDx);
+            };
+            const int lastColumn = columnOf(last);
+            int from = first;
+            for (int j = columnOf(first); j <= lastColumn; ++j) {
+                const int to = std::min(last, startOf(j + 1) - 1);
+                const int x = ax + sx * j;
+                if (from <= to && unsigned(x) < unsigned(W))
+                    addRun(x, ay + sy * from, ay + sy * to);
+                from = to + 1;
+            }
+            return;
+        }
+        const int first = sx > 0 ? std::max(0, -ax) : std::max(0, ax - (W - 1));
+        const int last = sx > 0 ? std::min(dx, W - 1 - ax) : std::min(dx, ax);
+        if (first > last)
+            return;
+        const qint64 twoMajor = 2 * qint64(dx);
+        const qint64 twoMinor = 2 * qint64(dy);
+        const qint64 start = qint64(first) * twoMinor + dx;
+        int y = ay + sy * int(start / twoMajor);
+        qint64 rest = start % twoMajor;
+        int x = ax + sx * first;
+        for (int i = first; i <= last; ++i, x += sx) {
+            if (unsigned(y) < unsigned(H))
+                addRun(x, y, y);
+            rest += twoMinor;
+            if (rest >= twoMajor) {
+                rest -= twoMajor;
+                y += sy;
+            }
+        }
+    }
+
+    // Writes every pending run.
+    void flush()
+    {
+        for (int x = m_left; x <= m_right; ++x) {
+            if (m_top[std::size_t(x)] <= m_bottom[std::size_t(x)])
+                m_writeRun(x, m_top[std::size_t(x)], m_bottom[std::size_t(x)]);
+        }
+        m_left = W;
+        m_right = -1;
+    }
+
+private:
+    void addRun(int x, int y0, int y1)
+    {
+        const int top = std::min(y0, y1);
+        const int bottom = std::max(y0, y1);
+        qint16 &pendingTop = m_top[std::size_t(x)];
+        qint16 &pendingBottom = m_bottom[std::size_t(x)];
+        if (pendingTop > pendingBottom) {
+            m_left = std::min(m_left, x);
+            m_right = std::max(m_right, x);
+        } else if (bottom + 1 >= pendingTop && top <= pendingBottom + 1) {
+            pendingTop = qint16(std::min<int>(pendingTop, top));
+            pendingBottom = qint16(std::max<int>(pendingBottom, bottom));
+            return;
+        } else {
+            m_writeRun(x, pendingTop, pendingBottom);
+        }
+        pendingTop = qint16(top);
+        pendingBottom = qint16(bottom);
+    }
+
+    WriteRun m_writeRun;
+    std::array<qint16, W> m_top;
+    std::array<qint16, W> m_bottom;
+    int m_left = W;
+    int m_right = -1;
+};
+
 } // namespace
+
+void PictureBox::polyline(const QPoint *points, qsizetype count, quint32 colour)
+{
+    if (count <= 0)
+        return;
+    if (m_drawWidth != 1 || m_drawStyle == Dash) {
+        for (qsizetype i = 0; i < count; ++i)
+            line(float(points[i].x()), float(points[i].y()), colour);
+        return;
+    }
+    QRgb *canvas = reinterpret_cast<QRgb *>(m_canvas.bits());
+    const QRgb rgb = toRgb(colour);
+    const auto writeRun = [this, canvas, rgb](int x, int top, int bottom) {
+        QRgb *pixel = canvas + qsizetype(top) * Width + x;
+        for (int y = top; y <= bottom; ++y, pixel += Width)
+            *pixel = rgb;
+        m_dirtyLeft = std::min(m_dirtyLeft, x);
+        m_dirtyRight = std::max(m_dirtyRight, x);
+        qint16 &dirtyTop = m_dirtyTop[std::size_t(x)];
+        qint16 &dirtyBottom = m_dirtyBottom[std::size_t(x)];
+        dirtyTop = qint16(std::min<int>(dirtyTop, top));
+        dirtyBottom = qint16(std::max<int>(dirtyBottom, bottom));
+    };
+    ColumnRuns<decltype(writeRun)> runs(writeRun);
+    PixelPoint from = toPixel(m_penX, m_penY);
+    for (qsizetype i = 0; i < count; ++i) {
+        const PixelPoint to = toPixel(float(points[i].x()), float(points[i].y()));
+        advanceDashPhase(from, to);
+        runs.addLine(from.x, from.y, to.x, to.y);
+        from = to;
+    }
+    runs.flush();
+    m_penX = float(points[count - 1].x());
+    m_penY = float(points[count - 1].y());
+    notify();
+}
 
 void PictureBox::drawSegment(PixelPoint from, PixelPoint to, QRgb colour, bool continuePattern)
 {
     if (!continuePattern)
         m_dashPhase = 0;
-    const int steps = std::max(std::abs(to.x - from.x), std::abs(to.y - from.y));
-    const int phase = m_dashPhase;
-    // The end pixel is the next line's start pixel, so it keeps its phase.
-    m_dashPhase = (m_dashPhase + steps) % DashPeriod;
+    const int phase = advanceDashPhase(from, to);
 
     const int half = (m_drawWidth - 1) / 2;
     const int reach = m_drawWidth - 1 - half;

@@ -2,6 +2,7 @@
 #define PICTUREBOX_H
 
 #include <QImage>
+#include <QPoint>
 #include <QPointF>
 
 #include <array>
@@ -35,6 +36,11 @@ public:
     void line(float x, float y, quint32 colour);
     // From (x1, y1) to (x2, y2); the pen moves to (x2, y2).
     void line(float x1, float y1, float x2, float y2, quint32 colour);
+    // From the pen through each point in turn: the same pixels, pen and dash
+    // phase as one line(x, y, colour) per point. A solid one-pixel trace is
+    // gathered into one vertical run per column, so each pixel is written
+    // once however often the trace crosses it.
+    void polyline(const QPoint *points, qsizetype count, quint32 colour);
 
     int drawStyle() const { return m_drawStyle; }
     void setDrawStyle(int style);
@@ -57,6 +63,7 @@ private:
     struct PixelPoint { int x; int y; };
 
     PixelPoint toPixel(float x, float y) const;
+    int advanceDashPhase(PixelPoint from, PixelPoint to);
     void drawSegment(PixelPoint from, PixelPoint to, QRgb colour, bool continuePattern);
     void plot(QRgb *canvas, int x, int y, QRgb colour) const;
     void markDirty(int x0, int y0, int x1, int y1);

@@ -48,6 +48,8 @@ private slots:
     void drawingsPersistAndCopiesStayUnchanged();
     void rescalingKeepsThePen();
     void reportsChanges();
+    void polylineMatchesOneLinePerPoint_data();
+    void polylineMatchesOneLinePerPoint();
 };
 
 void TestPictureBox::mapsCoordinatesLinearly_data()
@@ -258,6 +260,77 @@ void TestPictureBox::reportsChanges()
     box.line(2, 2, 255);
     box.cls();
     QCOMPARE(changes, 3);
+}
+
+void TestPictureBox::polylineMatchesOneLinePerPoint_data()
+{
+    QTest::addColumn<int>("xSpan");
+    QTest::addColumn<int>("ySpan");
+    QTest::addColumn<int>("style");
+    QTest::addColumn<int>("width");
+    QTest::addColumn<QRect>("range"); // where the points fall, in plot units
+    QTest::addColumn<bool>("sweep");  // x advancing by 2 as in the live trace
+    QTest::newRow("live trace 400") << 400 << 250 << 0 << 1 << QRect(0, 0, 400, 256) << true;
+    QTest::newRow("live trace 3200, clipped at the top") << 3200 << 150 << 0 << 1 << QRect(0, 0, 3200, 256) << true;
+    QTest::newRow("live trace 50, shallow") << 50 << 300 << 0 << 1 << QRect(0, 120, 50, 20) << true;
+    QTest::newRow("anywhere, back and forth") << 400 << 250 << 0 << 1 << QRect(-300, -200, 1000, 650) << false;
+    QTest::newRow("one narrow band of columns") << 3200 << 250 << 0 << 1 << QRect(1000, 0, 40, 256) << false;
+    QTest::newRow("far outside") << 200 << 250 << 0 << 1 << QRect(-5000, -5000, 10000, 10000) << false;
+    QTest::newRow("dashed") << 800 << 250 << 1 << 1 << QRect(0, 0, 800, 256) << true;
+    QTest::newRow("wide") << 400 << 250 << 0 << 3 << QRect(-20, -20, 440, 290) << false;
+}
+
+// Same image, pen and dash phase as one line() per point, and a clear
+// afterwards still finds every pixel it drew.
+void TestPictureBox::polylineMatchesOneLinePerPoint()
+{
+    QFETCH(int, xSpan);
+    QFETCH(int, ySpan);
+    QFETCH(int, style);
+    QFETCH(int, width);
+    QFETCH(QRect, range);
+    QFETCH(bool, sweep);
+    const QImage background = patternedBackground();
+    for (quint32 seed = 1; seed <= 30; ++seed) {
+        QRandomGenerator random(seed);
+        PictureBox batched(background);
+        PictureBox single(background);
+        for (PictureBox *box : {&batched, &single}) {
+            box->scale(0, ySpan, xSpan, 0);
+            box->setDrawStyle(style);
+            box->setDrawWidth(width);
+            box->pSet(float(range.left()), float(range.top()));
+        }
+        for (int round = 0; round < 3; ++round) {
+            QList<QPoint> points(random.bounded(1, 700));
+            int x = range.left();
+            for (QPoint &p : points) {
+                x = sweep ? x + 2 : range.left() + int(random.bounded(range.width()));
+                p = QPoint(x, range.top() + int(random.bounded(range.height())));
+            }
+            batched.polyline(points.constData(), points.size(), 255);
+            for (const QPoint &p : points)
+                single.line(float(p.x()), float(p.y()), 255);
+            const QByteArray where = "seed " + QByteArray::number(seed) + " round "
+                    + QByteArray::number(round);
+            QVERIFY2(batched.image() == single.image(), where);
+            QVERIFY2(batched.pen() == single.pen(), where);
+
+            // A dashed line on from the pen shows whether the phase carried on.
+            for (PictureBox *box : {&batched, &single}) {
+                box->setDrawStyle(PictureBox::Dash);
+                box->line(float(xSpan), float(ySpan), 0xFFFFFF);
+                box->setDrawStyle(style);
+            }
+            QVERIFY2(batched.image() == single.image(), where);
+        }
+        batched.cls();
+        QCOMPARE(batched.image(), background);
+    }
+    PictureBox empty(background);
+    empty.polyline(nullptr, 0, 255);
+    QCOMPARE(empty.image(), background);
+    QCOMPARE(empty.pen(), QPointF(0, 0));
 }
 
 QTEST_APPLESS_MAIN(TestPictureBox)
