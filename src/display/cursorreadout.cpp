@@ -4,6 +4,8 @@
 #include "display/numbertext.h"
 #include "display/picturebox.h"
 
+#include <array>
+
 namespace {
 constexpr double MillisecondsPerUnit = 0.04;
 constexpr quint32 TraceColour = 255; // red
@@ -20,11 +22,20 @@ QString cursorReadout(int v, qint16 sampleAtV)
 
 void redrawTrace(ScopeState &state, PictureBox &picture)
 {
+    // The lines go to the surface as one trace, in pieces of a fixed size.
+    std::array<QPoint, 256> trace;
+    std::size_t traced = 0;
     const qint16 end = state.sweepPos;
     for (state.pointIndex = 0; state.pointIndex <= end; ++state.pointIndex) {
-        if (state.pointIndex == 0)
+        if (state.pointIndex == 0) {
             picture.pSet(0, state.samples[0]);
-        else
-            picture.line(state.pointIndex, state.samples[state.pointIndex], TraceColour);
+            continue;
+        }
+        trace[traced++] = QPoint(state.pointIndex, state.samples[std::size_t(state.pointIndex)]);
+        if (traced == trace.size()) {
+            picture.polyline(trace.data(), qsizetype(traced), TraceColour);
+            traced = 0;
+        }
     }
+    picture.polyline(trace.data(), qsizetype(traced), TraceColour);
 }

@@ -218,9 +218,30 @@ void walkLine(int ax, int ay, int bx, int by, int margin, Plot &&plot)
     }
 }
 
-// walkLine() for the common case, a solid one-pixel line, written as two
-// tight loops over the major axis; it chooses exactly the same pixels.
-void solidLine(QRgb *canvas, int ax, int ay, int bx, int by, QRgb colour)
+// Which steps of a one-pixel line are set: all of them, or those whose place
+// in the dash pattern is on.
+struct SolidPattern
+{
+    void skip(int) {}
+    bool next() { return true; }
+};
+
+struct DashPattern
+{
+    int place; // of step 0
+    void skip(int steps) { place = (place + steps) % DashPeriod; }
+    bool next()
+    {
+        const bool on = place < DashOn;
+        place = place + 1 == DashPeriod ? 0 : place + 1;
+        return on;
+    }
+};
+
+// walkLine() for the common case, a one-pixel line, written as two tight
+// loops over the major axis; it chooses exactly the same pixels.
+template <typename Pattern>
+void thinLine(QRgb *canvas, int ax, int ay, int bx, int by, QRgb colour, Pattern pattern)
 {
     constexpr int W = PictureBox::Width;
     constexpr int H = PictureBox::Height;
@@ -234,10 +255,11 @@ void solidLine(QRgb *canvas, int ax, int ay, int bx, int by, QRgb colour)
         if (first > last)
             return;
         if (dy == 0) {
-            if (unsigned(ax) < unsigned(W))
+            if (unsigned(ax) < unsigned(W) && pattern.next())
                 canvas[ay * W + ax] = colour;
             return;
         }
+        pattern.skip(first);
         const qint64 twoMajor = 2 * qint64(dy);
         const qint64 twoMinor = 2 * qint64(dx);
         const qint64 start = qint64(first) * twoMinor + dy;
@@ -247,7 +269,7 @@ void solidLine(QRgb *canvas, int ax, int ay, int bx, int by, QRgb colour)
         const int rowStep = sy * W;
         QRgb *row = canvas + qsizetype(y) * W;
         for (int i = first; i <= last; ++i, row += rowStep) {
-            if (unsigned(x) < unsigned(W))
+            if (pattern.next() && unsigned(x) < unsigned(W))
                 row[x] = colour;
             rest += twoMinor;
             if (rest >= twoMajor) {
@@ -261,6 +283,7 @@ void solidLine(QRgb *canvas, int ax, int ay, int bx, int by, QRgb colour)
     int last = sx > 0 ? std::min(dx, W - 1 - ax) : std::min(dx, ax);
     if (first > last)
         return;
+    pattern.skip(first);
     const qint64 twoMajor = 2 * qint64(dx);
     const qint64 twoMinor = 2 * qint64(dy);
     const qint64 start = qint64(first) * twoMinor + dx;
@@ -268,13 +291,67 @@ void solidLine(QRgb *canvas, int ax, int ay, int bx, int by, QRgb colour)
     qint64 rest = start % twoMajor;
     int x = ax + sx * first;
     for (int i = first; i <= last; ++i, x += sx) {
-        if (unsigned(y) < unsigned(H))
+        if (pattern.next() && unsigned(y) < unsigned(H))
             canvas[y * W + x] = colour;
         rest += twoMinor;
         if (rest >= twoMajor) {
             rest -= twoMajor;
             y += sy;
         }
+    }
+}
+
+// A dashed one-pixel line, the same pixels as thinLine() with a DashPattern.
+// A steep line is taken column by column, where its rows follow each other,
+// and within a column dash by dash: no test per pixel.
+void dashedLine(QRgb *canvas, int ax, int ay, int bx, int by, QRgb colour, int phase)
+{
+    constexpr int W = PictureBox::Width;
+    constexpr int H = PictureBox::Height;
+    const int dx = std::abs(bx - ax);
+    const int dy = std::abs(by - ay);
+    if (dy < dx || dy == 0) {
+        thinLine(canvas, ax, ay, bx, by, colour, DashPattern{phase});
+        return;
+    }
+    const int sx = bx >= ax ? 1 : -1;
+    const int sy = by >= ay ? 1 : -1;
+    const int first = sy > 0 ? std::max(0, -ay) : std::max(0, ay - (H - 1));
+    const int last = sy > 0 ? std::min(dy, H - 1 - ay) : std::min(dy, ay);
+    if (first > last)
+        return;
+    // Step i lies in column offset floor((2 i dx + dy) / (2 dy)); column
+    // offset j > 0 starts at step ceil((2 j - 1) dy / (2 dx)).
+    const qint64 twoDx = 2 * qint64(dx);
+    const qint64 twoDy = 2 * qint64(dy);
+    const auto columnOf = [&](int i) { return int((i * twoDx + dy) / twoDy); };
+    const auto startOf = [&](int j) {
+        return dx == 0 ? last + 1 : int(((2 * qint64(j) - 1) * dy + twoDx - 1) / twoDx);
+    };
+    const qsizetype rowStep = qsizetype(sy) * W;
+    const int lastColumn = columnOf(last);
+    int from = first;
+    for (int j = columnOf(first); j <= lastColumn; ++j) {
+        const int to = std::min(last, startOf(j + 1) - 1);
+        const int x = ax + sx * j;
+        if (unsigned(x) < unsigned(W)) {
+            int i = from;
+            int place = (phase + i) % DashPeriod;
+            while (i <= to) {
+                if (place < DashOn) {
+                    const int n = std::min(DashOn - place, to - i + 1);
+                    QRgb *pixel = canvas + qsizetype(ay + sy * i) * W + x;
+                    for (int k = 0; k < n; ++k, pixel += rowStep)
+                        *pixel = colour;
+                    i += n;
+                    place += n;
+                } else {
+                    i += DashPeriod - place;
+                    place = 0;
+                }
+            }
+        }
+        from = to + 1;
     }
 }
 
@@ -297,7 +374,7 @@ public:
         m_bottom.fill(-1);
     }
 
-    // The pixels that solidLine() sets.
+    // The pixels that a solid thinLine() sets.
     void addLine(int ax, int ay, int bx, int by)
     {
         const int dx = std::abs(bx - ax);
@@ -399,13 +476,25 @@ void PictureBox::polyline(const QPoint *points, qsizetype count, quint32 colour)
 {
     if (count <= 0)
         return;
-    if (m_drawWidth != 1 || m_drawStyle == Dash) {
-        for (qsizetype i = 0; i < count; ++i)
-            line(float(points[i].x()), float(points[i].y()), colour);
-        return;
-    }
-    QRgb *canvas = reinterpret_cast<QRgb *>(m_canvas.bits());
     const QRgb rgb = toRgb(colour);
+    PixelPoint from = toPixel(m_penX, m_penY);
+    if (m_drawWidth != 1 || m_drawStyle == Dash) {
+        for (qsizetype i = 0; i < count; ++i) {
+            const PixelPoint to = toPixel(float(points[i].x()), float(points[i].y()));
+            drawSegment(from, to, rgb, true);
+            from = to;
+        }
+    } else {
+        drawSolidTrace(from, points, count, rgb);
+    }
+    m_penX = float(points[count - 1].x());
+    m_penY = float(points[count - 1].y());
+    notify();
+}
+
+void PictureBox::drawSolidTrace(PixelPoint from, const QPoint *points, qsizetype count, QRgb rgb)
+{
+    QRgb *canvas = reinterpret_cast<QRgb *>(m_canvas.bits());
     const auto writeRun = [this, canvas, rgb](int x, int top, int bottom) {
         QRgb *pixel = canvas + qsizetype(top) * Width + x;
         for (int y = top; y <= bottom; ++y, pixel += Width)
@@ -418,7 +507,6 @@ void PictureBox::polyline(const QPoint *points, qsizetype count, quint32 colour)
         dirtyBottom = qint16(std::max<int>(dirtyBottom, bottom));
     };
     ColumnRuns<decltype(writeRun)> runs(writeRun);
-    PixelPoint from = toPixel(m_penX, m_penY);
     for (qsizetype i = 0; i < count; ++i) {
         const PixelPoint to = toPixel(float(points[i].x()), float(points[i].y()));
         advanceDashPhase(from, to);
@@ -426,9 +514,6 @@ void PictureBox::polyline(const QPoint *points, qsizetype count, quint32 colour)
         from = to;
     }
     runs.flush();
-    m_penX = float(points[count - 1].x());
-    m_penY = float(points[count - 1].y());
-    notify();
 }
 
 void PictureBox::drawSegment(PixelPoint from, PixelPoint to, QRgb colour, bool continuePattern)
@@ -449,8 +534,11 @@ void PictureBox::drawSegment(PixelPoint from, PixelPoint to, QRgb colour, bool c
     QRgb *canvas = reinterpret_cast<QRgb *>(m_canvas.bits());
 
     const bool dashed = m_drawStyle == Dash;
-    if (m_drawWidth == 1 && !dashed) {
-        solidLine(canvas, from.x, from.y, to.x, to.y, colour);
+    if (m_drawWidth == 1) {
+        if (dashed)
+            dashedLine(canvas, from.x, from.y, to.x, to.y, colour, phase);
+        else
+            thinLine(canvas, from.x, from.y, to.x, to.y, colour, SolidPattern{});
         return;
     }
     walkLine(from.x, from.y, to.x, to.y, m_drawWidth - 1, [&](int i, int x, int y) {

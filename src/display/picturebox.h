@@ -37,9 +37,9 @@ public:
     // From (x1, y1) to (x2, y2); the pen moves to (x2, y2).
     void line(float x1, float y1, float x2, float y2, quint32 colour);
     // From the pen through each point in turn: the same pixels, pen and dash
-    // phase as one line(x, y, colour) per point. A solid one-pixel trace is
-    // gathered into one vertical run per column, so each pixel is written
-    // once however often the trace crosses it.
+    // phase as one line(x, y, colour) per point, with one change reported. A
+    // solid one-pixel trace is gathered into one vertical run per column, so
+    // each pixel is written once however often the trace crosses it.
     void polyline(const QPoint *points, qsizetype count, quint32 colour);
 
     int drawStyle() const { return m_drawStyle; }
@@ -65,6 +65,7 @@ private:
     PixelPoint toPixel(float x, float y) const;
     int advanceDashPhase(PixelPoint from, PixelPoint to);
     void drawSegment(PixelPoint from, PixelPoint to, QRgb colour, bool continuePattern);
+    void drawSolidTrace(PixelPoint from, const QPoint *points, qsizetype count, QRgb colour);
     void plot(QRgb *canvas, int x, int y, QRgb colour) const;
     void markDirty(int x0, int y0, int x1, int y1);
     void notify() const;

@@ -44,6 +44,7 @@ private slots:
     void clipsAtTheEdges();
     void dashedLinesHaveGapsAndContinueAlongThePen();
     void dashedAndWideLinesFollowTheSolidPath();
+    void dashesFollowThePatternStepByStep();
     void clsRestoresTheBackgroundAndHomesThePen();
     void drawingsPersistAndCopiesStayUnchanged();
     void rescalingKeepsThePen();
@@ -197,6 +198,40 @@ void TestPictureBox::dashedAndWideLinesFollowTheSolidPath()
             }
         }
         QVERIFY(countPixels(dashed.image(), White) <= solidCount);
+    }
+}
+
+// In this coordinate system a plot unit is a pixel, so the step of each
+// pixel along a one-pixel line is its distance from the start along the
+// major axis: a dashed line sets exactly the solid line's pixels whose step,
+// counted on from the phase the pen brought, falls in the pattern's 5 on of 8.
+void TestPictureBox::dashesFollowThePatternStepByStep()
+{
+    QRandomGenerator random(5);
+    for (int n = 0; n < 400; ++n) {
+        // A first line wholly left of the picture sets the phase, the second
+        // goes on from its end, so its first steps are clipped as well.
+        const bool carried = n % 2;
+        const QPoint a(carried ? -50 : random.bounded(-100, 500), random.bounded(-100, 420));
+        const QPoint b(carried ? -50 : a.x(), carried ? random.bounded(-100, 420) : a.y());
+        const QPoint c(random.bounded(-100, 500), random.bounded(-100, 420));
+        PictureBox solid, dashed;
+        for (PictureBox *box : {&solid, &dashed})
+            box->scale(0, 316, 396, 0);
+        dashed.setDrawStyle(PictureBox::Dash);
+        dashed.line(a.x(), a.y(), b.x(), b.y(), 0xFFFFFF);
+        dashed.line(c.x(), c.y(), 0xFFFFFF);
+        solid.line(b.x(), b.y(), c.x(), c.y(), 0xFFFFFF);
+        const int phase = std::abs(b.y() - a.y()) % 8;
+        const bool steep = std::abs(c.y() - b.y()) >= std::abs(c.x() - b.x());
+        for (int y = 0; y < PictureBox::Height; ++y) {
+            for (int x = 0; x < PictureBox::Width; ++x) {
+                const int step = steep ? std::abs((316 - y) - b.y()) : std::abs(x - b.x());
+                const bool expected = solid.image().pixel(x, y) == White && (phase + step) % 8 < 5;
+                if ((dashed.image().pixel(x, y) == White) != expected)
+                    QFAIL(qPrintable(QStringLiteral("line %1 pixel %2,%3").arg(n).arg(x).arg(y)));
+            }
+        }
     }
 }
 

@@ -1,0 +1,82 @@
+// The cursor change on a real window: a full 3200-unit stored trace, so each
+// change clears the plot, draws the cursor, writes the readout and redraws
+// all 3201 points dashed. Also what one repaint of the plot view costs, the
+// work of each display frame while a trace is coming in.
+#include "acquisition/intake.h"
+#include "window/form1.h"
+
+#include <QApplication>
+#include <QRadioButton>
+#include <QRandomGenerator>
+#include <QScrollBar>
+
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+
+namespace {
+
+enum Wave { Sine, Noise };
+
+// A window on the 64 ms time base whose sweep has just filled all 3201
+// positions, the odd ones interpolated as the intake stores them.
+void fillTrace(Form1 &form, Wave wave)
+{
+    form.findChild<QRadioButton *>(QStringLiteral("Option16"))->setChecked(true);
+    ScopeState &s = form.state();
+    QRandomGenerator random(11);
+    for (int i = 0; i <= 3200; i += 2)
+        s.samples[std::size_t(i)] = qint16(wave == Sine ? 128 + 102 * std::sin(i * M_PI / 50)
+                                                        : random.bounded(256));
+    for (int i = 1; i < 3200; i += 2)
+        s.samples[std::size_t(i)] = midpointTiesToEven(s.samples[std::size_t(i - 1)], s.samples[std::size_t(i + 1)]);
+    s.sweepPos = 3200;
+}
+
+void BM_CursorChange(benchmark::State &st)
+{
+    Form1 form;
+    form.show();
+    fillTrace(form, Wave(st.range(0)));
+    auto *hScroll2 = form.findChild<QScrollBar *>(QStringLiteral("HScroll2"));
+    if (hScroll2->maximum() != 3200 || form.state().xSpan != 3200) {
+        st.SkipWithError("the 64 ms time base did not take");
+        return;
+    }
+    int v = 0;
+    for (auto _ : st) {
+        v = (v + 1237) % 3201; // never the position it already has
+        hScroll2->setValue(v);
+    }
+    benchmark::DoNotOptimize(form.picture1().image().constBits());
+    st.SetItemsProcessed(st.iterations());
+}
+
+void BM_PlotRepaint(benchmark::State &st)
+{
+    Form1 form;
+    form.show();
+    fillTrace(form, Wave(st.range(0)));
+    form.findChild<QScrollBar *>(QStringLiteral("HScroll2"))->setValue(1600);
+    auto *picture1 = form.findChild<QWidget *>(QStringLiteral("Picture1"));
+    QApplication::processEvents();
+    for (auto _ : st)
+        picture1->repaint();
+    st.SetItemsProcessed(st.iterations());
+}
+
+} // namespace
+
+BENCHMARK(BM_CursorChange)->ArgName("noise")->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PlotRepaint)->ArgName("noise")->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+
+int main(int argc, char **argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
