@@ -1,0 +1,337 @@
+#ifndef E2ESESSION_H
+#define E2ESESSION_H
+
+// The real program on a private X server, driven from outside through the X
+// tools (xdotool, ImageMagick's import) the way a person's mouse and eyes
+// meet it. With no window manager the window sits at the screen's origin
+// without a frame, so window pixels are screen pixels.
+
+#include <QByteArray>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QImage>
+#include <QPoint>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QRect>
+#include <QRegularExpression>
+#include <QString>
+#include <QStringList>
+#include <QTest>
+
+#include <algorithm>
+#include <vector>
+
+namespace e2e {
+
+inline QString buildPath(const QString &relative)
+{
+    return qEnvironmentVariable("QUORVEL_BUILD_DIR") + QLatin1Char('/') + relative;
+}
+
+// Controls in window pixels.
+const QRect command1{512, 168, 73, 25};
+const QRect command2{512, 208, 73, 25};
+const QRect command3{512, 272, 73, 25};
+const QRect command4{512, 128, 73, 25};
+const QRect hScroll2{80, 360, 433, 10};
+// Inside the picture box's 2-pixel border; the graticule's origin.
+const QRect plot{98, 42, 397, 317};
+
+// The scroll bar's right arrow button, at its right end.
+inline QPoint hScroll2RightArrow() { return {hScroll2.right() - 4, hScroll2.center().y()}; }
+
+// Plot pixel of a point in the start-up system (400 by 250 units): the
+// edges of the range fall on the outermost pixel centres.
+inline int plotColumn(double x, double xSpan = 400) { return qRound(x * (plot.width() - 1) / xSpan); }
+inline int plotRow(double y, double ySpan = 250) { return qRound((ySpan - y) * (plot.height() - 1) / ySpan); }
+
+constexpr QRgb Red = 0xFFFF0000;
+constexpr QRgb White = 0xFFFFFFFF;
+
+// Pixels of one colour in an image, with helpers for where they lie.
+struct ColourPixels
+{
+    ColourPixels(const QImage &image, QRgb colour)
+    {
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                if (image.pixel(x, y) == colour)
+                    points.emplace_back(x, y);
+    }
+    int count() const { return int(points.size()); }
+    std::vector<int> columns() const
+    {
+        std::vector<int> result;
+        for (const QPoint &p : points)
+            result.push_back(p.x());
+        std::sort(result.begin(), result.end());
+        result.erase(std::unique(result.begin(), result.end()), result.end());
+        return result;
+    }
+    std::vector<int> rowsIn(int column) const
+    {
+        std::vector<int> result;
+        for (const QPoint &p : points)
+            if (p.x() == column)
+                result.push_back(p.y());
+        std::sort(result.begin(), result.end());
+        return result;
+    }
+    int minRow() const
+    {
+        int r = INT_MAX;
+        for (const QPoint &p : points)
+            r = std::min(r, p.y());
+        return r;
+    }
+    int maxRow() const
+    {
+        int r = -1;
+        for (const QPoint &p : points)
+            r = std::max(r, p.y());
+        return r;
+    }
+    std::vector<QPoint> points;
+};
+
+// Runs of consecutive rows in a sorted list: a dashed line has many.
+inline int runCount(const std::vector<int> &sortedRows)
+{
+    int runs = 0;
+    for (size_t i = 0; i < sortedRows.size(); ++i)
+        if (i == 0 || sortedRows[i] != sortedRows[i - 1] + 1)
+            ++runs;
+    return runs;
+}
+
+// Xvfb on a display number of its own choosing (-displayfd), so tests can
+// run side by side; the tools below all talk to it.
+class XSession
+{
+public:
+    XSession()
+    {
+        m_server.setProcessChannelMode(QProcess::SeparateChannels);
+        m_server.start(QStringLiteral("Xvfb"),
+                       {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
+                        QStringLiteral("0"), QStringLiteral("1024x768x24"),
+                        QStringLiteral("-nolisten"), QStringLiteral("tcp"), QStringLiteral("-noreset")});
+        if (!m_server.waitForStarted(10000))
+            return;
+        QElapsedTimer timer;
+        timer.start();
+        while (!m_server.canReadLine() && m_server.state() == QProcess::Running && timer.elapsed() < 15000)
+            m_server.waitForReadyRead(100);
+        const QByteArray number = m_server.readLine().trimmed();
+        if (!number.isEmpty())
+            m_display = QLatin1Char(':') + QString::fromLatin1(number);
+    }
+
+    ~XSession()
+    {
+        if (m_server.state() != QProcess::NotRunning) {
+            m_server.terminate();
+            if (!m_server.waitForFinished(5000))
+                m_server.kill();
+            m_server.waitForFinished(5000);
+        }
+    }
+
+    XSession(const XSession &) = delete;
+    XSession &operator=(const XSession &) = delete;
+
+    bool isValid() const { return !m_display.isEmpty(); }
+    QString display() const { return m_display; }
+    QString serverErrors() { return QString::fromLocal8Bit(m_server.readAllStandardError()); }
+
+    // The environment for a program on this display: the tests themselves
+    // run offscreen, the program must use the X server.
+    QProcessEnvironment environment() const
+    {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("DISPLAY"), m_display);
+        env.remove(QStringLiteral("QT_QPA_PLATFORM"));
+        env.remove(QStringLiteral("WAYLAND_DISPLAY"));
+        return env;
+    }
+
+    // Runs one X tool to its end; true when it exited with 0.
+    bool tool(const QString &program, const QStringList &arguments, QByteArray *output = nullptr) const
+    {
+        QProcess process;
+        process.setProcessEnvironment(environment());
+        process.start(program, arguments);
+        if (!process.waitForFinished(15000)) {
+            process.kill();
+            process.waitForFinished(5000);
+            return false;
+        }
+        if (output)
+            *output = process.readAllStandardOutput();
+        return process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
+    }
+
+    bool click(QPoint at, int times = 1) const
+    {
+        QStringList arguments{QStringLiteral("mousemove"), QString::number(at.x()),
+                              QString::number(at.y()), QStringLiteral("click")};
+        if (times > 1)
+            arguments << QStringLiteral("--repeat") << QString::number(times)
+                      << QStringLiteral("--delay") << QStringLiteral("20");
+        arguments << QStringLiteral("1");
+        return tool(QStringLiteral("xdotool"), arguments);
+    }
+    bool click(const QRect &control) const { return click(control.center()); }
+
+    bool key(const QString &name) const
+    {
+        return tool(QStringLiteral("xdotool"), {QStringLiteral("key"), name});
+    }
+
+    // Visible top-level windows whose title matches the pattern.
+    QStringList windows(const QString &titlePattern) const
+    {
+        QByteArray output;
+        tool(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--onlyvisible"),
+                                         QStringLiteral("--name"), titlePattern}, &output);
+        return QString::fromLatin1(output).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    }
+
+    QRect geometry(const QString &window) const
+    {
+        QByteArray output;
+        if (!tool(QStringLiteral("xdotool"), {QStringLiteral("getwindowgeometry"), QStringLiteral("--shell"), window},
+                  &output))
+            return {};
+        const QString text = QString::fromLatin1(output);
+        const auto field = [&text](const char *name) {
+            const QRegularExpression re(QStringLiteral("^%1=(-?\\d+)$").arg(QLatin1String(name)),
+                                        QRegularExpression::MultilineOption);
+            return re.match(text).captured(1).toInt();
+        };
+        return {field("X"), field("Y"), field("WIDTH"), field("HEIGHT")};
+    }
+
+    // The whole screen as the X server shows it.
+    QImage screenshot() const
+    {
+        QByteArray ppm;
+        if (!tool(QStringLiteral("import"),
+                  {QStringLiteral("-window"), QStringLiteral("root"), QStringLiteral("-depth"),
+                   QStringLiteral("8"), QStringLiteral("ppm:-")},
+                  &ppm))
+            return {};
+        QImage image;
+        image.loadFromData(ppm, "PPM");
+        return image.convertToFormat(QImage::Format_RGB32);
+    }
+
+    QImage plotImage() const
+    {
+        const QImage screen = screenshot();
+        return screen.isNull() ? QImage() : screen.copy(plot);
+    }
+
+    // Waits until the plot stops changing (two looks 300 ms apart agree), as
+    // after the device has stopped sending; returns the settled picture.
+    QImage settledPlot(int timeoutMs = 10000) const
+    {
+        QElapsedTimer timer;
+        timer.start();
+        QImage last = plotImage();
+        while (timer.elapsed() < timeoutMs) {
+            QTest::qWait(300);
+            QImage now = plotImage();
+            if (!now.isNull() && now == last)
+                return now;
+            last = std::move(now);
+        }
+        return {};
+    }
+
+private:
+    QProcess m_server;
+    QString m_display;
+};
+
+// A process under test. Its output is kept and shown when the test fails.
+class Program
+{
+public:
+    Program(const XSession &x, const QString &program, const QStringList &arguments = {},
+            const QProcessEnvironment &extra = {})
+    {
+        QProcessEnvironment env = x.environment();
+        for (const QString &name : extra.keys())
+            env.insert(name, extra.value(name));
+        m_process.setProcessEnvironment(env);
+        m_process.start(program, arguments);
+        m_process.waitForStarted(10000);
+    }
+
+    ~Program()
+    {
+        if (m_process.state() != QProcess::NotRunning) {
+            m_process.terminate();
+            if (!m_process.waitForFinished(5000))
+                m_process.kill();
+            m_process.waitForFinished(5000);
+        }
+        if (QTest::currentTestFailed()) {
+            const QString name = m_process.program();
+            qInfo("%s stdout:\n%s", qPrintable(name), qPrintable(output()));
+            qInfo("%s stderr:\n%s", qPrintable(name), qPrintable(errors()));
+        }
+    }
+
+    Program(const Program &) = delete;
+    Program &operator=(const Program &) = delete;
+
+    QProcess &process() { return m_process; }
+    bool running() const { return m_process.state() == QProcess::Running; }
+    bool exitedWith(int code) const
+    {
+        return m_process.state() == QProcess::NotRunning && m_process.exitStatus() == QProcess::NormalExit
+               && m_process.exitCode() == code;
+    }
+
+    QString output()
+    {
+        m_output += m_process.readAllStandardOutput();
+        return QString::fromUtf8(m_output);
+    }
+    QString errors()
+    {
+        m_errors += m_process.readAllStandardError();
+        return QString::fromUtf8(m_errors);
+    }
+    // The first line of standard output, once it is complete.
+    QString firstLine()
+    {
+        const QString text = output();
+        const qsizetype end = text.indexOf(QLatin1Char('\n'));
+        return end < 0 ? QString() : text.left(end);
+    }
+
+private:
+    QProcess m_process;
+    QByteArray m_output;
+    QByteArray m_errors;
+};
+
+// Keeps the screen of a failed test in the temporary directory; call it
+// from cleanup(), while the programs still run.
+inline void keepScreenOnFailure(const XSession &x)
+{
+    if (!QTest::currentTestFailed() || !x.isValid())
+        return;
+    const QString path = QStringLiteral("%1/quorvel-e2e-%2.png")
+                                 .arg(QDir::tempPath(), QLatin1String(QTest::currentTestFunction()));
+    if (x.screenshot().save(path))
+        qInfo("screen at failure: %s", qPrintable(path));
+}
+
+} // namespace e2e
+
+#endif // E2ESESSION_H

@@ -1,0 +1,200 @@
+// The real program on an X server, its serial port 1 a pseudo-terminal that
+// this test plays as the device: what the operator's clicks send, and what
+// the device's bytes put on the screen.
+
+#include "e2e/e2esession.h"
+#include "support/ptypair.h"
+
+#include <QtTest>
+
+#include <memory>
+
+using namespace e2e;
+
+class TestE2eDevice : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void startUpShowsTheBareGraticule();
+    void deviceBytesBecomeTheTrace();
+    void guardsAnswerWithAMessageBox();
+
+private:
+    // Starts the program on the pseudo-terminal and waits for its window.
+    bool startProgram();
+
+    std::unique_ptr<XSession> m_x;
+    std::unique_ptr<PtyPair> m_device;
+    std::unique_ptr<Program> m_program;
+};
+
+void TestE2eDevice::init()
+{
+    m_x = std::make_unique<XSession>();
+    QVERIFY2(m_x->isValid(), qPrintable(m_x->serverErrors()));
+    m_device = std::make_unique<PtyPair>();
+    QVERIFY(m_device->isValid());
+}
+
+void TestE2eDevice::cleanup()
+{
+    if (m_x)
+        keepScreenOnFailure(*m_x);
+    m_program.reset();
+    m_device.reset();
+    m_x.reset();
+}
+
+bool TestE2eDevice::startProgram()
+{
+    QProcessEnvironment env;
+    env.insert(QStringLiteral("QUORVEL_PORT"), m_device->slavePath());
+    m_program = std::make_unique<Program>(*m_x, buildPath(QStringLiteral("quorvel")), QStringList(), env);
+    QElapsedTimer timer;
+    timer.start();
+    while (timer.elapsed() < 20000 && m_program->running()) {
+        if (!m_x->windows(QStringLiteral("^300$")).isEmpty())
+            return true;
+        QTest::qWait(50);
+    }
+    return false;
+}
+
+void TestE2eDevice::startUpShowsTheBareGraticule()
+{
+    QVERIFY(startProgram());
+
+    const QStringList windows = m_x->windows(QStringLiteral("^300$"));
+    QCOMPARE(windows.size(), 1);
+    QCOMPARE(m_x->geometry(windows.first()), QRect(0, 0, 590, 421));
+
+    // The graticule's own pixels, shown unscaled from the plot's top-left.
+    struct Mark { int x, y; QRgb rgb; };
+    const QRgb background = qRgb(0, 64, 64);
+    const QRgb grid = qRgb(63, 127, 127);
+    const Mark marks[] = {
+        {25, 20, background},   {300, 100, background}, {200, 300, background},
+        {200, 157, grid},       {396, 157, grid},       {2, 157, grid},       // centre line
+        {50, 4, grid},          {50, 7, background},    {50, 10, grid},       // dotted vertical
+        {199, 155, grid},       {348, 312, grid},       {348, 313, background},
+        {5, 38, grid},          {13, 38, grid},         {16, 38, background}, // dotted horizontal
+        {11, 153, grid},        {387, 162, grid},       {387, 163, background}, // centre ticks
+        {8, 7, grid},           {9, 7, background},                           // left-edge tick
+        {0, 0, qRgb(244, 244, 244)}, {2, 0, background}, {3, 0, qRgb(255, 255, 255)},
+        {0, 100, qRgb(0, 0, 0)}, {0, 313, qRgb(106, 106, 106)}, {1, 314, grid},
+        {200, 315, qRgb(227, 227, 227)},
+    };
+    // Wait for the first paint, then hold the picture to every mark.
+    QImage picture;
+    QTRY_VERIFY_WITH_TIMEOUT((picture = m_x->plotImage()).pixel(200, 157) == grid, 10000);
+    for (const Mark &mark : marks) {
+        const QRgb seen = picture.pixel(mark.x, mark.y) | 0xFF000000;
+        QVERIFY2(seen == (mark.rgb | 0xFF000000),
+                 qPrintable(QStringLiteral("graticule (%1, %2): %3, expected %4")
+                                    .arg(mark.x).arg(mark.y)
+                                    .arg(seen & 0xFFFFFF, 6, 16, QLatin1Char('0'))
+                                    .arg(mark.rgb & 0xFFFFFF, 6, 16, QLatin1Char('0'))));
+    }
+    // Below the graticule's last row the picture box's own colour shows.
+    QVERIFY(picture.pixel(200, 316) != picture.pixel(200, 315));
+    QCOMPARE(ColourPixels(picture, Red).count(), 0);
+
+    // The port stays closed until Command2: the device hears nothing.
+    QVERIFY(m_device->readAvailable().isEmpty());
+}
+
+void TestE2eDevice::deviceBytesBecomeTheTrace()
+{
+    QVERIFY(startProgram());
+    QImage bare;
+    QTRY_VERIFY_WITH_TIMEOUT(!(bare = m_x->settledPlot()).isNull(), 15000);
+
+    QVERIFY(m_x->click(command2));
+    QCOMPARE(m_device->read(1, 10000), QByteArray("d"));
+    QVERIFY(m_x->click(command1));
+    QCOMPARE(m_device->read(1, 10000), QByteArray("o"));
+
+    // A first sweep of the start-up 400 units: 100 samples at 200, then 100
+    // at 60, stored at positions 0 to 398.
+    const QByteArray high(100, char(200));
+    const QByteArray low(100, char(60));
+    QVERIFY(m_device->write(high + low));
+
+    const int highRow = plotRow(200);
+    const int lowRow = plotRow(60);
+    const int lastColumn = plotColumn(398);
+    QImage picture;
+    QTRY_VERIFY_WITH_TIMEOUT(!ColourPixels(picture = m_x->plotImage(), Red).rowsIn(lastColumn).empty(),
+                             10000);
+    const ColourPixels red(picture, Red);
+    const auto onlyNear = [&red](int column, int row) {
+        const std::vector<int> rows = red.rowsIn(column);
+        return !rows.empty() && rows.front() >= row - 1 && rows.back() <= row + 1;
+    };
+    for (int column = plotColumn(2); column <= plotColumn(196); ++column)
+        QVERIFY2(onlyNear(column, highRow), qPrintable(QStringLiteral("column %1").arg(column)));
+    for (int column = plotColumn(202); column <= lastColumn; ++column)
+        QVERIFY2(onlyNear(column, lowRow), qPrintable(QStringLiteral("column %1").arg(column)));
+    // The step between the halves is unbroken, and nothing lies past the
+    // last sample.
+    for (int row = highRow + 1; row < lowRow; ++row) {
+        bool covered = false;
+        for (int column = plotColumn(198); column <= plotColumn(200); ++column)
+            covered = covered || picture.pixel(column, row) == Red;
+        QVERIFY2(covered, qPrintable(QStringLiteral("step row %1").arg(row)));
+    }
+    QCOMPARE(red.columns().back(), lastColumn);
+
+    // Stop; then 信息清除 wipes the drawing back to the bare graticule.
+    QVERIFY(m_x->click(command1));
+    QCOMPARE(m_device->read(1, 10000), QByteArray("d"));
+    QVERIFY(m_x->click(command4));
+    QTRY_COMPARE_WITH_TIMEOUT(m_x->plotImage(), bare, 10000);
+
+    // Disconnect, then 结束 ends the program with success.
+    QVERIFY(m_x->click(command2));
+    QCOMPARE(m_device->read(1, 10000), QByteArray("d"));
+    QVERIFY(m_x->click(command3));
+    QTRY_VERIFY_WITH_TIMEOUT(!m_program->running(), 10000);
+    QVERIFY(m_program->exitedWith(0));
+    QVERIFY(m_device->readAvailable().isEmpty());
+}
+
+void TestE2eDevice::guardsAnswerWithAMessageBox()
+{
+    QVERIFY(startProgram());
+    const QString box = QStringLiteral("^Quorvel$");
+
+    // 采样开始 with the port closed: a message box, and nothing is sent.
+    QVERIFY(m_x->click(command1));
+    QTRY_COMPARE_WITH_TIMEOUT(m_x->windows(box).size(), 1, 10000);
+    QVERIFY(m_device->readAvailable().isEmpty());
+    QVERIFY(m_x->key(QStringLiteral("Return")));
+    QTRY_VERIFY_WITH_TIMEOUT(m_x->windows(box).isEmpty(), 10000);
+    QVERIFY(m_program->running());
+
+    // 结束 while connected: a message box, and the program keeps running.
+    QVERIFY(m_x->click(command2));
+    QCOMPARE(m_device->read(1, 10000), QByteArray("d"));
+    QVERIFY(m_x->click(command3));
+    QTRY_COMPARE_WITH_TIMEOUT(m_x->windows(box).size(), 1, 10000);
+    QVERIFY(m_x->key(QStringLiteral("Return")));
+    QTRY_VERIFY_WITH_TIMEOUT(m_x->windows(box).isEmpty(), 10000);
+    QVERIFY(m_program->running());
+    QCOMPARE(m_x->windows(QStringLiteral("^300$")).size(), 1);
+
+    // After disconnecting, 结束 ends it.
+    QVERIFY(m_x->click(command2));
+    QCOMPARE(m_device->read(1, 10000), QByteArray("d"));
+    QVERIFY(m_x->click(command3));
+    QTRY_VERIFY_WITH_TIMEOUT(!m_program->running(), 10000);
+    QVERIFY(m_program->exitedWith(0));
+    QVERIFY(m_device->readAvailable().isEmpty());
+}
+
+QTEST_GUILESS_MAIN(TestE2eDevice)
+#include "tst_e2e_device.moc"
