@@ -24,6 +24,12 @@ public:
         ComEvRing = 6,
     };
 
+    // Most received bytes held in the program; past that, reading stops and
+    // the kernel's buffer holds the rest (a pseudo-terminal then makes its
+    // writer wait). Minutes of data at 19200 baud, yet a flood the owner
+    // cannot keep up with does not grow memory.
+    static constexpr int DefaultInBufferSize = 1 << 20;
+
     explicit MSComm(QObject *parent = nullptr);
     ~MSComm() override;
 
@@ -37,7 +43,9 @@ public:
     bool dtrEnable() const { return m_dtrEnable; }
     void setDTREnable(bool enable);
 
-    // "baud,parity,databits,stopbits", for example "19200,n,8,1".
+    // "baud,parity,databits,stopbits", for example "19200,n,8,1". A text that
+    // does not parse is refused: settings() keeps its value and errorText()
+    // says why.
     QString settings() const { return m_settings; }
     void setSettings(const QString &settings);
 
@@ -45,6 +53,12 @@ public:
     void setInputLen(int length) { m_inputLen = length; }
     int rThreshold() const { return m_rThreshold; }
     void setRThreshold(int threshold);
+
+    // Most received bytes held waiting for input(); 0 means no limit.
+    int inBufferSize() const { return m_inBufferSize; }
+    void setInBufferSize(int size);
+    // Received bytes waiting for input().
+    int inBufferCount() const;
 
     bool portOpen() const;
     // True opens the port with the current settings, False closes it. After a
@@ -71,10 +85,12 @@ signals:
     void deviceLost();
 
 private:
+    void portReadyRead();
     void scheduleReceive();
     void deliverReceive();
     void handleError(QSerialPort::SerialPortError error);
     void loseDevice(const QString &reason);
+    void closePort();
     bool applySettings();
 
     QSerialPort m_port;
@@ -84,8 +100,11 @@ private:
     QString m_settings = QStringLiteral("9600,n,8,1");
     int m_inputLen = 0;
     int m_rThreshold = 0;
+    int m_inBufferSize = DefaultInBufferSize;
     int m_commEvent = 0;
     bool m_receivePending = false;
+    bool m_delivering = false;
+    bool m_arrivedWhileDelivering = false;
     bool m_lossPending = false;
     QString m_errorText;
 };
