@@ -5,6 +5,7 @@
 #include "acquisition/scopestate.h"
 #include "display/picturebox.h"
 #include "display/pictureview.h"
+#include "window/framepacer.h"
 
 #include <QGroupBox>
 #include <QLabel>
@@ -83,6 +84,9 @@ private:
     QRadioButton m_option2{&m_frame1};
     QRadioButton m_option15{&m_frame1};
     QRadioButton m_option16{&m_frame1};
+
+    // Repaints of the whole window, at most one per display frame.
+    FramePacer m_framePacer{*this};
 };
 
 #endif // FORM1_H

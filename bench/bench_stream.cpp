@@ -1,0 +1,357 @@
+// End to end: a device streaming into a real window through a real
+// pseudo-terminal. The window is connected with Command2 and started with
+// Command1 as an operator would; a writer thread plays the device at a given
+// rate (0: as fast as the terminal takes it) while a probe thread clicks a
+// button through the window-system event queue and posts events, timing how
+// long each takes to be handled. Once the stream stops, the window must show
+// exactly what the per-byte procedure gives for the whole stream: every
+// field of ScopeState, the Text2 text and every pixel of the plot.
+//
+// Counters: in_MBps (rate written), MBps (bytes over the time until the
+// last one was taken), drain_ms (from the last write to the last byte
+// taken), click_max_ms / click_p99_ms and post_max_ms (event-loop delay),
+// plot_paints_per_frame, text2_paints_per_frame and window_repaints_per_frame
+// (against 60 frames a second), rss_start_MB / rss_max_MB (resident size before and during).
+#include "acquisition/intake.h"
+#include "support/ptypair.h"
+#include "window/form1.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QFile>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QRandomGenerator>
+#include <QTimer>
+#include <QtTest/qtestmouse.h>
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr double FrameMs = 1000.0 / 60;
+constexpr int ProbeIntervalMs = 20;
+
+double msSince(Clock::time_point t)
+{
+    return std::chrono::duration<double, std::milli>(Clock::now() - t).count();
+}
+
+double residentMegabytes()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray &line : status.readAll().split('\n')) {
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').value(0).toDouble() / 1024;
+    }
+    return 0;
+}
+
+// Device output: a sine with some noise on it, or noise over the whole range.
+class Signal
+{
+public:
+    explicit Signal(bool noise) : m_noise(noise) {}
+    void fill(char *out, int n)
+    {
+        for (int i = 0; i < n; ++i, ++m_index) {
+            const int v = m_noise ? int(m_random.bounded(256))
+                                  : 128 + int(std::lround(100 * std::sin(m_index * 2 * M_PI / 50)))
+                            + int(m_random.bounded(7)) - 3;
+            out[i] = char(v);
+        }
+    }
+
+private:
+    bool m_noise;
+    qint64 m_index = 0;
+    QRandomGenerator m_random{99};
+};
+
+// Counts the events of one kind that a widget receives.
+class EventCounter : public QObject
+{
+public:
+    EventCounter(QObject *target, QEvent::Type type) : m_type(type) { target->installEventFilter(this); }
+    int count = 0;
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == m_type)
+            ++count;
+        return false;
+    }
+
+private:
+    QEvent::Type m_type;
+};
+
+// Counts the window's repaints: the repaints of its controls that follow one
+// repaint request of the window are one repaint of the window.
+class RepaintCounter : public QObject
+{
+public:
+    explicit RepaintCounter(QWidget *window) : m_window(window) { qApp->installEventFilter(this); }
+    ~RepaintCounter() override { qApp->removeEventFilter(this); }
+    int count = 0;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::UpdateRequest && watched == m_window) {
+            m_requested = true;
+        } else if (event->type() == QEvent::Paint && m_requested && watched->isWidgetType()
+                   && static_cast<QWidget *>(watched)->window() == m_window) {
+            m_requested = false;
+            ++count;
+        }
+        return false;
+    }
+
+private:
+    QWidget *m_window;
+    bool m_requested = false;
+};
+
+// Receives the probe's posted events and notes how late each one is.
+class PostProbe : public QObject
+{
+public:
+    static constexpr QEvent::Type ProbeType = QEvent::Type(QEvent::User + 1);
+    struct Event : QEvent
+    {
+        Clock::time_point posted = Clock::now();
+        Event() : QEvent(ProbeType) {}
+    };
+    std::vector<double> delays;
+
+protected:
+    bool event(QEvent *e) override
+    {
+        if (e->type() != ProbeType)
+            return QObject::event(e);
+        delays.push_back(msSince(static_cast<Event *>(e)->posted));
+        return true;
+    }
+};
+
+double percentile(std::vector<double> v, double p)
+{
+    if (v.empty())
+        return -1;
+    std::sort(v.begin(), v.end());
+    return v[std::min(v.size() - 1, std::size_t(p * double(v.size())))];
+}
+
+// Arguments: rate in bytes per second (0: as fast as it goes), megabytes
+// to send, waveform (0 sine, 1 noise).
+void BM_Stream(benchmark::State &st)
+{
+    const qint64 rate = st.range(0);
+    const qint64 total = st.range(1) << 20;
+    const bool noise = st.range(2) != 0;
+
+    for (auto _ : st) {
+        PtyPair pty;
+        if (!pty.isValid()) {
+            st.SkipWithError("no pseudo-terminal");
+            return;
+        }
+        qputenv("QUORVEL_PORT", pty.slavePath().toLocal8Bit());
+        Form1 form;
+        form.show();
+        auto *command1 = form.findChild<QPushButton *>(QStringLiteral("Command1"));
+        auto *command2 = form.findChild<QPushButton *>(QStringLiteral("Command2"));
+        auto *option12 = form.findChild<QRadioButton *>(QStringLiteral("Option12"));
+        auto *text2 = form.findChild<QLineEdit *>(QStringLiteral("Text2"));
+        auto *picture1 = form.findChild<QWidget *>(QStringLiteral("Picture1"));
+        command2->click();
+        command1->click();
+        if (!form.msComm1().portOpen() || form.state().sampling != VbTrue) {
+            st.SkipWithError("the window did not connect and start");
+            return;
+        }
+        QApplication::processEvents();
+        pty.read(2); // "d" and "o"
+
+        // What the window must show at the end, worked out by the writer as
+        // it goes: the same start, the same bytes.
+        ScopeState expected = form.state();
+        PictureBox expectedPicture(form.picture1().image());
+        expectedPicture.scale(0, expected.ySpan, expected.xSpan, 0);
+        QString expectedText;
+
+        EventCounter plotPaints(picture1, QEvent::Paint);
+        EventCounter text2Paints(text2, QEvent::Paint);
+        RepaintCounter windowRepaints(&form);
+        PostProbe postProbe;
+        int clicks = 0;
+        std::atomic<int> clicksSeen{0};
+        Clock::time_point clickedAt;
+        std::mutex clickMutex;
+        QObject::connect(option12, &QRadioButton::clicked, &form, [&] {
+            std::lock_guard lock(clickMutex);
+            clickedAt = Clock::now();
+            ++clicksSeen;
+        });
+        std::vector<double> clickDelays;
+
+        const double rssStart = residentMegabytes();
+        double rssMax = rssStart;
+        std::atomic<bool> writing{true};
+        std::atomic<bool> probing{true};
+        Clock::time_point lastWrite;
+        const Clock::time_point start = Clock::now();
+
+        std::thread writer([&] {
+            Signal signal(noise);
+            constexpr int Chunk = 4096;
+            QByteArray bytes(Chunk, Qt::Uninitialized);
+            qint64 sent = 0;
+            while (sent < total) {
+                const int n = int(std::min<qint64>(rate > 0 ? std::max<qint64>(rate / 1000, 1) : Chunk, total - sent));
+                if (rate > 0) {
+                    // Paced by the clock, so a late wake-up is made up.
+                    std::this_thread::sleep_until(start + std::chrono::nanoseconds(sent * 1000000000 / rate));
+                }
+                bytes.resize(n);
+                signal.fill(bytes.data(), n);
+                if (!pty.write(bytes))
+                    break;
+                sent += n;
+                for (qsizetype at = 0; at < n; at += 750) {
+                    const QString t = takeSamples(expected, expectedPicture,
+                                                  QByteArrayView(bytes).sliced(at, std::min<qsizetype>(750, n - at)));
+                    if (!t.isNull())
+                        expectedText = t;
+                }
+            }
+            lastWrite = Clock::now();
+            writing = false;
+        });
+
+        QWindow *window = form.windowHandle();
+        const QPoint clickAt = option12->mapTo(&form, option12->rect().center());
+        std::thread probe([&] {
+            ulong timestamp = 1000;
+            while (probing) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(ProbeIntervalMs));
+                if (!probing)
+                    break;
+                QCoreApplication::postEvent(&postProbe, new PostProbe::Event);
+                // A click through the window-system queue, as the platform
+                // delivers one; answered when the button reports it.
+                const int before = clicksSeen;
+                const Clock::time_point t0 = Clock::now();
+                const QPointF global = window->mapToGlobal(clickAt);
+                qt_handleMouseEvent(window, clickAt, global, Qt::LeftButton, Qt::LeftButton,
+                                    QEvent::MouseButtonPress, Qt::NoModifier, int(timestamp += 1000));
+                qt_handleMouseEvent(window, clickAt, global, Qt::NoButton, Qt::LeftButton,
+                                    QEvent::MouseButtonRelease, Qt::NoModifier, int(timestamp += 1));
+                while (clicksSeen == before && probing)
+                    std::this_thread::sleep_for(std::chrono::microseconds(200));
+                std::lock_guard lock(clickMutex);
+                if (clicksSeen != before) {
+                    clickDelays.push_back(std::chrono::duration<double, std::milli>(clickedAt - t0).count());
+                    ++clicks;
+                }
+            }
+        });
+
+        // Wait for the writer, then for the window to show the last byte.
+        QEventLoop loop;
+        Clock::time_point doneAt;
+        bool done = false;
+        const auto check = [&] {
+            rssMax = std::max(rssMax, residentMegabytes());
+            if (writing || done)
+                return;
+            ScopeState shown = form.state();
+            shown.pointIndex = expected.pointIndex; // the last notification's size
+            if (shown == expected && text2->text() == expectedText
+                && form.msComm1().inBufferCount() == 0) {
+                done = true;
+                doneAt = Clock::now();
+                loop.quit();
+            }
+        };
+        QTimer poll;
+        poll.setInterval(5);
+        QObject::connect(&poll, &QTimer::timeout, &form, check);
+        QObject::connect(&form.msComm1(), &MSComm::onComm, &form, check);
+        QTimer::singleShot(std::chrono::seconds(600), &loop, &QEventLoop::quit);
+        poll.start();
+        loop.exec();
+        poll.stop();
+        probing = false;
+        probe.join();
+        if (!done) {
+            writer.join();
+            st.SkipWithError("bytes left unprocessed after the stream stopped");
+            return;
+        }
+        writer.join();
+        QApplication::processEvents();
+
+        const double elapsedMs = std::chrono::duration<double, std::milli>(doneAt - start).count();
+        st.SetIterationTime(elapsedMs / 1000);
+        if (form.picture1().image() != expectedPicture.image()) {
+            st.SkipWithError("the plot differs from the per-byte procedure");
+            return;
+        }
+        const double writeMs = std::chrono::duration<double, std::milli>(lastWrite - start).count();
+        st.counters["in_MBps"] = double(total) / (1 << 20) / (writeMs / 1000);
+        st.counters["MBps"] = double(total) / (1 << 20) / (elapsedMs / 1000);
+        st.counters["drain_ms"] = std::chrono::duration<double, std::milli>(doneAt - lastWrite).count();
+        st.counters["clicks"] = clicks;
+        st.counters["click_p99_ms"] = percentile(clickDelays, 0.99);
+        st.counters["click_max_ms"] = percentile(clickDelays, 1.0);
+        st.counters["post_max_ms"] = percentile(postProbe.delays, 1.0);
+        st.counters["plot_paints_per_frame"] = plotPaints.count / (elapsedMs / FrameMs);
+        st.counters["text2_paints_per_frame"] = text2Paints.count / (elapsedMs / FrameMs);
+        st.counters["window_repaints_per_frame"] = windowRepaints.count / (elapsedMs / FrameMs);
+        st.counters["rss_start_MB"] = rssStart;
+        st.counters["rss_max_MB"] = rssMax;
+        command2->click();
+    }
+    st.SetBytesProcessed(st.iterations() * total);
+}
+
+} // namespace
+
+// 1 MB/s for 8 MB; as fast as the terminal goes for 100 MB.
+BENCHMARK(BM_Stream)
+        ->ArgNames({"rate", "MB", "noise"})
+        ->Args({1000000, 8, 0})
+        ->Args({1000000, 8, 1})
+        ->Args({0, 100, 0})
+        ->Args({0, 100, 1})
+        ->Iterations(1)
+        ->UseManualTime()
+        ->Unit(benchmark::kMillisecond);
+
+int main(int argc, char **argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
