@@ -105,6 +105,22 @@ inline int runCount(const std::vector<int> &sortedRows)
     return runs;
 }
 
+// Polls a condition until it holds, keeping the event loop running. Unlike
+// QTRY_VERIFY it does not evaluate the condition once more at the end, so a
+// condition that takes a fresh screenshot leaves behind the one that held.
+template <typename Condition>
+bool waitUntil(Condition condition, int timeoutMs = 10000)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (!condition()) {
+        if (timer.elapsed() > timeoutMs)
+            return false;
+        QTest::qWait(50);
+    }
+    return true;
+}
+
 // Xvfb on a display number of its own choosing (-displayfd), so tests can
 // run side by side; the tools below all talk to it.
 class XSession

@@ -7,6 +7,8 @@
 
 #include <QtTest>
 
+#include <algorithm>
+#include <cstdlib>
 #include <memory>
 
 using namespace e2e;
@@ -90,7 +92,7 @@ void TestE2eDevice::startUpShowsTheBareGraticule()
     };
     // Wait for the first paint, then hold the picture to every mark.
     QImage picture;
-    QTRY_VERIFY_WITH_TIMEOUT((picture = m_x->plotImage()).pixel(200, 157) == grid, 10000);
+    QVERIFY(waitUntil([&] { return (picture = m_x->plotImage()).pixel(200, 157) == grid; }));
     for (const Mark &mark : marks) {
         const QRgb seen = picture.pixel(mark.x, mark.y) | 0xFF000000;
         QVERIFY2(seen == (mark.rgb | 0xFF000000),
@@ -111,7 +113,7 @@ void TestE2eDevice::deviceBytesBecomeTheTrace()
 {
     QVERIFY(startProgram());
     QImage bare;
-    QTRY_VERIFY_WITH_TIMEOUT(!(bare = m_x->settledPlot()).isNull(), 15000);
+    QVERIFY(waitUntil([&] { return !(bare = m_x->settledPlot()).isNull(); }, 15000));
 
     QVERIFY(m_x->click(command2));
     QCOMPARE(m_device->read(1, 10000), QByteArray("d"));
@@ -128,8 +130,7 @@ void TestE2eDevice::deviceBytesBecomeTheTrace()
     const int lowRow = plotRow(60);
     const int lastColumn = plotColumn(398);
     QImage picture;
-    QTRY_VERIFY_WITH_TIMEOUT(!ColourPixels(picture = m_x->plotImage(), Red).rowsIn(lastColumn).empty(),
-                             10000);
+    QVERIFY(waitUntil([&] { return !ColourPixels(picture = m_x->plotImage(), Red).rowsIn(lastColumn).empty(); }));
     const ColourPixels red(picture, Red);
     const auto onlyNear = [&red](int column, int row) {
         const std::vector<int> rows = red.rowsIn(column);
@@ -149,9 +150,45 @@ void TestE2eDevice::deviceBytesBecomeTheTrace()
     }
     QCOMPARE(red.columns().back(), lastColumn);
 
-    // Stop; then 信息清除 wipes the drawing back to the bare graticule.
+    // Stop, and forty clicks on the scroll bar's right arrow: the cursor at
+    // 40 plot units, dashed white from the bottom edge through the top.
     QVERIFY(m_x->click(command1));
     QCOMPARE(m_device->read(1, 10000), QByteArray("d"));
+    QVERIFY(m_x->click(hScroll2RightArrow(), 40));
+    const int cursorColumn = plotColumn(40);
+    // The graticule's top row is white of its own; the cursor shows below.
+    const auto belowTopRow = [](const QImage &plotPicture) {
+        return plotPicture.copy(0, 1, plotPicture.width(), plotPicture.height() - 1);
+    };
+    QVERIFY(waitUntil([&] {
+        return ColourPixels(belowTopRow(picture = m_x->plotImage()), White).columns()
+               == std::vector<int>{cursorColumn};
+    }));
+    const std::vector<int> cursorRows = ColourPixels(belowTopRow(picture), White).rowsIn(cursorColumn);
+    QVERIFY2(runCount(cursorRows) >= 30, qPrintable(QString::number(runCount(cursorRows))));
+    QVERIFY(cursorRows.size() > 150);
+    QVERIFY(cursorRows.front() <= 8 && cursorRows.back() >= plot.height() - 2 - 9);
+
+    // The stored trace comes back dashed, on the same rows as before.
+    const ColourPixels redrawn(picture, Red);
+    std::vector<int> highColumns;
+    for (const QPoint &p : redrawn.points) {
+        if (p.x() >= plotColumn(2) && p.x() <= plotColumn(196)) {
+            QVERIFY2(std::abs(p.y() - highRow) <= 1, qPrintable(QStringLiteral("(%1, %2)").arg(p.x()).arg(p.y())));
+            highColumns.push_back(p.x());
+        } else if (p.x() >= plotColumn(202) && p.x() < lastColumn) {
+            QVERIFY2(std::abs(p.y() - lowRow) <= 1, qPrintable(QStringLiteral("(%1, %2)").arg(p.x()).arg(p.y())));
+        }
+    }
+    // It runs through the next write position, 400, which no byte has
+    // reached yet: its last segments fall to 0 at the right-hand edge.
+    const std::vector<int> fall = redrawn.rowsIn(plotColumn(399));
+    QVERIFY(!fall.empty() && fall.back() >= plotRow(0) - 8);
+    std::sort(highColumns.begin(), highColumns.end());
+    QVERIFY2(runCount(highColumns) >= 15, qPrintable(QString::number(runCount(highColumns))));
+    QVERIFY(highColumns.size() > 80);
+
+    // 信息清除 wipes the drawing back to the bare graticule.
     QVERIFY(m_x->click(command4));
     QTRY_COMPARE_WITH_TIMEOUT(m_x->plotImage(), bare, 10000);
 
