@@ -11,7 +11,9 @@
 // last one was taken), drain_ms (from the last write to the last byte
 // taken), click_max_ms / click_p99_ms and post_max_ms (event-loop delay),
 // plot_paints_per_frame, text2_paints_per_frame and window_repaints_per_frame
-// (against 60 frames a second), rss_start_MB / rss_max_MB (resident size before and during).
+// (against 60 frames a second), rss_start_MB, rss_first_half_max_MB and
+// rss_max_MB (resident size before, over the first half and over the whole
+// stream).
 #include "acquisition/intake.h"
 #include "support/ptypair.h"
 #include "window/form1.h"
@@ -61,26 +63,22 @@ double residentMegabytes()
     return 0;
 }
 
-// Device output: a sine with some noise on it, or noise over the whole range.
-class Signal
+// Device output, a block that the device repeats: a sine with some noise on
+// it, or noise over the whole range. A whole number of notifications long,
+// and far longer than any buffer on the way, so the window's state cannot
+// match the end of the stream before the last byte is in.
+QByteArray deviceBlock(bool noise)
 {
-public:
-    explicit Signal(bool noise) : m_noise(noise) {}
-    void fill(char *out, int n)
-    {
-        for (int i = 0; i < n; ++i, ++m_index) {
-            const int v = m_noise ? int(m_random.bounded(256))
-                                  : 128 + int(std::lround(100 * std::sin(m_index * 2 * M_PI / 50)))
-                            + int(m_random.bounded(7)) - 3;
-            out[i] = char(v);
-        }
+    QByteArray block(1400 * 750, Qt::Uninitialized);
+    QRandomGenerator random(99);
+    for (qsizetype i = 0; i < block.size(); ++i) {
+        const int v = noise ? int(random.bounded(256))
+                            : 128 + int(std::lround(100 * std::sin(double(i) * 2 * M_PI / 50)))
+                        + int(random.bounded(7)) - 3;
+        block[i] = char(v);
     }
-
-private:
-    bool m_noise;
-    qint64 m_index = 0;
-    QRandomGenerator m_random{99};
-};
+    return block;
+}
 
 // Counts the events of one kind that a widget receives.
 class EventCounter : public QObject
@@ -159,12 +157,13 @@ double percentile(std::vector<double> v, double p)
 }
 
 // Arguments: rate in bytes per second (0: as fast as it goes), megabytes
-// to send, waveform (0 sine, 1 noise).
+// to send, waveform (0 sine, 1 noise), time base (400 or 3200 units).
 void BM_Stream(benchmark::State &st)
 {
     const qint64 rate = st.range(0);
     const qint64 total = st.range(1) << 20;
     const bool noise = st.range(2) != 0;
+    const bool longSpan = st.range(3) == 3200;
 
     for (auto _ : st) {
         PtyPair pty;
@@ -180,9 +179,12 @@ void BM_Stream(benchmark::State &st)
         auto *option12 = form.findChild<QRadioButton *>(QStringLiteral("Option12"));
         auto *text2 = form.findChild<QLineEdit *>(QStringLiteral("Text2"));
         auto *picture1 = form.findChild<QWidget *>(QStringLiteral("Picture1"));
+        if (longSpan)
+            form.findChild<QRadioButton *>(QStringLiteral("Option16"))->setChecked(true);
         command2->click();
         command1->click();
-        if (!form.msComm1().portOpen() || form.state().sampling != VbTrue) {
+        if (!form.msComm1().portOpen() || form.state().sampling != VbTrue
+            || form.state().xSpan != (longSpan ? 3200 : 400)) {
             st.SkipWithError("the window did not connect and start");
             return;
         }
@@ -213,33 +215,43 @@ void BM_Stream(benchmark::State &st)
 
         const double rssStart = residentMegabytes();
         double rssMax = rssStart;
+        double rssFirstHalfMax = rssStart;
+        std::atomic<qint64> writtenSoFar{0};
         std::atomic<bool> writing{true};
+        std::atomic<bool> referenceReady{false};
         std::atomic<bool> probing{true};
         Clock::time_point lastWrite;
         const Clock::time_point start = Clock::now();
 
+        const QByteArray block = deviceBlock(noise);
+
+        // The per-byte procedure's result for the whole stream, worked out
+        // on the side from the same bytes.
+        std::thread reference([&] {
+            for (qint64 at = 0; at < total; at += 750) {
+                const qsizetype offset = qsizetype(at % block.size());
+                const QString t = takeSamples(expected, expectedPicture,
+                                              QByteArrayView(block).sliced(offset, std::min<qint64>(750, total - at)));
+                if (!t.isNull())
+                    expectedText = t;
+            }
+            referenceReady = true;
+        });
+
         std::thread writer([&] {
-            Signal signal(noise);
-            constexpr int Chunk = 4096;
-            QByteArray bytes(Chunk, Qt::Uninitialized);
             qint64 sent = 0;
             while (sent < total) {
-                const int n = int(std::min<qint64>(rate > 0 ? std::max<qint64>(rate / 1000, 1) : Chunk, total - sent));
+                const qint64 step = rate > 0 ? std::max<qint64>(rate / 1000, 1) : 4096;
+                const qsizetype offset = qsizetype(sent % block.size());
+                const qsizetype n = qsizetype(std::min({step, total - sent, qint64(block.size() - offset)}));
                 if (rate > 0) {
                     // Paced by the clock, so a late wake-up is made up.
                     std::this_thread::sleep_until(start + std::chrono::nanoseconds(sent * 1000000000 / rate));
                 }
-                bytes.resize(n);
-                signal.fill(bytes.data(), n);
-                if (!pty.write(bytes))
+                if (!pty.write(block.sliced(offset, n)))
                     break;
                 sent += n;
-                for (qsizetype at = 0; at < n; at += 750) {
-                    const QString t = takeSamples(expected, expectedPicture,
-                                                  QByteArrayView(bytes).sliced(at, std::min<qsizetype>(750, n - at)));
-                    if (!t.isNull())
-                        expectedText = t;
-                }
+                writtenSoFar = sent;
             }
             lastWrite = Clock::now();
             writing = false;
@@ -277,9 +289,14 @@ void BM_Stream(benchmark::State &st)
         QEventLoop loop;
         Clock::time_point doneAt;
         bool done = false;
+        const auto sampleResidentSize = [&] {
+            const double rss = residentMegabytes();
+            rssMax = std::max(rssMax, rss);
+            if (writtenSoFar < total / 2)
+                rssFirstHalfMax = std::max(rssFirstHalfMax, rss);
+        };
         const auto check = [&] {
-            rssMax = std::max(rssMax, residentMegabytes());
-            if (writing || done)
+            if (writing || !referenceReady || done)
                 return;
             ScopeState shown = form.state();
             shown.pointIndex = expected.pointIndex; // the last notification's size
@@ -292,6 +309,7 @@ void BM_Stream(benchmark::State &st)
         };
         QTimer poll;
         poll.setInterval(5);
+        QObject::connect(&poll, &QTimer::timeout, &form, sampleResidentSize);
         QObject::connect(&poll, &QTimer::timeout, &form, check);
         QObject::connect(&form.msComm1(), &MSComm::onComm, &form, check);
         QTimer::singleShot(std::chrono::seconds(600), &loop, &QEventLoop::quit);
@@ -302,10 +320,12 @@ void BM_Stream(benchmark::State &st)
         probe.join();
         if (!done) {
             writer.join();
+            reference.join();
             st.SkipWithError("bytes left unprocessed after the stream stopped");
             return;
         }
         writer.join();
+        reference.join();
         QApplication::processEvents();
 
         const double elapsedMs = std::chrono::duration<double, std::milli>(doneAt - start).count();
@@ -326,6 +346,7 @@ void BM_Stream(benchmark::State &st)
         st.counters["text2_paints_per_frame"] = text2Paints.count / (elapsedMs / FrameMs);
         st.counters["window_repaints_per_frame"] = windowRepaints.count / (elapsedMs / FrameMs);
         st.counters["rss_start_MB"] = rssStart;
+        st.counters["rss_first_half_max_MB"] = rssFirstHalfMax;
         st.counters["rss_max_MB"] = rssMax;
         command2->click();
     }
@@ -336,11 +357,13 @@ void BM_Stream(benchmark::State &st)
 
 // 1 MB/s for 8 MB; as fast as the terminal goes for 100 MB.
 BENCHMARK(BM_Stream)
-        ->ArgNames({"rate", "MB", "noise"})
-        ->Args({1000000, 8, 0})
-        ->Args({1000000, 8, 1})
-        ->Args({0, 100, 0})
-        ->Args({0, 100, 1})
+        ->ArgNames({"rate", "MB", "noise", "xSpan"})
+        ->Args({1000000, 8, 0, 400})
+        ->Args({1000000, 8, 1, 400})
+        ->Args({1000000, 8, 1, 3200})
+        ->Args({0, 100, 0, 400})
+        ->Args({0, 100, 1, 400})
+        ->Args({0, 100, 1, 3200})
         ->Iterations(1)
         ->UseManualTime()
         ->Unit(benchmark::kMillisecond);
