@@ -162,13 +162,15 @@ public:
     QString serverErrors() { return QString::fromLocal8Bit(m_server.readAllStandardError()); }
 
     // The environment for a program on this display: the tests themselves
-    // run offscreen, the program must use the X server.
+    // run offscreen, the program must use the X server; a device of the
+    // developer's own must not leak in.
     QProcessEnvironment environment() const
     {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("DISPLAY"), m_display);
         env.remove(QStringLiteral("QT_QPA_PLATFORM"));
         env.remove(QStringLiteral("WAYLAND_DISPLAY"));
+        env.remove(QStringLiteral("QUORVEL_PORT"));
         return env;
     }
 

@@ -1,0 +1,161 @@
+// The README's run command, scripts/run.sh, on an X server: it starts the
+// simulated device with the arguments given, points the program at it, and
+// leaves nothing running once the program ends or the script is stopped.
+
+#include "e2e/e2esession.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <memory>
+
+using namespace e2e;
+
+namespace {
+
+// The source tree this build was configured from.
+QString sourceDir()
+{
+    QFile cache(buildPath(QStringLiteral("CMakeCache.txt")));
+    if (!cache.open(QIODevice::ReadOnly | QIODevice::Text))
+        return {};
+    const QByteArray key = "quorvel_SOURCE_DIR:STATIC=";
+    while (!cache.atEnd()) {
+        const QByteArray line = cache.readLine().trimmed();
+        if (line.startsWith(key))
+            return QString::fromLocal8Bit(line.mid(key.size()));
+    }
+    return {};
+}
+
+} // namespace
+
+class TestE2eRun : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void runsTheProgramOnTheSimulatedDevice();
+    void stoppingTheScriptStopsBoth();
+    void helpIsTheSimulatorsHelp();
+
+private:
+    // Starts scripts/run.sh with the arguments for the simulator, in this
+    // build (QUORVEL_BUILD_DIR is passed on from the test's environment).
+    void startRun(const QStringList &simulatorArguments);
+    bool windowShown() const { return !m_x->windows(QStringLiteral("^300$")).isEmpty(); }
+
+    QString m_script;
+    std::unique_ptr<XSession> m_x;
+    std::unique_ptr<QTemporaryDir> m_dir;
+    std::unique_ptr<Program> m_run;
+};
+
+void TestE2eRun::initTestCase()
+{
+    m_script = sourceDir() + QStringLiteral("/scripts/run.sh");
+    QVERIFY2(QFileInfo::exists(m_script), qPrintable(m_script));
+}
+
+void TestE2eRun::init()
+{
+    m_x = std::make_unique<XSession>();
+    QVERIFY2(m_x->isValid(), qPrintable(m_x->serverErrors()));
+    m_dir = std::make_unique<QTemporaryDir>();
+    QVERIFY(m_dir->isValid());
+}
+
+void TestE2eRun::cleanup()
+{
+    if (m_x)
+        keepScreenOnFailure(*m_x);
+    m_run.reset();
+    m_dir.reset();
+    m_x.reset();
+}
+
+void TestE2eRun::startRun(const QStringList &simulatorArguments)
+{
+    m_run = std::make_unique<Program>(*m_x, QStringLiteral("bash"), QStringList{m_script} + simulatorArguments);
+}
+
+void TestE2eRun::runsTheProgramOnTheSimulatedDevice()
+{
+    // A flat 4 V from the simulator, unlike its default sine: the trace shows
+    // that the arguments reached it.
+    const QString link = m_dir->filePath(QStringLiteral("device"));
+    startRun({QStringLiteral("--vpp"), QStringLiteral("0"), QStringLiteral("--offset"), QStringLiteral("4"),
+              QStringLiteral("--link"), link});
+    // Set-up checks the packages and the build first.
+    QVERIFY(waitUntil([&] { return windowShown() || !m_run->running(); }, 120000));
+    QVERIFY(m_run->running());
+    const QString device = QFileInfo(link).symLinkTarget();
+    QVERIFY2(device.startsWith(QLatin1String("/dev/pts/")), qPrintable(device));
+    QVERIFY(m_run->errors().contains(QStringLiteral("simulated device on %1").arg(device)));
+
+    const auto received = [this](const char *command) {
+        return m_run->errors().count(QStringLiteral("received '%1'").arg(QLatin1String(command)));
+    };
+    QVERIFY(m_x->click(command2));
+    QTRY_COMPARE_WITH_TIMEOUT(received("d"), 1, 10000);
+    QVERIFY(m_x->click(command1));
+    QTRY_COMPARE_WITH_TIMEOUT(received("o"), 1, 10000);
+
+    // Sample 204 throughout: one row across most of the plot. The first
+    // columns hold each later sweep's rise from the bottom-left corner.
+    const int row = plotRow(204);
+    const auto flatTrace = [&] {
+        const QImage picture = m_x->plotImage();
+        const ColourPixels red(picture.copy(3, 0, picture.width() - 3, picture.height()), Red);
+        return red.count() > 0 && red.minRow() >= row - 1 && red.maxRow() <= row + 1
+               && red.columns().size() >= 150;
+    };
+    QVERIFY(waitUntil(flatTrace));
+
+    // Stop, disconnect and end: the script ends with the program's success,
+    // and the simulator is gone (it removes its link when it stops).
+    QVERIFY(m_x->click(command1));
+    QTRY_COMPARE_WITH_TIMEOUT(received("d"), 2, 10000);
+    QVERIFY(m_x->click(command2));
+    QTRY_COMPARE_WITH_TIMEOUT(received("d"), 3, 10000);
+    QVERIFY(m_x->click(command3));
+    QTRY_VERIFY_WITH_TIMEOUT(!m_run->running(), 15000);
+    QVERIFY(m_run->exitedWith(0));
+    QVERIFY(!QFileInfo(link).isSymLink());
+    QVERIFY(!windowShown());
+}
+
+void TestE2eRun::stoppingTheScriptStopsBoth()
+{
+    const QString link = m_dir->filePath(QStringLiteral("device"));
+    startRun({QStringLiteral("--link"), link});
+    QVERIFY(waitUntil([&] { return windowShown() || !m_run->running(); }, 120000));
+    QVERIFY(m_run->running());
+    QVERIFY(QFileInfo(link).isSymLink());
+
+    // A plain kill of the script, as from another terminal.
+    m_run->process().terminate();
+    QTRY_VERIFY_WITH_TIMEOUT(!m_run->running(), 15000);
+    QVERIFY(m_run->exitedWith(143));
+    QTRY_VERIFY_WITH_TIMEOUT(!windowShown(), 10000);
+    QVERIFY(!QFileInfo(link).isSymLink());
+}
+
+void TestE2eRun::helpIsTheSimulatorsHelp()
+{
+    startRun({QStringLiteral("--help")});
+    QTRY_VERIFY_WITH_TIMEOUT(!m_run->running(), 120000);
+    QVERIFY(m_run->exitedWith(0));
+    QVERIFY2(m_run->output().startsWith(QLatin1String("Usage: quorvel-sim")), qPrintable(m_run->output()));
+    QVERIFY(m_run->output().contains(QLatin1String("--wave")));
+    QVERIFY(!windowShown());
+}
+
+QTEST_GUILESS_MAIN(TestE2eRun)
+#include "tst_e2e_run.moc"
