@@ -20,6 +20,7 @@
 #include <QTest>
 
 #include <algorithm>
+#include <climits>
 #include <vector>
 
 namespace e2e {
@@ -337,6 +338,14 @@ private:
     QByteArray m_output;
     QByteArray m_errors;
 };
+
+// The main window is up where the control positions above assume it: at
+// the screen's origin, its client area 590 by 421 pixels.
+inline bool mainWindowInPlace(const XSession &x)
+{
+    const QStringList windows = x.windows(QStringLiteral("^300$"));
+    return windows.size() == 1 && x.geometry(windows.first()) == QRect(0, 0, 590, 421);
+}
 
 // Keeps the screen of a failed test in the temporary directory; call it
 // from cleanup(), while the programs still run.

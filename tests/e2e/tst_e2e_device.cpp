@@ -60,7 +60,7 @@ bool TestE2eDevice::startProgram()
     timer.start();
     while (timer.elapsed() < 20000 && m_program->running()) {
         if (!m_x->windows(QStringLiteral("^300$")).isEmpty())
-            return true;
+            return mainWindowInPlace(*m_x);
         QTest::qWait(50);
     }
     return false;
@@ -68,11 +68,8 @@ bool TestE2eDevice::startProgram()
 
 void TestE2eDevice::startUpShowsTheBareGraticule()
 {
+    // startProgram() has found the window "300" at the origin, 590 by 421.
     QVERIFY(startProgram());
-
-    const QStringList windows = m_x->windows(QStringLiteral("^300$"));
-    QCOMPARE(windows.size(), 1);
-    QCOMPARE(m_x->geometry(windows.first()), QRect(0, 0, 590, 421));
 
     // The graticule's own pixels, shown unscaled from the plot's top-left.
     struct Mark { int x, y; QRgb rgb; };
@@ -167,7 +164,8 @@ void TestE2eDevice::deviceBytesBecomeTheTrace()
     const std::vector<int> cursorRows = ColourPixels(belowTopRow(picture), White).rowsIn(cursorColumn);
     QVERIFY2(runCount(cursorRows) >= 30, qPrintable(QString::number(runCount(cursorRows))));
     QVERIFY(cursorRows.size() > 150);
-    QVERIFY(cursorRows.front() <= 8 && cursorRows.back() >= plot.height() - 2 - 9);
+    const int bottomRow = plot.height() - 2; // the plot's last row, in the picture below the top row
+    QVERIFY(cursorRows.front() <= 8 && cursorRows.back() >= bottomRow - 8);
 
     // The stored trace comes back dashed, on the same rows as before.
     const ColourPixels redrawn(picture, Red);

@@ -95,6 +95,7 @@ void TestE2eRun::runsTheProgramOnTheSimulatedDevice()
     // Set-up checks the packages and the build first.
     QVERIFY(waitUntil([&] { return windowShown() || !m_run->running(); }, 120000));
     QVERIFY(m_run->running());
+    QVERIFY(mainWindowInPlace(*m_x));
     const QString device = QFileInfo(link).symLinkTarget();
     QVERIFY2(device.startsWith(QLatin1String("/dev/pts/")), qPrintable(device));
     QVERIFY(m_run->errors().contains(QStringLiteral("simulated device on %1").arg(device)));
@@ -150,7 +151,7 @@ void TestE2eRun::stoppingTheScriptStopsBoth()
 void TestE2eRun::helpIsTheSimulatorsHelp()
 {
     startRun({QStringLiteral("--help")});
-    QTRY_VERIFY_WITH_TIMEOUT(!m_run->running(), 120000);
+    QVERIFY(waitUntil([&] { return !m_run->running(); }, 120000));
     QVERIFY(m_run->exitedWith(0));
     QVERIFY2(m_run->output().startsWith(QLatin1String("Usage: quorvel-sim")), qPrintable(m_run->output()));
     QVERIFY(m_run->output().contains(QLatin1String("--wave")));

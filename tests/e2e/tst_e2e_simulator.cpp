@@ -49,6 +49,7 @@ void TestE2eSimulator::liveTraceThenCursorOnTheStoppedTrace()
     env.insert(QStringLiteral("QUORVEL_PORT"), m_sim->firstLine());
     m_program = std::make_unique<Program>(*m_x, buildPath(QStringLiteral("quorvel")), QStringList(), env);
     QTRY_COMPARE_WITH_TIMEOUT(m_x->windows(QStringLiteral("^300$")).size(), 1, 20000);
+    QVERIFY(mainWindowInPlace(*m_x));
 
     const auto received = [this](const char *command) {
         return m_sim->errors().count(QStringLiteral("received '%1'").arg(QLatin1String(command)));
@@ -96,17 +97,18 @@ void TestE2eSimulator::liveTraceThenCursorOnTheStoppedTrace()
     const std::vector<int> rows = white.rowsIn(cursorColumn);
     // Dashed, from the bottom edge up through the top edge.
     QVERIFY2(runCount(rows) >= 20, qPrintable(QString::number(runCount(rows))));
-    QVERIFY(rows.front() <= 8);
-    QVERIFY(rows.back() >= cursor.height() - 1 - 9);
+    const int bottomRow = plot.height() - 2; // the plot's last row, in the picture below the top row
+    QVERIFY(rows.front() <= 8 && rows.back() >= bottomRow - 8);
     // The stored trace is drawn again up to the next write position, one
     // segment past where the live trace had reached.
+    // (A stop right after a sweep ended leaves the live picture empty.)
     const ColourPixels redrawn(cursor, Red);
-    const ColourPixels liveEnd(stopped, Red);
-    QVERIFY(redrawn.count() > 0 && liveEnd.count() > 0);
-    QVERIFY2(redrawn.columns().back() - liveEnd.columns().back() <= 3
-                     && redrawn.columns().back() >= liveEnd.columns().back(),
-             qPrintable(QStringLiteral("redrawn to column %1, live to %2")
-                                .arg(redrawn.columns().back()).arg(liveEnd.columns().back())));
+    const ColourPixels liveTrace(stopped, Red);
+    QVERIFY(redrawn.count() > 0);
+    const int redrawnEnd = redrawn.columns().back();
+    const int liveEnd = liveTrace.count() > 0 ? liveTrace.columns().back() : 0;
+    QVERIFY2(redrawnEnd >= liveEnd && redrawnEnd - liveEnd <= 3,
+             qPrintable(QStringLiteral("redrawn to column %1, live to %2").arg(redrawnEnd).arg(liveEnd)));
 
     // Disconnect, then 结束: the program ends with success.
     QVERIFY(m_x->click(command2));
