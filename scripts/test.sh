@@ -1,10 +1,61 @@
 #!/usr/bin/env bash
-# Sets up, builds and runs every test of Quorvel.
+# Sets up, builds and runs every test of Quorvel: the whole suite in the
+# normal build, the whole suite again built with AddressSanitizer and
+# UndefinedBehaviorSanitizer, then a bounded run of each fuzzer.
+#   QUORVEL_FUZZ_SECONDS=n   seconds per fuzzer (default 60, 0 leaves fuzzing out)
+#   QUORVEL_TEST_JOBS=n      tests run at once (default: the number of cores, at most 8)
 set -euo pipefail
 
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
-build=$here/build
+cd "$here"
+fuzz_seconds=${QUORVEL_FUZZ_SECONDS:-60}
+jobs=${QUORVEL_TEST_JOBS:-$(nproc)}
+if [ "$jobs" -gt 8 ]; then
+  jobs=8
+fi
 
-"$here/scripts/setup.sh" "$build"
+"$here/scripts/setup.sh" "$here/build"
 echo "== tests (normal build)"
-ctest --test-dir "$build" --output-on-failure --timeout 900
+ctest --test-dir "$here/build" --output-on-failure --timeout 900 -j "$jobs"
+
+# The sanitizer build has its own directory (build-asan) and settings, in
+# CMakePresets.json; the test preset sets ASAN_OPTIONS and UBSAN_OPTIONS.
+echo "== tests (AddressSanitizer + UndefinedBehaviorSanitizer)"
+cmake --preset asan >/dev/null
+cmake --build --preset asan
+ctest --preset asan -j "$jobs"
+
+if [ "$fuzz_seconds" -le 0 ]; then
+  exit 0
+fi
+echo "== fuzzing (clang 14, libFuzzer, ${fuzz_seconds} s per fuzzer)"
+cmake --preset fuzz >/dev/null
+cmake --build --preset fuzz
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+fuzzers=(intake numbertext)
+pids=()
+for f in "${fuzzers[@]}"; do
+  # New inputs go to a scratch corpus; the committed one is only read.
+  mkdir -p "$work/$f"
+  "$here/build-fuzz/fuzz/fuzz_$f" -max_total_time="$fuzz_seconds" -print_final_stats=1 \
+    -artifact_prefix="$work/$f-" "$work/$f" "$here/fuzz/corpus/$f" >"$work/$f.log" 2>&1 &
+  pids+=($!)
+done
+failed=0
+for i in "${!fuzzers[@]}"; do
+  f=${fuzzers[$i]}
+  if ! wait "${pids[$i]}"; then
+    failed=1
+    echo "fuzz_$f FAILED:"
+    grep -v '^#' "$work/$f.log" | tail -n 40
+    for a in "$work/$f-"*; do
+      [ -e "$a" ] && cp "$a" "$here/build-fuzz/" && echo "input kept as build-fuzz/$(basename "$a")"
+    done
+    continue
+  fi
+  runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$work/$f.log")
+  rate=$(sed -n 's/^stat::average_exec_per_sec: *//p' "$work/$f.log")
+  echo "fuzz_$f: $runs executions ($rate per second), no failure"
+done
+exit "$failed"
