@@ -3,6 +3,7 @@
 // leaves nothing running once the program ends or the script is stopped.
 
 #include "e2e/e2esession.h"
+#include "support/ptypair.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -43,12 +44,13 @@ private slots:
 
     void runsTheProgramOnTheSimulatedDevice();
     void stoppingTheScriptStopsBoth();
+    void namedDeviceRunsAlone();
     void helpIsTheSimulatorsHelp();
 
 private:
     // Starts scripts/run.sh with the arguments for the simulator, in this
     // build (QUORVEL_BUILD_DIR is passed on from the test's environment).
-    void startRun(const QStringList &simulatorArguments);
+    void startRun(const QStringList &simulatorArguments, const QProcessEnvironment &extra = {});
     bool windowShown() const { return !m_x->windows(QStringLiteral("^300$")).isEmpty(); }
 
     QString m_script;
@@ -80,9 +82,10 @@ void TestE2eRun::cleanup()
     m_x.reset();
 }
 
-void TestE2eRun::startRun(const QStringList &simulatorArguments)
+void TestE2eRun::startRun(const QStringList &simulatorArguments, const QProcessEnvironment &extra)
 {
-    m_run = std::make_unique<Program>(*m_x, QStringLiteral("bash"), QStringList{m_script} + simulatorArguments);
+    m_run = std::make_unique<Program>(*m_x, QStringLiteral("bash"), QStringList{m_script} + simulatorArguments,
+                                      extra);
 }
 
 void TestE2eRun::runsTheProgramOnTheSimulatedDevice()
@@ -146,6 +149,28 @@ void TestE2eRun::stoppingTheScriptStopsBoth()
     QVERIFY(m_run->exitedWith(143));
     QTRY_VERIFY_WITH_TIMEOUT(!windowShown(), 10000);
     QVERIFY(!QFileInfo(link).isSymLink());
+}
+
+void TestE2eRun::namedDeviceRunsAlone()
+{
+    // QUORVEL_PORT names the device: no simulator, the program on it.
+    PtyPair device;
+    QVERIFY(device.isValid());
+    QProcessEnvironment env;
+    env.insert(QStringLiteral("QUORVEL_PORT"), device.slavePath());
+    startRun({}, env);
+    QVERIFY(waitUntil([&] { return windowShown() || !m_run->running(); }, 120000));
+    QVERIFY(m_run->running());
+    QVERIFY(mainWindowInPlace(*m_x));
+    QVERIFY(!m_run->errors().contains(QLatin1String("simulated device")));
+
+    QVERIFY(m_x->click(command2));
+    QCOMPARE(device.read(1, 10000), QByteArray("d"));
+    QVERIFY(m_x->click(command2));
+    QCOMPARE(device.read(1, 10000), QByteArray("d"));
+    QVERIFY(m_x->click(command3));
+    QTRY_VERIFY_WITH_TIMEOUT(!m_run->running(), 15000);
+    QVERIFY(m_run->exitedWith(0));
 }
 
 void TestE2eRun::helpIsTheSimulatorsHelp()
