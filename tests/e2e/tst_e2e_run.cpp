@@ -176,11 +176,12 @@ void TestE2eRun::namedDeviceRunsAlone()
 void TestE2eRun::helpIsTheSimulatorsHelp()
 {
     startRun({QStringLiteral("--help")});
-    QVERIFY(waitUntil([&] { return !m_run->running(); }, 120000));
+    // The help, and no window: the help is not taken for a device path.
+    QVERIFY(waitUntil([&] { return !m_run->running() || windowShown(); }, 120000));
+    QVERIFY(!windowShown());
     QVERIFY(m_run->exitedWith(0));
     QVERIFY2(m_run->output().startsWith(QLatin1String("Usage: quorvel-sim")), qPrintable(m_run->output()));
     QVERIFY(m_run->output().contains(QLatin1String("--wave")));
-    QVERIFY(!windowShown());
 }
 
 QTEST_GUILESS_MAIN(TestE2eRun)
