@@ -15,6 +15,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 
 namespace {
 
@@ -58,10 +59,8 @@ Rounded fromDigits(QByteArray digits, int exponent)
     return r;
 }
 
-// The ways to round the magnitude to 15 digits: to nearest, and when it lies
-// exactly halfway, also away from zero. Which way a tie goes is not the
-// form's concern; the values the window shows are never ties.
-QList<Rounded> roundTo15(double magnitude)
+// The magnitude to 15 digits, to nearest.
+Rounded roundTo15(double magnitude)
 {
     char buffer[64];
     std::snprintf(buffer, sizeof buffer, "%.14e", magnitude);
@@ -70,8 +69,14 @@ QList<Rounded> roundTo15(double magnitude)
     for (const char *p = buffer; p < e; ++p)
         if (*p != '.')
             digits += *p;
-    QList<Rounded> ways{fromDigits(digits, std::atoi(e + 1))};
+    return fromDigits(digits, std::atoi(e + 1));
+}
 
+// When the magnitude lies exactly halfway between two 15-digit values, the
+// one away from zero. Which way a tie goes is not the form's concern, and the
+// values the window shows are never ties.
+std::optional<Rounded> awayOnTie(double magnitude)
+{
     // glibc prints the exact binary value when asked for enough digits.
     static char exact[1024];
     std::snprintf(exact, sizeof exact, "%.800e", magnitude);
@@ -79,20 +84,19 @@ QList<Rounded> roundTo15(double magnitude)
     for (const char *p = exact; *p && *p != 'e'; ++p)
         if (*p != '.')
             all += *p;
-    const int exactExponent = std::atoi(std::strchr(exact, 'e') + 1);
-    if (all.size() > 15 && all[15] == '5' && all.mid(16).count('0') == all.size() - 16) {
-        QByteArray up = "0" + all.left(15);
-        for (qsizetype i = up.size() - 1; i >= 0; --i) {
-            if (up[i] != '9') {
-                ++up[i];
-                break;
-            }
-            up[i] = '0';
+    if (all.size() <= 15 || all[15] != '5' || all.mid(16).count('0') != all.size() - 16)
+        return std::nullopt;
+    QByteArray up = "0" + all.left(15);
+    for (qsizetype i = up.size() - 1; i >= 0; --i) {
+        if (up[i] != '9') {
+            ++up[i];
+            break;
         }
-        const bool carried = up[0] != '0';
-        ways << fromDigits(carried ? up.left(15) : up.mid(1), exactExponent + (carried ? 1 : 0));
+        up[i] = '0';
     }
-    return ways;
+    const bool carried = up[0] != '0';
+    const int exponent = std::atoi(std::strchr(exact, 'e') + 1);
+    return fromDigits(carried ? up.left(15) : up.mid(1), exponent + (carried ? 1 : 0));
 }
 
 int checkNumber(double value)
@@ -115,11 +119,11 @@ int checkNumber(double value)
     const bool exponent = body.contains(QLatin1Char('E'));
     bool ok = false;
     const double back = body.toDouble(&ok);
-    const QList<Rounded> ways = roundTo15(std::fabs(value));
-    Rounded r = ways.first();
-    for (const Rounded &way : ways)
-        if (ok && back == way.value)
-            r = way;
+    Rounded r = roundTo15(std::fabs(value));
+    if (ok && back != r.value) {
+        if (const std::optional<Rounded> away = awayOnTie(std::fabs(value)); away && back == away->value)
+            r = *away;
+    }
     if (!(exponent ? exponentForm() : plainForm()).match(body).hasMatch())
         fail("malformed", value, text);
 

@@ -46,7 +46,7 @@ const QString Lost = QStringLiteral("串口连接中断！");
 const QString ConnectFirst = QStringLiteral("操作错！请连接串口！");
 const QString DisconnectFirst = QStringLiteral("操作错！请断开串口连接！");
 
-constexpr int DefaultSequences = 40;
+constexpr int DefaultSequences = 60;
 constexpr int DefaultSteps = 500;
 constexpr int WaitMs = 10000;
 
