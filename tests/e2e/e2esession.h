@@ -21,6 +21,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <functional>
 #include <vector>
 
 namespace e2e {
@@ -278,13 +279,16 @@ private:
 class Program
 {
 public:
+    // childSetup runs in the child just before it executes the program.
     Program(const XSession &x, const QString &program, const QStringList &arguments = {},
-            const QProcessEnvironment &extra = {})
+            const QProcessEnvironment &extra = {}, const std::function<void()> &childSetup = {})
     {
         QProcessEnvironment env = x.environment();
         for (const QString &name : extra.keys())
             env.insert(name, extra.value(name));
         m_process.setProcessEnvironment(env);
+        if (childSetup)
+            m_process.setChildProcessModifier(childSetup);
         m_process.start(program, arguments);
         m_process.waitForStarted(10000);
     }

@@ -10,7 +10,9 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <csignal>
 #include <memory>
+#include <unistd.h>
 
 using namespace e2e;
 
@@ -43,6 +45,7 @@ private slots:
     void cleanup();
 
     void runsTheProgramOnTheSimulatedDevice();
+    void stoppingTheScriptStopsBoth_data();
     void stoppingTheScriptStopsBoth();
     void namedDeviceRunsAlone();
     void helpIsTheSimulatorsHelp();
@@ -51,6 +54,9 @@ private:
     // Starts scripts/run.sh with the arguments for the simulator, in this
     // build (QUORVEL_BUILD_DIR is passed on from the test's environment).
     void startRun(const QStringList &simulatorArguments, const QProcessEnvironment &extra = {});
+    // The same, as the foreground job of a terminal of its own: its own
+    // process group, with Ctrl-C not ignored.
+    void startRunInTerminal(const QStringList &simulatorArguments);
     bool windowShown() const { return !m_x->windows(QStringLiteral("^300$")).isEmpty(); }
 
     QString m_script;
@@ -86,6 +92,15 @@ void TestE2eRun::startRun(const QStringList &simulatorArguments, const QProcessE
 {
     m_run = std::make_unique<Program>(*m_x, QStringLiteral("bash"), QStringList{m_script} + simulatorArguments,
                                       extra);
+}
+
+void TestE2eRun::startRunInTerminal(const QStringList &simulatorArguments)
+{
+    m_run = std::make_unique<Program>(*m_x, QStringLiteral("bash"), QStringList{m_script} + simulatorArguments,
+                                      QProcessEnvironment(), [] {
+                                          ::setsid();
+                                          ::signal(SIGINT, SIG_DFL);
+                                      });
 }
 
 void TestE2eRun::runsTheProgramOnTheSimulatedDevice()
@@ -135,20 +150,38 @@ void TestE2eRun::runsTheProgramOnTheSimulatedDevice()
     QVERIFY(!windowShown());
 }
 
+void TestE2eRun::stoppingTheScriptStopsBoth_data()
+{
+    QTest::addColumn<bool>("wholeGroup");
+    QTest::addColumn<int>("signalNumber");
+    QTest::addColumn<int>("exitCode");
+    // kill from another terminal reaches the script alone.
+    QTest::newRow("kill") << false << int(SIGTERM) << 143;
+    // Ctrl-C in the script's terminal reaches its whole process group.
+    QTest::newRow("Ctrl-C") << true << int(SIGINT) << 130;
+    QTest::newRow("hang-up") << false << int(SIGHUP) << 129;
+}
+
 void TestE2eRun::stoppingTheScriptStopsBoth()
 {
+    QFETCH(bool, wholeGroup);
+    QFETCH(int, signalNumber);
+    QFETCH(int, exitCode);
+
     const QString link = m_dir->filePath(QStringLiteral("device"));
-    startRun({QStringLiteral("--link"), link});
+    startRunInTerminal({QStringLiteral("--link"), link});
     QVERIFY(waitUntil([&] { return windowShown() || !m_run->running(); }, 120000));
     QVERIFY(m_run->running());
     QVERIFY(QFileInfo(link).isSymLink());
 
-    // A plain kill of the script, as from another terminal.
-    m_run->process().terminate();
+    const pid_t script = pid_t(m_run->process().processId());
+    QCOMPARE(::kill(wholeGroup ? -script : script, signalNumber), 0);
     QTRY_VERIFY_WITH_TIMEOUT(!m_run->running(), 15000);
-    QVERIFY(m_run->exitedWith(143));
+    QVERIFY(m_run->exitedWith(exitCode));
     QTRY_VERIFY_WITH_TIMEOUT(!windowShown(), 10000);
     QVERIFY(!QFileInfo(link).isSymLink());
+    // Nothing of the script's is left in its process group.
+    QTRY_COMPARE_WITH_TIMEOUT(::kill(-script, 0) == 0, false, 10000);
 }
 
 void TestE2eRun::namedDeviceRunsAlone()
