@@ -1,7 +1,7 @@
 // The cursor change on a real window: a full 3200-unit stored trace, so each
 // change clears the plot, draws the cursor, writes the readout and redraws
-// all 3201 points dashed. Also what one repaint of the plot view costs, the
-// work of each display frame while a trace is coming in.
+// all 3201 points dashed. Also what painting the whole plot view costs, the
+// most that a display frame paints while a trace is coming in.
 #include "acquisition/intake.h"
 #include "window/form1.h"
 
@@ -60,8 +60,12 @@ void BM_PlotRepaint(benchmark::State &st)
     form.findChild<QScrollBar *>(QStringLiteral("HScroll2"))->setValue(1600);
     auto *picture1 = form.findChild<QWidget *>(QStringLiteral("Picture1"));
     QApplication::processEvents();
+    // The view's paint event into an image of the window's format: what a
+    // frame costs before the windowing system shows it.
+    QImage target(picture1->size(), QImage::Format_RGB32);
     for (auto _ : st)
-        picture1->repaint();
+        picture1->render(&target);
+    benchmark::DoNotOptimize(target.constBits());
     st.SetItemsProcessed(st.iterations());
 }
 

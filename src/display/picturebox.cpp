@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <utility>
 
 namespace {
 
@@ -47,6 +48,7 @@ void PictureBox::setBackground(const QImage &background)
         painter.drawImage(0, 0, background);
     }
     m_canvas = m_background.copy();
+    m_changedRect = m_canvas.rect();
     m_dirtyTop.fill(Height);
     m_dirtyBottom.fill(-1);
     m_dirtyLeft = Width;
@@ -116,6 +118,8 @@ void PictureBox::cls()
             }
         }
         const int columns = m_dirtyRight - m_dirtyLeft + 1;
+        if (top <= bottom)
+            m_changedRect |= QRect(m_dirtyLeft, top, columns, bottom - top + 1);
         if (touched * 2 > qsizetype(bottom - top + 1) * columns) {
             // Mostly covered: whole row pieces copy faster than columns.
             for (int y = top; y <= bottom; ++y)
@@ -505,6 +509,7 @@ void PictureBox::drawSolidTrace(PixelPoint from, const QPoint *points, qsizetype
         qint16 &dirtyBottom = m_dirtyBottom[std::size_t(x)];
         dirtyTop = qint16(std::min<int>(dirtyTop, top));
         dirtyBottom = qint16(std::max<int>(dirtyBottom, bottom));
+        m_changedRect |= QRect(x, top, 1, bottom - top + 1);
     };
     ColumnRuns<decltype(writeRun)> runs(writeRun);
     for (qsizetype i = 0; i < count; ++i) {
@@ -571,12 +576,18 @@ void PictureBox::markDirty(int x0, int y0, int x1, int y1)
     y1 = std::min(y1, Height - 1);
     if (x0 > x1 || y0 > y1)
         return;
+    m_changedRect |= QRect(QPoint(x0, y0), QPoint(x1, y1));
     m_dirtyLeft = std::min(m_dirtyLeft, x0);
     m_dirtyRight = std::max(m_dirtyRight, x1);
     for (int x = x0; x <= x1; ++x) {
         m_dirtyTop[x] = qint16(std::min<int>(m_dirtyTop[x], y0));
         m_dirtyBottom[x] = qint16(std::max<int>(m_dirtyBottom[x], y1));
     }
+}
+
+QRect PictureBox::takeChangedRect()
+{
+    return std::exchange(m_changedRect, QRect());
 }
 
 void PictureBox::notify() const

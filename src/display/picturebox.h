@@ -4,6 +4,7 @@
 #include <QImage>
 #include <QPoint>
 #include <QPointF>
+#include <QRect>
 
 #include <array>
 #include <functional>
@@ -54,6 +55,10 @@ public:
     // Background plus everything drawn since the last clear.
     const QImage &image() const { return m_canvas; }
 
+    // The part of the image changed since the last call (empty when none),
+    // so that a view repaints only that.
+    QRect takeChangedRect();
+
     // Called after every change of the image, so a view can schedule a repaint.
     void setChangedHandler(std::function<void()> handler) { m_changed = std::move(handler); }
 
@@ -93,6 +98,7 @@ private:
     std::array<qint16, Width> m_dirtyBottom{};
     int m_dirtyLeft = Width;
     int m_dirtyRight = -1;
+    QRect m_changedRect; // for takeChangedRect()
 
     std::function<void()> m_changed;
 };

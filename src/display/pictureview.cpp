@@ -2,6 +2,7 @@
 
 #include "display/picturebox.h"
 
+#include <QPaintEvent>
 #include <QPainter>
 
 namespace {
@@ -15,8 +16,14 @@ PictureView::PictureView(PictureBox &picture, QWidget *parent)
     setLineWidth(BorderWidth);
     m_repaintTimer.setSingleShot(true);
     m_repaintTimer.setInterval(FrameIntervalMs);
-    connect(&m_repaintTimer, &QTimer::timeout, this, qOverload<>(&QWidget::update));
+    // Only what changed, and never the border: the bottom border row lies
+    // under the scroll bar, which would repaint with it.
+    connect(&m_repaintTimer, &QTimer::timeout, this, [this] {
+        update(m_picture.takeChangedRect().translated(contentsRect().topLeft()));
+    });
     m_picture.setChangedHandler([this] { pictureChanged(); });
+    // Showing the view paints all of it.
+    m_picture.takeChangedRect();
 }
 
 PictureView::~PictureView()
@@ -32,8 +39,9 @@ void PictureView::pictureChanged()
 
 void PictureView::paintEvent(QPaintEvent *event)
 {
-    QFrame::paintEvent(event);
+    if (!contentsRect().contains(event->rect()))
+        QFrame::paintEvent(event);
     QPainter painter(this);
-    painter.setClipRect(contentsRect());
-    painter.drawImage(contentsRect().topLeft(), m_picture.image());
+    const QRect shown = event->rect() & contentsRect();
+    painter.drawImage(shown.topLeft(), m_picture.image(), shown.translated(-contentsRect().topLeft()));
 }

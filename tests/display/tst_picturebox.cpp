@@ -49,6 +49,7 @@ private slots:
     void drawingsPersistAndCopiesStayUnchanged();
     void rescalingKeepsThePen();
     void reportsChanges();
+    void changedRectCoversEveryChangedPixel();
     void polylineMatchesOneLinePerPoint_data();
     void polylineMatchesOneLinePerPoint();
 };
@@ -295,6 +296,55 @@ void TestPictureBox::reportsChanges()
     box.line(2, 2, 255);
     box.cls();
     QCOMPARE(changes, 3);
+}
+
+// Random drawing, clearing and restyling: each pixel that differs from the
+// image before lies in the changed rectangle, which is empty when nothing
+// was drawn.
+void TestPictureBox::changedRectCoversEveryChangedPixel()
+{
+    const QImage background = patternedBackground();
+    PictureBox box(background);
+    QCOMPARE(box.takeChangedRect(), box.image().rect());
+    QCOMPARE(box.takeChangedRect(), QRect());
+    box.scale(0, 250, 400, 0);
+    box.cls();
+    QCOMPARE(box.takeChangedRect(), QRect());
+
+    QRandomGenerator random(9);
+    for (int n = 0; n < 400; ++n) {
+        const QImage before = box.image().copy();
+        const auto coordinate = [&] { return float(random.bounded(-100, 500)); };
+        switch (random.bounded(6)) {
+        case 0: box.pSet(coordinate(), coordinate()); break;
+        case 1: box.line(coordinate(), coordinate(), 255); break;
+        case 2: box.line(coordinate(), coordinate(), coordinate(), coordinate(), 0xFFFFFF); break;
+        case 3: {
+            QList<QPoint> points(random.bounded(1, 50));
+            for (QPoint &p : points)
+                p = QPoint(random.bounded(-100, 500), random.bounded(-100, 400));
+            box.polyline(points.constData(), points.size(), 255);
+            break;
+        }
+        case 4: box.setDrawStyle(int(random.bounded(2))); box.setDrawWidth(int(random.bounded(1, 4))); break;
+        default: if (random.bounded(4) == 0) box.cls(); break;
+        }
+        const QRect changed = box.takeChangedRect();
+        bool any = false;
+        for (int y = 0; y < PictureBox::Height; ++y) {
+            for (int x = 0; x < PictureBox::Width; ++x) {
+                if (box.image().pixel(x, y) != before.pixel(x, y)) {
+                    any = true;
+                    if (!changed.contains(x, y))
+                        QFAIL(qPrintable(QStringLiteral("step %1: %2,%3 changed outside (%4,%5 %6x%7)")
+                                                 .arg(n).arg(x).arg(y).arg(changed.x()).arg(changed.y())
+                                                 .arg(changed.width()).arg(changed.height())));
+                }
+            }
+        }
+        if (!any)
+            QVERIFY2(changed.isEmpty() || box.image().rect().intersects(changed), qPrintable(QString::number(n)));
+    }
 }
 
 void TestPictureBox::polylineMatchesOneLinePerPoint_data()

@@ -1,6 +1,7 @@
 #include "display/picturebox.h"
 #include "display/pictureview.h"
 
+#include <QScreen>
 #include <QtTest>
 
 #include <memory>
@@ -39,6 +40,7 @@ class TestPictureView : public QObject
 private slots:
     void showsThePictureInsideTheBorder();
     void burstOfDrawingIsOneRepaint();
+    void repaintsOnlyWhatChanged();
     void pictureOutlivesTheView();
 };
 
@@ -88,6 +90,58 @@ void TestPictureView::burstOfDrawingIsOneRepaint()
     picture.cls();
     QVERIFY(timer->isActive());
     QTRY_COMPARE(counter.paints, 2);
+}
+
+// A small change repaints only its own pixels, never the border (which
+// the scroll bar overlaps in the window), and the screen shows the picture.
+void TestPictureView::repaintsOnlyWhatChanged()
+{
+    PictureBox picture(filled(qRgb(0, 64, 64)));
+    picture.scale(0, 316, 396, 0);
+    QWidget window;
+    PictureView view(picture, &window);
+    view.setGeometry(10, 10, 401, 321);
+    window.resize(430, 350);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    auto *timer = view.findChild<QTimer *>();
+    QTRY_VERIFY(!timer->isActive());
+    QTest::qWait(50);
+
+    QList<QRect> painted;
+    struct RectLog : QObject
+    {
+        QList<QRect> &rects;
+        explicit RectLog(QList<QRect> &r) : rects(r) {}
+        bool eventFilter(QObject *, QEvent *event) override
+        {
+            if (event->type() == QEvent::Paint)
+                rects.append(static_cast<QPaintEvent *>(event)->rect());
+            return false;
+        }
+    } log(painted);
+    view.installEventFilter(&log);
+
+    picture.setForeColor(0xFFFFFF);
+    picture.pSet(100, 200);
+    picture.line(104, 190, 255);
+    QTRY_COMPARE(painted.size(), 1);
+    // Pixels (100, 116) to (104, 126), inside the 2-pixel border.
+    QCOMPARE(painted[0], QRect(102, 118, 5, 11));
+
+    const auto shownOnScreen = [&] {
+        return window.screen()->grabWindow(window.winId()).toImage().convertToFormat(QImage::Format_RGB32);
+    };
+    QImage screen = shownOnScreen();
+    QVERIFY(!screen.isNull());
+    const QPoint inside = view.mapTo(&window, view.contentsRect().topLeft());
+    QCOMPARE(screen.copy(QRect(inside, picture.image().size())), picture.image());
+
+    picture.cls();
+    QTRY_COMPARE(painted.size(), 2);
+    QCOMPARE(painted[1], QRect(102, 118, 5, 11));
+    screen = shownOnScreen();
+    QCOMPARE(screen.copy(QRect(inside, picture.image().size())), picture.image());
 }
 
 void TestPictureView::pictureOutlivesTheView()
