@@ -6,6 +6,7 @@
 #include "window/form1.h"
 
 #include <QApplication>
+#include <QLineEdit>
 #include <QRadioButton>
 #include <QRandomGenerator>
 #include <QScrollBar>
@@ -69,8 +70,51 @@ void BM_PlotRepaint(benchmark::State &st)
     st.SetItemsProcessed(st.iterations());
 }
 
+// One notification at the line rate on a shown window: 19 bytes (what 10 ms
+// of a 19200 baud line carry) through the intake, and Text2 set, as the
+// receive handler does; no repaint. Argument: Text2 has the focus.
+void BM_LineRateNotification(benchmark::State &st)
+{
+    Form1 form;
+    form.show();
+    auto *text2 = form.findChild<QLineEdit *>(QStringLiteral("Text2"));
+    if (st.range(0)) {
+        form.activateWindow();
+        text2->setFocus();
+    } else {
+        text2->clearFocus();
+    }
+    QApplication::processEvents();
+    QByteArray bytes(19, Qt::Uninitialized);
+    int k = 0;
+    for (auto _ : st) {
+        for (char &b : bytes)
+            b = char(128 + 100 * std::sin(++k * 2 * M_PI / 50));
+        text2->setText(takeSamples(form.state(), form.picture1(), bytes));
+    }
+    st.counters["focused"] = text2->hasFocus();
+    st.SetItemsProcessed(st.iterations());
+}
+
+// Painting Text2, the other control that changes with every notification.
+void BM_Text2Repaint(benchmark::State &st)
+{
+    Form1 form;
+    form.show();
+    auto *text2 = form.findChild<QLineEdit *>(QStringLiteral("Text2"));
+    text2->setText(QStringLiteral(" 128"));
+    QApplication::processEvents();
+    QImage target(text2->size(), QImage::Format_RGB32);
+    for (auto _ : st)
+        text2->render(&target);
+    benchmark::DoNotOptimize(target.constBits());
+    st.SetItemsProcessed(st.iterations());
+}
+
 } // namespace
 
+BENCHMARK(BM_Text2Repaint)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_LineRateNotification)->ArgName("focus")->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_CursorChange)->ArgName("noise")->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_PlotRepaint)->ArgName("noise")->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 

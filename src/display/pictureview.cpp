@@ -14,6 +14,9 @@ PictureView::PictureView(PictureBox &picture, QWidget *parent)
 {
     setFrameStyle(QFrame::Panel | QFrame::Sunken);
     setLineWidth(BorderWidth);
+    // The border and the picture cover every pixel, so nothing behind the
+    // view needs painting first.
+    setAttribute(Qt::WA_OpaquePaintEvent);
     m_repaintTimer.setSingleShot(true);
     m_repaintTimer.setInterval(FrameIntervalMs);
     // Only what changed, and never the border: the bottom border row lies
