@@ -8,7 +8,7 @@
 #  1. start-up: VmRSS of the window with the port closed;
 #  2. idle, port open, no data: the window connected (Command2) to a silent
 #     simulated device; CPU ticks and context switches of all its threads over
-#     IDLE_S seconds (default 10);
+#     IDLE_S seconds (default 10), without and with the keyboard focus;
 #  3. line rate: sampling started (Command1), the simulator sending 1920
 #     bytes a second; CPU share of one core over LINE_S seconds (default 20);
 #  4. flood: FLOOD_MB megabytes (default 100) of random bytes written into a
@@ -42,8 +42,12 @@ for _ in $(seq 100); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
 
 # utime + stime of the whole process, in clock ticks.
 cpu_ticks() { awk '{print $14 + $15}' "/proc/$1/stat"; }
-# Context switches of every thread of the process.
-switches() { cat /proc/"$1"/task/*/status | awk '/^voluntary_ctxt_switches/ {v += $2} /^nonvoluntary_ctxt_switches/ {n += $2} END {print v, n}'; }
+# Context switches of each thread of the process: "tid voluntary involuntary".
+switches() {
+  for t in /proc/"$1"/task/*; do
+    awk -v t="${t##*/}" '/^voluntary_ctxt_switches/ {v = $2} /^nonvoluntary_ctxt_switches/ {n = $2} END {print t, v, n}' "$t/status"
+  done
+}
 rss_kb() { awk '/^VmRSS/ {print $2}' "/proc/$1/status"; }
 click() { xdotool mousemove "$1" "$2" click 1; sleep 0.5; }
 start_quorvel() {
@@ -54,12 +58,14 @@ start_quorvel() {
   sleep 2
 }
 measure() { # label seconds
-  local t0 s0 t1 s1
-  t0=$(cpu_ticks "$quorvel"); s0=$(switches "$quorvel")
+  local t0 t1 v n
+  t0=$(cpu_ticks "$quorvel"); switches "$quorvel" >"$work/switches0"
   sleep "$2"
-  t1=$(cpu_ticks "$quorvel"); s1=$(switches "$quorvel")
-  read -r v0 n0 <<<"$s0"; read -r v1 n1 <<<"$s1"
-  awk -v l="$1" -v s="$2" -v dt=$((t1 - t0)) -v hz="$hz" -v v=$((v1 - v0)) -v n=$((n1 - n0)) -v rss="$(rss_kb "$quorvel")" \
+  t1=$(cpu_ticks "$quorvel"); switches "$quorvel" >"$work/switches1"
+  # Threads that ended in between are left out; new ones count from zero.
+  read -r v n < <(awk 'NR == FNR {v[$1] = $2; n[$1] = $3; next} {dv += $2 - v[$1]; dn += $3 - n[$1]} END {print dv, dn}' \
+    "$work/switches0" "$work/switches1")
+  awk -v l="$1" -v s="$2" -v dt=$((t1 - t0)) -v hz="$hz" -v v="$v" -v n="$n" -v rss="$(rss_kb "$quorvel")" \
     'BEGIN {printf "%s: cpu %.2f%% of one core (%d ticks in %d s), %d voluntary + %d involuntary context switches (%.1f/s), VmRSS %.1f MB\n", l, 100 * dt / hz / s, dt, s, v, n, (v + n) / s, rss / 1024}'
 }
 
@@ -73,6 +79,10 @@ echo "start-up: VmRSS $(awk -v k="$(rss_kb "$quorvel")" 'BEGIN {printf "%.1f", k
 measure "idle, port closed" "$idle_s"
 click 548 220 # Command2: connect
 measure "idle, port open, no data" "$idle_s"
+# With the keyboard focus the window is active and Text2, which has the
+# focus from start-up, blinks its text cursor (Qt's own timer).
+xdotool windowfocus --sync "$(xdotool search --onlyvisible --pid "$quorvel" | head -n 1)"
+measure "idle, port open, no data, window focused" "$idle_s"
 click 548 180 # Command1: start, the simulator streams
 sleep 2
 measure "line rate 1920 bytes/s" "$line_s"
