@@ -14,9 +14,16 @@ if [ "$jobs" -gt 8 ]; then
   jobs=8
 fi
 
+# The reliability tests' own figures, from the log of the last ctest run.
+figures() {
+  grep -hE 'QINFO.*(sequences, [0-9]+ steps|faults: )' "$1/Testing/Temporary/LastTest.log" \
+    | sed 's/^QINFO *: *[A-Za-z0-9_:()]* /  /' || true
+}
+
 "$here/scripts/setup.sh" "$here/build"
 echo "== tests (normal build)"
 ctest --test-dir "$here/build" --output-on-failure --timeout 900 -j "$jobs"
+figures "$here/build"
 
 # The sanitizer build has its own directory (build-asan) and settings, in
 # CMakePresets.json; the test preset sets ASAN_OPTIONS and UBSAN_OPTIONS.
@@ -24,6 +31,7 @@ echo "== tests (AddressSanitizer + UndefinedBehaviorSanitizer)"
 cmake --preset asan >/dev/null
 cmake --build --preset asan
 ctest --preset asan -j "$jobs"
+figures "$here/build-asan"
 
 if [ "$fuzz_seconds" -le 0 ]; then
   exit 0
