@@ -16,7 +16,7 @@ fi
 
 # The reliability tests' own figures, from the log of the last ctest run.
 figures() {
-  grep -hE 'QINFO.*(sequences, [0-9]+ steps|faults: )' "$1/Testing/Temporary/LastTest.log" \
+  grep -hE 'QINFO.*(sequences, [0-9]+ steps|faults: |bytes streamed)' "$1/Testing/Temporary/LastTest.log" \
     | sed 's/^QINFO *: *[A-Za-z0-9_:()]* /  /' || true
 }
 
