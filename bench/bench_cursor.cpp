@@ -7,6 +7,7 @@
 
 #include <QApplication>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QRadioButton>
 #include <QRandomGenerator>
 #include <QScrollBar>
@@ -78,12 +79,11 @@ void BM_LineRateNotification(benchmark::State &st)
     Form1 form;
     form.show();
     auto *text2 = form.findChild<QLineEdit *>(QStringLiteral("Text2"));
-    if (st.range(0)) {
-        form.activateWindow();
+    form.activateWindow();
+    if (st.range(0))
         text2->setFocus();
-    } else {
-        text2->clearFocus();
-    }
+    else
+        form.findChild<QPushButton *>(QStringLiteral("Command1"))->setFocus();
     QApplication::processEvents();
     QByteArray bytes(19, Qt::Uninitialized);
     int k = 0;
