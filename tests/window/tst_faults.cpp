@@ -236,8 +236,28 @@ struct Figures
     qint64 lossBytes = 0;
     int openFailuresShown = 0;
     qint64 floodBytes = 0;
+    int lockRetries = 0;
 };
 Figures figures;
+
+// Connects with Command2. A pseudo-terminal's number is handed out again as
+// soon as it is free, and a program that had it before (another test running
+// at the same time) removes its lock file just after closing it: an open in
+// that moment fails on the lock. That is the machine, not the program under
+// test, so such a failure is answered and the click tried again.
+void connectPort(ShownForm &w, MessageBoxCloser &boxes)
+{
+    for (int attempt = 0;; ++attempt) {
+        const qsizetype before = boxes.seen.size();
+        w.command2->click();
+        if (w.form.msComm1().portOpen() || attempt == 50 || boxes.seen.size() != before + 1
+            || !boxes.seen.last().text.contains(QLatin1String("locking the device")))
+            return;
+        boxes.seen.removeLast();
+        ++figures.lockRetries;
+        QTest::qWait(20);
+    }
+}
 
 } // namespace
 
@@ -273,7 +293,7 @@ void TestFaults::deviceClosedDuringSampling()
             qputenv("QUORVEL_PORT", device->slavePath().toLocal8Bit());
         }
         QVERIFY(device->isValid());
-        w.command2->click();
+        connectPort(w, boxes);
         QVERIFY2(w.form.msComm1().portOpen(), qPrintable(w.form.msComm1().errorText()));
         model.sweepPos = 0;
         QByteArray expected = "d";
@@ -381,7 +401,22 @@ void TestFaults::openFailureIsShown()
     QVERIFY(w.exposed);
     MessageBoxCloser boxes([&w] { return w.label1->text(); });
     const QStringList descriptorsBefore = openDescriptors();
-    w.command2->click();
+    // Opening takes the device's lock file first, and other test programs
+    // open /dev/null too: one that is opening it at this very moment holds
+    // the lock and turns this failure into a locking one. Only a port that
+    // this test has someone hold stays locked; any other is tried again.
+    const auto tryConnect = [&] {
+        for (int attempt = 0; attempt < 50; ++attempt) {
+            const qsizetype before = boxes.seen.size();
+            w.command2->click();
+            if (holder || boxes.seen.size() != before + 1
+                || !boxes.seen.last().text.contains(QLatin1String("locking the device")))
+                return;
+            boxes.seen.removeLast();
+            QTest::qWait(20);
+        }
+    };
+    tryConnect();
 
     if (mayOpen) {
         // Privileged: the exclusive flag does not stop this process, and the
@@ -412,7 +447,7 @@ void TestFaults::openFailureIsShown()
     QCOMPARE(boxes.seen.size(), 2);
     QCOMPARE(boxes.seen.at(1).text, QStringLiteral("操作错！请连接串口！"));
     QCOMPARE(w.label1->text(), QStringLiteral("串口未打开！"));
-    w.command2->click();
+    tryConnect();
     QCOMPARE(boxes.seen.size(), 3);
     QCOMPARE(boxes.seen.at(2).text, text);
     QCOMPARE(openDescriptors(), descriptorsBefore);
@@ -422,7 +457,7 @@ void TestFaults::openFailureIsShown()
     // Once the other process lets go, the same port connects.
     QCOMPARE(pty.readAvailable(), QByteArray());
     holder->release();
-    w.command2->click();
+    connectPort(w, boxes);
     QVERIFY2(w.form.msComm1().portOpen(), qPrintable(w.form.msComm1().errorText()));
     QCOMPARE(receive(pty, 1), QByteArray("d"));
     w.checkRow(true, VbFalse, "串口断开", "采样开始", true);
@@ -447,7 +482,7 @@ void TestFaults::floodIsTakenWholeInBoundedMemory()
     ShownForm w;
     QVERIFY(w.exposed);
     MessageBoxCloser boxes;
-    w.command2->click();
+    connectPort(w, boxes);
     w.command1->click();
     QCOMPARE(receive(device, 2), QByteArray("do"));
 
@@ -511,7 +546,7 @@ void TestFaults::silentDeviceLeavesEverythingUsable()
     QVERIFY(w.exposed);
     MessageBoxCloser boxes;
     QSignalSpy notifications(&w.form.msComm1(), &MSComm::onComm);
-    w.command2->click();
+    connectPort(w, boxes);
     w.command1->click();
     QCOMPARE(receive(device, 2), QByteArray("do"));
     const ScopeState before = w.form.state();
@@ -551,8 +586,9 @@ void TestFaults::silentDeviceLeavesEverythingUsable()
 void TestFaults::cleanupTestCase()
 {
     qInfo("faults: %d device losses survived (%lld bytes taken before them), %d open failures shown, "
-          "%lld flood bytes taken with none lost",
-          figures.lossesSurvived, figures.lossBytes, figures.openFailuresShown, figures.floodBytes);
+          "%lld flood bytes taken with none lost; %d opens tried again after another process's lock",
+          figures.lossesSurvived, figures.lossBytes, figures.openFailuresShown, figures.floodBytes,
+          figures.lockRetries);
 }
 
 int main(int argc, char *argv[])

@@ -148,6 +148,7 @@ struct Totals
     qint64 messageBoxes = 0;
     qint64 exits = 0;
     qint64 unplugs = 0;
+    qint64 lockRetries = 0;
 };
 Totals totals;
 
@@ -316,6 +317,20 @@ private:
                 }
             }
             command(2)->click();
+            // A pseudo-terminal's number is handed out again as soon as it
+            // is free, and a program that had it before (another test running
+            // at the same time) removes its lock file just after closing it.
+            // An open in that moment fails on the lock: that is the machine,
+            // not the program, so the click is tried again.
+            for (int attempt = 0; m_model.portOpen && !m_form.msComm1().portOpen() && attempt < 50
+                 && m_boxes.seen.size() == 1
+                 && m_boxes.seen.first().contains(QLatin1String("locking the device"));
+                 ++attempt) {
+                m_boxes.seen.clear();
+                ++totals.lockRetries;
+                QTest::qWait(20);
+                command(2)->click();
+            }
             if (openFails) {
                 // The reason is the system's own; it must be there.
                 const QString reason = m_form.msComm1().errorText();
@@ -608,10 +623,11 @@ void TestRandomSequence::cleanup()
 void TestRandomSequence::cleanupTestCase()
 {
     qInfo("%lld sequences, %lld steps: %lld clicks, %lld scroll moves, %lld received notifications "
-          "(%lld bytes), %lld direct notifications, %lld message boxes answered, %lld exits, %lld unplugs",
+          "(%lld bytes), %lld direct notifications, %lld message boxes answered, %lld exits, %lld unplugs; "
+          "%lld opens tried again after another process's lock",
           totals.sequences, totals.steps, totals.clicks, totals.scrollMoves, totals.receivedNotifications,
           totals.bytesStreamed, totals.directNotifications, totals.messageBoxes, totals.exits,
-          totals.unplugs);
+          totals.unplugs, totals.lockRetries);
 }
 
 QTEST_MAIN(TestRandomSequence)
