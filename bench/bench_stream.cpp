@@ -366,6 +366,9 @@ BENCHMARK(BM_Stream)
         ->Args({0, 100, 1, 3200})
         ->Iterations(1)
         ->UseManualTime()
+        // With repetitions, the worst of them too (for the delays, the worst
+        // click of all the runs).
+        ->ComputeStatistics("max", [](const std::vector<double> &v) { return *std::max_element(v.begin(), v.end()); })
         ->Unit(benchmark::kMillisecond);
 
 int main(int argc, char **argv)
