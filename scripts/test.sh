@@ -25,6 +25,14 @@ echo "== tests (normal build)"
 ctest --test-dir "$here/build" --output-on-failure --timeout 900 -j "$jobs"
 figures "$here/build"
 
+# The benchmarks once, briefly: they must still build and run, and the stream
+# run fails if a byte is left unprocessed or the plot differs from the
+# byte-by-byte result. Figures: docs/performance.md.
+echo "== benchmarks (smoke run)"
+"$here/build/bench/bench_intake" --benchmark_min_time=0.01
+"$here/build/bench/bench_cursor" --benchmark_min_time=0.01
+"$here/build/bench/bench_stream" --benchmark_filter='rate:1000000/MB:8/noise:0'
+
 # The sanitizer build has its own directory (build-asan) and settings, in
 # CMakePresets.json; the test preset sets ASAN_OPTIONS and UBSAN_OPTIONS.
 echo "== tests (AddressSanitizer + UndefinedBehaviorSanitizer)"
