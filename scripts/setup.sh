@@ -12,7 +12,7 @@ packages=(
   qt6-base-dev qt6-serialport-dev libgl-dev
   libbenchmark-dev libgtest-dev
   clang-14 libclang-rt-14-dev
-  xvfb xdotool imagemagick x11-utils x11-apps
+  xvfb xdotool imagemagick x11-utils x11-apps socat
   fonts-noto-cjk
 )
 
