@@ -59,6 +59,32 @@ void useDevice(const QString &path)
     qputenv("QUORVEL_PORT", path.toLocal8Bit());
 }
 
+// Opens the port. QVERIFY of the result alone would not say why it failed,
+// so the reason goes to the test log.
+bool openPort(MSComm &comm)
+{
+    comm.setPortOpen(true);
+    if (!comm.portOpen())
+        qWarning("the port did not open: %s", qPrintable(comm.errorText()));
+    return comm.portOpen();
+}
+
+// A control set up as the window does it, on the slave end of a fresh
+// pseudo-terminal; the test plays the device on pty. Tests change the
+// control as they need before open().
+struct PtyLine
+{
+    PtyLine()
+    {
+        useDevice(pty.slavePath());
+        configure(comm);
+    }
+    bool open() { return openPort(comm); }
+
+    PtyPair pty;
+    MSComm comm;
+};
+
 // Plays the window's intake: one read of Input per receive notification.
 struct Reader
 {
@@ -256,54 +282,46 @@ void TestMSComm::receivesEveryByteValueUnchanged()
     QFETCH(QString, settings);
     QFETCH(int, inputLen);
 
-    PtyPair pty;
-    QVERIFY(pty.isValid());
-    useDevice(pty.slavePath());
-    MSComm comm;
-    configure(comm);
-    comm.setSettings(settings);
-    QCOMPARE(comm.settings(), settings);
-    comm.setInputLen(inputLen);
+    PtyLine line;
+    QVERIFY(line.pty.isValid());
+    line.comm.setSettings(settings);
+    QCOMPARE(line.comm.settings(), settings);
+    line.comm.setInputLen(inputLen);
     Reader reader;
-    reader.attach(comm);
+    reader.attach(line.comm);
 
-    comm.setPortOpen(true);
-    QVERIFY2(comm.portOpen(), qPrintable(comm.errorText()));
+    QVERIFY(line.open());
 
     // The bytes that a terminal would translate, swallow or echo, twice over.
     const QByteArray sent = allByteValues() + allByteValues();
-    QVERIFY(pty.write(sent));
+    QVERIFY(line.pty.write(sent));
     QTRY_COMPARE_WITH_TIMEOUT(reader.received.size(), sent.size(), longWait);
     QCOMPARE(reader.received, sent);
     if (inputLen > 0)
         QVERIFY(reader.largestRead <= inputLen);
     QCOMPARE(reader.otherEvents, 0);
     // Nothing came back: no echo at the device end.
-    QCOMPARE(pty.readAvailable(), QByteArray());
+    QCOMPARE(line.pty.readAvailable(), QByteArray());
 }
 
 void TestMSComm::burstArrivesInBoundedReadsWithoutFurtherSignals()
 {
-    PtyPair pty;
-    QVERIFY(pty.isValid());
-    useDevice(pty.slavePath());
-    MSComm comm;
-    configure(comm);
+    PtyLine line;
+    QVERIFY(line.pty.isValid());
     Reader reader;
-    reader.attach(comm);
-    comm.setPortOpen(true);
-    QVERIFY2(comm.portOpen(), qPrintable(comm.errorText()));
+    reader.attach(line.comm);
+    QVERIFY(line.open());
 
     // One write and then silence: what the first notifications leave behind
     // must be announced by the control itself.
     const QByteArray burst = pattern(10000);
-    QVERIFY(pty.write(burst));
+    QVERIFY(line.pty.write(burst));
     QTRY_COMPARE_WITH_TIMEOUT(reader.received.size(), burst.size(), longWait);
     QCOMPARE(reader.received, burst);
     QVERIFY2(reader.largestRead <= 750, QByteArray::number(reader.largestRead));
     QVERIFY2(reader.notifications >= 14, QByteArray::number(reader.notifications));
     QCOMPARE(reader.deepest, 1);
-    QCOMPARE(comm.inBufferCount(), 0);
+    QCOMPARE(line.comm.inBufferCount(), 0);
 }
 
 void TestMSComm::floodStaysWithinInBufferWithoutLoss_data()
@@ -329,22 +347,18 @@ void TestMSComm::floodStaysWithinInBufferWithoutLoss()
     QFETCH(int, floodSize);
     QFETCH(bool, readerFallsBehind);
 
-    PtyPair pty;
-    QVERIFY(pty.isValid());
-    useDevice(pty.slavePath());
-    MSComm comm;
-    configure(comm);
-    comm.setInputLen(inputLen);
+    PtyLine line;
+    QVERIFY(line.pty.isValid());
+    line.comm.setInputLen(inputLen);
     if (inBufferSize != MSComm::DefaultInBufferSize)
-        comm.setInBufferSize(inBufferSize);
-    QCOMPARE(comm.inBufferSize(), inBufferSize);
+        line.comm.setInBufferSize(inBufferSize);
+    QCOMPARE(line.comm.inBufferSize(), inBufferSize);
     Reader reader;
-    reader.attach(comm);
-    comm.setPortOpen(true);
-    QVERIFY2(comm.portOpen(), qPrintable(comm.errorText()));
+    reader.attach(line.comm);
+    QVERIFY(line.open());
 
     const QByteArray flood = pattern(floodSize);
-    FloodSender sender(pty.masterFd(), flood);
+    FloodSender sender(line.pty.masterFd(), flood);
     QTRY_COMPARE_WITH_TIMEOUT(reader.received.size(), flood.size(), 120000);
     QVERIFY(sender.finished());
     QVERIFY(reader.received == flood);
@@ -405,40 +419,36 @@ void TestMSComm::handlerRunningEventLoopIsNotReentered()
 {
     QFETCH(bool, readsAfterLoop);
 
-    PtyPair pty;
-    QVERIFY(pty.isValid());
-    useDevice(pty.slavePath());
-    MSComm comm;
-    configure(comm);
+    PtyLine line;
+    QVERIFY(line.pty.isValid());
     QByteArray received;
     int calls = 0;
     int depth = 0;
     int deepest = 0;
     bool sawMore = false;
-    QObject::connect(&comm, &MSComm::onComm, &comm, [&] {
+    QObject::connect(&line.comm, &MSComm::onComm, &line.comm, [&] {
         ++calls;
         deepest = qMax(deepest, ++depth);
         if (calls == 1) {
             // Like a modal message box: the handler runs the event loop while
             // more data arrives.
-            const int waiting = comm.inBufferCount();
-            pty.write("more");
+            const int waiting = line.comm.inBufferCount();
+            line.pty.write("more");
             QElapsedTimer timer;
             timer.start();
-            while (comm.inBufferCount() < waiting + 4 && timer.elapsed() < longWait)
+            while (line.comm.inBufferCount() < waiting + 4 && timer.elapsed() < longWait)
                 QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
-            sawMore = comm.inBufferCount() == waiting + 4;
+            sawMore = line.comm.inBufferCount() == waiting + 4;
             if (readsAfterLoop)
-                received += comm.input();
+                received += line.comm.input();
         } else {
-            received += comm.input();
+            received += line.comm.input();
         }
         --depth;
     });
-    comm.setPortOpen(true);
-    QVERIFY2(comm.portOpen(), qPrintable(comm.errorText()));
+    QVERIFY(line.open());
 
-    QVERIFY(pty.write("first"));
+    QVERIFY(line.pty.write("first"));
     QTRY_COMPARE_WITH_TIMEOUT(received, QByteArray("firstmore"), longWait);
     QVERIFY(sawMore);
     QCOMPARE(deepest, 1);
@@ -447,95 +457,79 @@ void TestMSComm::handlerRunningEventLoopIsNotReentered()
 
 void TestMSComm::handlerThatReadsNothingIsNotCalledAgainUntilMoreArrives()
 {
-    PtyPair pty;
-    QVERIFY(pty.isValid());
-    useDevice(pty.slavePath());
-    MSComm comm;
-    configure(comm);
+    PtyLine line;
+    QVERIFY(line.pty.isValid());
     int calls = 0;
-    QObject::connect(&comm, &MSComm::onComm, &comm, [&] { ++calls; });
-    comm.setPortOpen(true);
-    QVERIFY2(comm.portOpen(), qPrintable(comm.errorText()));
+    QObject::connect(&line.comm, &MSComm::onComm, &line.comm, [&] { ++calls; });
+    QVERIFY(line.open());
 
-    QVERIFY(pty.write("a"));
+    QVERIFY(line.pty.write("a"));
     QTRY_COMPARE_WITH_TIMEOUT(calls, 1, longWait);
     // Had the unread byte been announced again and again, the count would be
     // far past 2 by the time the next byte is noticed.
-    QVERIFY(pty.write("b"));
+    QVERIFY(line.pty.write("b"));
     QTRY_VERIFY_WITH_TIMEOUT(calls >= 2, longWait);
     QCOMPARE(calls, 2);
-    QCOMPARE(comm.input(), QByteArray("ab"));
+    QCOMPARE(line.comm.input(), QByteArray("ab"));
 }
 
 void TestMSComm::thresholdZeroGivesNoNotifications()
 {
-    PtyPair pty;
-    QVERIFY(pty.isValid());
-    useDevice(pty.slavePath());
-    MSComm comm;
-    configure(comm);
-    comm.setRThreshold(0);
-    QSignalSpy spy(&comm, &MSComm::onComm);
-    comm.setPortOpen(true);
-    QVERIFY2(comm.portOpen(), qPrintable(comm.errorText()));
+    PtyLine line;
+    QVERIFY(line.pty.isValid());
+    line.comm.setRThreshold(0);
+    QSignalSpy spy(&line.comm, &MSComm::onComm);
+    QVERIFY(line.open());
 
-    QVERIFY(pty.write(pattern(1000)));
-    QTRY_COMPARE_WITH_TIMEOUT(comm.inBufferCount(), 1000, longWait);
+    QVERIFY(line.pty.write(pattern(1000)));
+    QTRY_COMPARE_WITH_TIMEOUT(line.comm.inBufferCount(), 1000, longWait);
     QCoreApplication::processEvents();
     QCOMPARE(spy.count(), 0);
 
     // A notification already on its way is dropped when the threshold goes
     // back to 0, or when the bytes were read before it came.
-    comm.setRThreshold(1);
-    comm.setRThreshold(0);
+    line.comm.setRThreshold(1);
+    line.comm.setRThreshold(0);
     QCoreApplication::processEvents();
     QCOMPARE(spy.count(), 0);
-    comm.setRThreshold(1);
-    QCOMPARE(comm.input(), pattern(750));
-    QCOMPARE(comm.input(), pattern(1000).mid(750));
-    QCOMPARE(comm.input(), QByteArray());
+    line.comm.setRThreshold(1);
+    QCOMPARE(line.comm.input(), pattern(750));
+    QCOMPARE(line.comm.input(), pattern(1000).mid(750));
+    QCOMPARE(line.comm.input(), QByteArray());
     QCoreApplication::processEvents();
     QCOMPARE(spy.count(), 0);
 }
 
 void TestMSComm::sendsCommandBytesUnchanged()
 {
-    PtyPair pty;
-    QVERIFY(pty.isValid());
-    useDevice(pty.slavePath());
-    MSComm comm;
-    configure(comm);
-    comm.setPortOpen(true);
-    QVERIFY2(comm.portOpen(), qPrintable(comm.errorText()));
+    PtyLine line;
+    QVERIFY(line.pty.isValid());
+    QVERIFY(line.open());
 
     // Each command is on its way as soon as setOutput returns.
-    comm.setOutput("o");
-    QCOMPARE(pty.read(1), QByteArray("o"));
-    comm.setOutput("d");
-    QCOMPARE(pty.read(1), QByteArray("d"));
+    line.comm.setOutput("o");
+    QCOMPARE(line.pty.read(1), QByteArray("o"));
+    line.comm.setOutput("d");
+    QCOMPARE(line.pty.read(1), QByteArray("d"));
 
     // No output processing either (no CR added before LF, no 8th bit lost).
     const QByteArray all = allByteValues();
     for (int i = 0; i < all.size(); ++i)
-        comm.setOutput(all.mid(i, 1));
-    QCOMPARE(pty.read(all.size()), all);
-    QCOMPARE(pty.readAvailable(), QByteArray());
+        line.comm.setOutput(all.mid(i, 1));
+    QCOMPARE(line.pty.read(all.size()), all);
+    QCOMPARE(line.pty.readAvailable(), QByteArray());
 }
 
 void TestMSComm::stopCommandReachesDeviceBeforeClose()
 {
-    PtyPair pty;
-    QVERIFY(pty.isValid());
-    useDevice(pty.slavePath());
-    MSComm comm;
-    configure(comm);
-    QSignalSpy lost(&comm, &MSComm::deviceLost);
-    comm.setPortOpen(true);
-    QVERIFY2(comm.portOpen(), qPrintable(comm.errorText()));
-    comm.setOutput("d");
-    comm.setPortOpen(false);
-    QVERIFY(!comm.portOpen());
-    QCOMPARE(pty.read(1), QByteArray("d"));
+    PtyLine line;
+    QVERIFY(line.pty.isValid());
+    QSignalSpy lost(&line.comm, &MSComm::deviceLost);
+    QVERIFY(line.open());
+    line.comm.setOutput("d");
+    line.comm.setPortOpen(false);
+    QVERIFY(!line.comm.portOpen());
+    QCOMPARE(line.pty.read(1), QByteArray("d"));
     QCoreApplication::processEvents();
     QCOMPARE(lost.count(), 0);
 }
@@ -558,33 +552,29 @@ void TestMSComm::controlLinesOnPseudoTerminalDoNotFailOpen()
     QFETCH(bool, dtr);
     QFETCH(bool, whileOpen);
 
-    PtyPair pty;
-    QVERIFY(pty.isValid());
-    useDevice(pty.slavePath());
-    MSComm comm;
-    configure(comm);
-    comm.setRTSEnable(rts && !whileOpen);
-    comm.setDTREnable(dtr && !whileOpen);
-    QSignalSpy lost(&comm, &MSComm::deviceLost);
+    PtyLine line;
+    QVERIFY(line.pty.isValid());
+    line.comm.setRTSEnable(rts && !whileOpen);
+    line.comm.setDTREnable(dtr && !whileOpen);
+    QSignalSpy lost(&line.comm, &MSComm::deviceLost);
     Reader reader;
-    reader.attach(comm);
+    reader.attach(line.comm);
 
-    comm.setPortOpen(true);
-    QVERIFY2(comm.portOpen(), qPrintable(comm.errorText()));
-    QCOMPARE(comm.errorText(), QString());
+    QVERIFY(line.open());
+    QCOMPARE(line.comm.errorText(), QString());
     if (whileOpen) {
-        comm.setRTSEnable(rts);
-        comm.setDTREnable(dtr);
-        QVERIFY(comm.portOpen());
+        line.comm.setRTSEnable(rts);
+        line.comm.setDTREnable(dtr);
+        QVERIFY(line.comm.portOpen());
     }
 
     // Still usable both ways, and nothing counted as lost.
-    comm.setOutput("d");
-    QCOMPARE(pty.read(1), QByteArray("d"));
-    QVERIFY(pty.write("sample"));
+    line.comm.setOutput("d");
+    QCOMPARE(line.pty.read(1), QByteArray("d"));
+    QVERIFY(line.pty.write("sample"));
     QTRY_COMPARE_WITH_TIMEOUT(reader.received, QByteArray("sample"), longWait);
     QCOMPARE(lost.count(), 0);
-    QVERIFY(comm.portOpen());
+    QVERIFY(line.comm.portOpen());
 }
 
 void TestMSComm::appliesLineSettings_data()
@@ -612,17 +602,13 @@ void TestMSComm::appliesLineSettings()
     QFETCH(tcflag_t, parityKind);
     QFETCH(bool, twoStop);
 
-    PtyPair pty;
-    QVERIFY(pty.isValid());
-    useDevice(pty.slavePath());
-    MSComm comm;
-    configure(comm);
-    comm.setSettings(settings);
-    QCOMPARE(comm.settings(), settings);
-    comm.setPortOpen(true);
-    QVERIFY2(comm.portOpen(), qPrintable(comm.errorText()));
+    PtyLine line;
+    QVERIFY(line.pty.isValid());
+    line.comm.setSettings(settings);
+    QCOMPARE(line.comm.settings(), settings);
+    QVERIFY(line.open());
 
-    const termios tio = lineSettingsOf(pty);
+    const termios tio = lineSettingsOf(line.pty);
     QCOMPARE(cfgetospeed(&tio), speed);
     QCOMPARE(cfgetispeed(&tio), speed);
     QCOMPARE(tio.c_cflag & (PARODD | CMSPAR), parityKind);
@@ -635,9 +621,9 @@ void TestMSComm::appliesLineSettings()
 
     // A change while open applies at once. (Qt checks a change of parity by
     // reading it back, which a pseudo-terminal's forced "no parity" fails.)
-    comm.setSettings(twoStop ? QStringLiteral("2400,n,8,1") : QStringLiteral("2400,n,8,2"));
-    QVERIFY(comm.portOpen());
-    const termios changed = lineSettingsOf(pty);
+    line.comm.setSettings(twoStop ? QStringLiteral("2400,n,8,1") : QStringLiteral("2400,n,8,2"));
+    QVERIFY(line.comm.portOpen());
+    const termios changed = lineSettingsOf(line.pty);
     QCOMPARE(cfgetospeed(&changed), speed_t(B2400));
     QCOMPARE(bool(changed.c_cflag & CSTOPB), !twoStop);
 }
@@ -721,20 +707,15 @@ void TestMSComm::openFailureKeepsPortClosedWithReason()
     PtyPair pty;
     QVERIFY(pty.isValid());
     useDevice(pty.slavePath());
-    comm.setPortOpen(true);
-    QVERIFY2(comm.portOpen(), qPrintable(comm.errorText()));
+    QVERIFY(openPort(comm));
     QCOMPARE(comm.errorText(), QString());
 }
 
 void TestMSComm::busyPortFailsToOpen()
 {
-    PtyPair pty;
-    QVERIFY(pty.isValid());
-    useDevice(pty.slavePath());
-    MSComm first;
-    configure(first);
-    first.setPortOpen(true);
-    QVERIFY2(first.portOpen(), qPrintable(first.errorText()));
+    PtyLine first;
+    QVERIFY(first.pty.isValid());
+    QVERIFY(first.open());
 
     MSComm second;
     configure(second);
@@ -743,11 +724,10 @@ void TestMSComm::busyPortFailsToOpen()
     QVERIFY(!second.errorText().isEmpty());
 
     // The first one is untouched.
-    first.setOutput("d");
-    QCOMPARE(pty.read(1), QByteArray("d"));
-    first.setPortOpen(false);
-    second.setPortOpen(true);
-    QVERIFY2(second.portOpen(), qPrintable(second.errorText()));
+    first.comm.setOutput("d");
+    QCOMPARE(first.pty.read(1), QByteArray("d"));
+    first.comm.setPortOpen(false);
+    QVERIFY(openPort(second));
 }
 
 void TestMSComm::lostDeviceIsReportedOnceAndClosesPort_data()
@@ -768,21 +748,17 @@ void TestMSComm::lostDeviceIsReportedOnceAndClosesPort()
     QFETCH(bool, hangUp);
     QFETCH(bool, byWrite);
 
-    auto pty = std::make_unique<PtyPair>();
-    QVERIFY(pty->isValid());
-    useDevice(pty->slavePath());
-    MSComm comm;
-    configure(comm);
-    QSignalSpy lost(&comm, &MSComm::deviceLost);
+    PtyLine line;
+    QVERIFY(line.pty.isValid());
+    QSignalSpy lost(&line.comm, &MSComm::deviceLost);
     Reader reader;
-    reader.attach(comm);
-    comm.setPortOpen(true);
-    QVERIFY2(comm.portOpen(), qPrintable(comm.errorText()));
-    QVERIFY(pty->write("live"));
+    reader.attach(line.comm);
+    QVERIFY(line.open());
+    QVERIFY(line.pty.write("live"));
     QTRY_COMPARE_WITH_TIMEOUT(reader.received, QByteArray("live"), longWait);
 
     if (hangUp) {
-        const int fd = ::open(pty->slavePath().toLocal8Bit().constData(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+        const int fd = ::open(line.pty.slavePath().toLocal8Bit().constData(), O_RDWR | O_NOCTTY | O_NONBLOCK);
         QVERIFY2(fd >= 0, strerror(errno));
         const int result = ::ioctl(fd, TIOCVHANGUP);
         const int error = errno;
@@ -790,54 +766,49 @@ void TestMSComm::lostDeviceIsReportedOnceAndClosesPort()
         if (result != 0)
             QSKIP(qPrintable(QStringLiteral("cannot hang up a line here: %1").arg(strerror(error))));
     } else {
-        pty->closeMaster();
+        line.pty.closeMaster();
     }
 
     if (byWrite) {
-        comm.setOutput("d");
-        QVERIFY(!comm.portOpen());
+        line.comm.setOutput("d");
+        QVERIFY(!line.comm.portOpen());
         QCOMPARE(lost.count(), 0); // not from inside the caller
     }
     QTRY_COMPARE_WITH_TIMEOUT(lost.count(), 1, longWait);
-    QVERIFY(!comm.portOpen());
+    QVERIFY(!line.comm.portOpen());
     // The reason is about the device, not a left-over from refused RTS/DTR.
-    QVERIFY(!comm.errorText().isEmpty());
-    QVERIFY2(!comm.errorText().contains(QLatin1String("ioctl")), qPrintable(comm.errorText()));
-    comm.setOutput("d");
-    QCOMPARE(comm.input(), QByteArray());
+    QVERIFY(!line.comm.errorText().isEmpty());
+    QVERIFY2(!line.comm.errorText().contains(QLatin1String("ioctl")), qPrintable(line.comm.errorText()));
+    line.comm.setOutput("d");
+    QCOMPARE(line.comm.input(), QByteArray());
 
     // Re-opening on a new device works, and the old loss stays reported once.
     PtyPair next;
     QVERIFY(next.isValid());
     useDevice(next.slavePath());
-    comm.setPortOpen(true);
-    QVERIFY2(comm.portOpen(), qPrintable(comm.errorText()));
+    QVERIFY(openPort(line.comm));
     QVERIFY(next.write("again"));
     QTRY_COMPARE_WITH_TIMEOUT(reader.received, QByteArray("liveagain"), longWait);
-    comm.setOutput("d");
+    line.comm.setOutput("d");
     QCOMPARE(next.read(1), QByteArray("d"));
     QCOMPARE(lost.count(), 1);
-    QVERIFY(comm.portOpen());
+    QVERIFY(line.comm.portOpen());
 }
 
 void TestMSComm::ownerCloseReportsNothing()
 {
-    PtyPair pty;
-    QVERIFY(pty.isValid());
-    useDevice(pty.slavePath());
-    MSComm comm;
-    configure(comm);
-    QSignalSpy lost(&comm, &MSComm::deviceLost);
-    comm.setPortOpen(true);
-    QVERIFY2(comm.portOpen(), qPrintable(comm.errorText()));
-    comm.setPortOpen(false);
-    QVERIFY(!comm.portOpen());
+    PtyLine line;
+    QVERIFY(line.pty.isValid());
+    QSignalSpy lost(&line.comm, &MSComm::deviceLost);
+    QVERIFY(line.open());
+    line.comm.setPortOpen(false);
+    QVERIFY(!line.comm.portOpen());
     // The device end going away after the owner closed is no loss either.
-    pty.closeMaster();
+    line.pty.closeMaster();
     QCoreApplication::processEvents();
-    comm.setPortOpen(false);
+    line.comm.setPortOpen(false);
     QCOMPARE(lost.count(), 0);
-    QCOMPARE(comm.errorText(), QString());
+    QCOMPARE(line.comm.errorText(), QString());
 }
 
 QTEST_GUILESS_MAIN(TestMSComm)
