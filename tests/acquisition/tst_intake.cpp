@@ -1,5 +1,6 @@
 #include "acquisition/intake.h"
 #include "display/picturebox.h"
+#include "support/imagetools.h"
 #include "support/literalintake.h"
 
 #include <QRandomGenerator>
@@ -18,13 +19,6 @@ ScopeState startedState()
     s.xSpan = 400;
     s.ySpan = 250;
     return s;
-}
-
-QImage greyBackground()
-{
-    QImage image(PictureBox::Width, PictureBox::Height, QImage::Format_RGB32);
-    image.fill(Grey);
-    return image;
 }
 
 QByteArray bytesOf(std::initializer_list<int> values)
@@ -47,15 +41,6 @@ QPoint pixelAt(int x, int y, int xSpan, int ySpan)
             if (probe.image().pixel(px, py) != Black)
                 return {px, py};
     return {-1, -1};
-}
-
-int countPixels(const QImage &image, QRgb colour)
-{
-    int n = 0;
-    for (int y = 0; y < image.height(); ++y)
-        for (int x = 0; x < image.width(); ++x)
-            n += image.pixel(x, y) == colour;
-    return n;
 }
 
 } // namespace
@@ -82,7 +67,7 @@ private slots:
 void TestIntake::firstBytesAfterConnect()
 {
     ScopeState s = startedState();
-    PictureBox picture(greyBackground());
+    PictureBox picture(filledBackground(Grey));
     const QString text = takeSamples(s, picture, bytesOf({100, 101}));
 
     QCOMPARE(text, QStringLiteral(" 101"));
@@ -106,7 +91,7 @@ void TestIntake::firstBytesAfterConnect()
 
     // With one byte only, the point stays in the foreground colour.
     ScopeState single = startedState();
-    PictureBox onePoint(greyBackground());
+    PictureBox onePoint(filledBackground(Grey));
     QCOMPARE(takeSamples(single, onePoint, bytesOf({0})), QStringLiteral(" 0"));
     QCOMPARE(onePoint.image().pixel(pixelAt(0, 0, 400, 250)), Black);
     QCOMPARE(countPixels(onePoint.image(), Grey), PictureBox::Width * PictureBox::Height - 1);
@@ -143,7 +128,7 @@ void TestIntake::fullSweepDropsOneByteAndRestartsAtTwo()
 {
     ScopeState s = startedState();
     s.xSpan = 50;
-    PictureBox picture(greyBackground());
+    PictureBox picture(filledBackground(Grey));
     QByteArray first;
     for (int i = 0; i < 25; ++i)
         first.append(char(100 + i));
@@ -158,7 +143,7 @@ void TestIntake::fullSweepDropsOneByteAndRestartsAtTwo()
     QCOMPARE(s.prevSample, qint16(124));
     QCOMPARE(s.sample, qint16(7));
     QCOMPARE(s.samples[48], qint16(124));
-    QCOMPARE(picture.image(), greyBackground());
+    QCOMPARE(picture.image(), filledBackground(Grey));
     QCOMPARE(picture.pen(), QPointF(0, 0));
 
     // The 27th is stored at 2, interpolated against the last stored sample,
@@ -200,7 +185,7 @@ void TestIntake::everySweepAfterTheFirstStoresOneByteFewer()
 void TestIntake::emptyReadChangesNothing()
 {
     ScopeState s = startedState();
-    PictureBox picture(greyBackground());
+    PictureBox picture(filledBackground(Grey));
     takeSamples(s, picture, bytesOf({10, 20, 30}));
     const ScopeState before = s;
     const QImage image = picture.image();
@@ -234,7 +219,7 @@ void TestIntake::onlyReceiveEventsReadInput()
     QFETCH(int, commEvent);
     QFETCH(bool, reads);
     ScopeState s = startedState();
-    PictureBox picture(greyBackground());
+    PictureBox picture(filledBackground(Grey));
     int readCount = 0;
     const QString text = onComm(s, picture, commEvent, [&] {
         ++readCount;
@@ -243,14 +228,14 @@ void TestIntake::onlyReceiveEventsReadInput()
     QCOMPARE(readCount, reads ? 1 : 0);
     QCOMPARE(text.isNull(), !reads);
     QCOMPARE(s.sweepPos, qint16(reads ? 2 : 0));
-    QCOMPARE(picture.image() == greyBackground(), !reads);
+    QCOMPARE(picture.image() == filledBackground(Grey), !reads);
 }
 
 void TestIntake::narrowerSpanEndsTheSweepAtTheNextByte()
 {
     ScopeState s = startedState();
     s.xSpan = 800;
-    PictureBox picture(greyBackground());
+    PictureBox picture(filledBackground(Grey));
     takeSamples(s, picture, QByteArray(300, char(60)));
     QCOMPARE(s.sweepPos, qint16(600));
     s.xSpan = 200; // a narrower time base chosen mid-sweep
@@ -258,7 +243,7 @@ void TestIntake::narrowerSpanEndsTheSweepAtTheNextByte()
     QCOMPARE(s.sweepPos, qint16(2));
     QCOMPARE(s.samples[598], qint16(60));
     QCOMPARE(s.samples[600], qint16(0)); // the byte was dropped, not stored
-    QCOMPARE(picture.image(), greyBackground());
+    QCOMPARE(picture.image(), filledBackground(Grey));
     takeSamples(s, picture, bytesOf({90}));
     QCOMPARE(s.samples[2], qint16(90));
     QCOMPARE(s.samples[1], qint16(75));
@@ -269,7 +254,7 @@ void TestIntake::samplesAboveTheSpanAreStoredAndClipped()
 {
     ScopeState s = startedState();
     s.ySpan = 150;
-    PictureBox picture(greyBackground());
+    PictureBox picture(filledBackground(Grey));
     takeSamples(s, picture, bytesOf({100, 200, 255, 100}));
     QCOMPARE(s.samples[2], qint16(200));
     QCOMPARE(s.samples[3], qint16(228));
@@ -292,8 +277,8 @@ void TestIntake::matchesTheBytewiseProcedure()
         QRandomGenerator random(seed);
         ScopeState fast = startedState();
         ScopeState literal = startedState();
-        PictureBox fastPicture(greyBackground());
-        PictureBox literalPicture(greyBackground());
+        PictureBox fastPicture(filledBackground(Grey));
+        PictureBox literalPicture(filledBackground(Grey));
         QString fastText;
         QString literalText;
         for (int notification = 0; notification < 60; ++notification) {

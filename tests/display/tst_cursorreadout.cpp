@@ -1,6 +1,7 @@
 #include "acquisition/scopestate.h"
 #include "display/cursorreadout.h"
 #include "display/picturebox.h"
+#include "support/imagetools.h"
 
 #include <QtTest>
 
@@ -63,9 +64,7 @@ int redInColumn(const QImage &image, int x, int top, int bottom)
 // the redraw must reach them, and stop at sweepPos inclusive.
 void TestCursorReadout::redrawVisitsEveryPosition()
 {
-    QImage black(PictureBox::Width, PictureBox::Height, QImage::Format_RGB32);
-    black.fill(Qt::black);
-    PictureBox picture(black);
+    PictureBox picture(filledBackground(qRgb(0, 0, 0)));
     picture.scale(0, 250, 50, 0); // 396 / 50 pixels per position
 
     ScopeState state;
@@ -91,8 +90,7 @@ void TestCursorReadout::redrawVisitsEveryPosition()
 
 void TestCursorReadout::redrawAfterStartUpIsOnePoint()
 {
-    QImage grey(PictureBox::Width, PictureBox::Height, QImage::Format_RGB32);
-    grey.fill(qRgb(50, 50, 50));
+    const QImage grey = filledBackground(qRgb(50, 50, 50));
     PictureBox picture(grey);
     picture.scale(0, 250, 400, 0);
     ScopeState state;

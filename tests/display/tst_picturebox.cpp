@@ -1,4 +1,5 @@
 #include "display/picturebox.h"
+#include "support/imagetools.h"
 
 #include <QRandomGenerator>
 #include <QTest>
@@ -18,15 +19,6 @@ QImage patternedBackground()
         for (int x = 0; x < image.width(); ++x)
             image.setPixel(x, y, qRgb(x % 256, y % 256, (x * 7 + y * 13) % 251));
     return image;
-}
-
-int countPixels(const QImage &image, QRgb colour)
-{
-    int n = 0;
-    for (int y = 0; y < image.height(); ++y)
-        for (int x = 0; x < image.width(); ++x)
-            n += image.pixel(x, y) == colour;
-    return n;
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "display/picturebox.h"
 #include "display/pictureview.h"
+#include "support/imagetools.h"
 
 #include <QScreen>
 #include <QtTest>
@@ -24,13 +25,6 @@ protected:
     }
 };
 
-QImage filled(QRgb colour)
-{
-    QImage image(PictureBox::Width, PictureBox::Height, QImage::Format_RGB32);
-    image.fill(colour);
-    return image;
-}
-
 } // namespace
 
 class TestPictureView : public QObject
@@ -46,7 +40,7 @@ private slots:
 
 void TestPictureView::showsThePictureInsideTheBorder()
 {
-    PictureBox picture(filled(qRgb(0, 64, 64)));
+    PictureBox picture(filledBackground(qRgb(0, 64, 64)));
     PictureView view(picture);
     view.resize(401, 321);
     QCOMPARE(view.contentsRect(), QRect(2, 2, 397, 317));
@@ -63,7 +57,7 @@ void TestPictureView::showsThePictureInsideTheBorder()
 
 void TestPictureView::burstOfDrawingIsOneRepaint()
 {
-    PictureBox picture(filled(qRgb(0, 0, 0)));
+    PictureBox picture(filledBackground(qRgb(0, 0, 0)));
     picture.scale(0, 250, 400, 0);
     PictureView view(picture);
     view.resize(401, 321);
@@ -96,7 +90,7 @@ void TestPictureView::burstOfDrawingIsOneRepaint()
 // the scroll bar overlaps in the window), and the screen shows the picture.
 void TestPictureView::repaintsOnlyWhatChanged()
 {
-    PictureBox picture(filled(qRgb(0, 64, 64)));
+    PictureBox picture(filledBackground(qRgb(0, 64, 64)));
     picture.scale(0, 316, 396, 0);
     QWidget window;
     PictureView view(picture, &window);
@@ -146,7 +140,7 @@ void TestPictureView::repaintsOnlyWhatChanged()
 
 void TestPictureView::pictureOutlivesTheView()
 {
-    PictureBox picture(filled(qRgb(0, 0, 0)));
+    PictureBox picture(filledBackground(qRgb(0, 0, 0)));
     auto view = std::make_unique<PictureView>(picture);
     view.reset();
     // Drawing goes on with the view's handler gone.

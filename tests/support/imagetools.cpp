@@ -1,0 +1,19 @@
+#include "support/imagetools.h"
+
+#include "display/picturebox.h"
+
+QImage filledBackground(QRgb colour)
+{
+    QImage image(PictureBox::Width, PictureBox::Height, QImage::Format_RGB32);
+    image.fill(colour);
+    return image;
+}
+
+int countPixels(const QImage &image, QRgb colour)
+{
+    int n = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            n += image.pixel(x, y) == colour;
+    return n;
+}
