@@ -3,6 +3,7 @@
 // all 3201 points dashed. Also what painting the whole plot view costs, the
 // most that a display frame paints while a trace is coming in.
 #include "acquisition/intake.h"
+#include "benchmain.h"
 #include "window/form1.h"
 
 #include <QApplication>
@@ -120,11 +121,5 @@ BENCHMARK(BM_PlotRepaint)->ArgName("noise")->Arg(0)->Arg(1)->Unit(benchmark::kMi
 
 int main(int argc, char **argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return runBenchmarks(argc, argv);
 }

@@ -2,6 +2,7 @@
 // real drawing surface and a real QLineEdit, against the byte-by-byte
 // procedure (text, style, coordinate system and drawing for every byte).
 #include "acquisition/intake.h"
+#include "benchmain.h"
 #include "display/numbertext.h"
 #include "display/picturebox.h"
 #include "support/literalintake.h"
@@ -137,10 +138,5 @@ BENCHMARK(BM_NumberText);
 
 int main(int argc, char **argv)
 {
-    qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return runBenchmarks(argc, argv);
 }

@@ -15,6 +15,7 @@
 // rss_max_MB (resident size before, over the first half and over the whole
 // stream).
 #include "acquisition/intake.h"
+#include "benchmain.h"
 #include "support/ptypair.h"
 #include "window/form1.h"
 
@@ -373,11 +374,5 @@ BENCHMARK(BM_Stream)
 
 int main(int argc, char **argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return runBenchmarks(argc, argv);
 }
