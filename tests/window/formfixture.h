@@ -13,6 +13,13 @@
 
 #include <functional>
 
+// A fresh pseudo-terminal whose slave end is named as the window's serial
+// port as soon as it exists; the test plays the device on the master.
+struct PortDevice : PtyPair
+{
+    PortDevice() { qputenv("QUORVEL_PORT", slavePath().toLocal8Bit()); }
+};
+
 // A shown main window and its controls, found by name as a user of the
 // widget tree would.
 struct ShownForm

@@ -368,9 +368,8 @@ void TestForm1::pictureBackground()
 
 void TestForm1::stateTable()
 {
-    PtyPair device;
+    PortDevice device;
     QVERIFY(device.isValid());
-    qputenv("QUORVEL_PORT", device.slavePath().toLocal8Bit());
     ShownForm w;
 
     w.checkRow(false, VbFalse, "串口连接", "采样开始", true);
@@ -399,8 +398,7 @@ void TestForm1::stateTable()
 
 void TestForm1::disconnectDuringSampling()
 {
-    PtyPair device;
-    qputenv("QUORVEL_PORT", device.slavePath().toLocal8Bit());
+    PortDevice device;
     ShownForm w;
     MessageBoxCloser boxes;
 
@@ -433,8 +431,7 @@ void TestForm1::disconnectDuringSampling()
 
 void TestForm1::stopResetsTheCursorBeforeItsTexts()
 {
-    PtyPair device;
-    qputenv("QUORVEL_PORT", device.slavePath().toLocal8Bit());
+    PortDevice device;
     ShownForm w;
     w.hScroll2->setValue(50);
     w.command2->click();
@@ -483,8 +480,7 @@ void TestForm1::startRefusedOnClosedPort()
 
 void TestForm1::clearKeepsTheSweepGoing()
 {
-    PtyPair device;
-    qputenv("QUORVEL_PORT", device.slavePath().toLocal8Bit());
+    PortDevice device;
     ShownForm w;
     w.command2->click();
     w.command1->click();
@@ -799,8 +795,7 @@ void TestForm1::verticalRange()
 
 void TestForm1::narrowerSpanEndsTheSweepAtTheNextByte()
 {
-    PtyPair device;
-    qputenv("QUORVEL_PORT", device.slavePath().toLocal8Bit());
+    PortDevice device;
     ShownForm w;
     w.option(2)->click(); // 800 units
     w.command2->click();
@@ -859,8 +854,7 @@ void TestForm1::failedOpen()
     QCOMPARE(boxes.seen.size(), 2);
     QCOMPARE(boxes.seen.at(1).text, QStringLiteral("操作错！请连接串口！"));
 
-    PtyPair device;
-    qputenv("QUORVEL_PORT", device.slavePath().toLocal8Bit());
+    PortDevice device;
     QTest::mouseClick(w.command2, Qt::LeftButton);
     QCOMPARE(receive(device, 1), QByteArray("d"));
     w.checkRow(true, VbFalse, "串口断开", "采样开始", true);
@@ -869,8 +863,7 @@ void TestForm1::failedOpen()
 
 void TestForm1::deviceLostDuringSampling()
 {
-    auto device = std::make_unique<PtyPair>();
-    qputenv("QUORVEL_PORT", device->slavePath().toLocal8Bit());
+    auto device = std::make_unique<PortDevice>();
     ShownForm w;
     MessageBoxCloser boxes;
     w.command2->click();
@@ -892,8 +885,7 @@ void TestForm1::deviceLostDuringSampling()
     QVERIFY(w.form.isVisible());
 
     // A new device end: connect again and carry on from a new sweep.
-    device = std::make_unique<PtyPair>();
-    qputenv("QUORVEL_PORT", device->slavePath().toLocal8Bit());
+    device = std::make_unique<PortDevice>();
     w.command2->click();
     QCOMPARE(receive(*device, 1), QByteArray("d"));
     w.checkRow(true, VbTrue, "串口断开", "采样停止", false);

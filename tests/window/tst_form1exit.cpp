@@ -33,8 +33,7 @@ int TestForm1Exit::clickCommand3InLoop(ShownForm &w)
 
 void TestForm1Exit::refusedWhilePortOpen()
 {
-    PtyPair device;
-    qputenv("QUORVEL_PORT", device.slavePath().toLocal8Bit());
+    PortDevice device;
     ShownForm w;
     MessageBoxCloser boxes;
     w.command2->click();
@@ -56,8 +55,7 @@ void TestForm1Exit::refusedWhilePortOpen()
 
 void TestForm1Exit::endsOnClosedPortWhileSampling()
 {
-    PtyPair device;
-    qputenv("QUORVEL_PORT", device.slavePath().toLocal8Bit());
+    PortDevice device;
     ShownForm w;
     MessageBoxCloser boxes;
     w.command2->click();
