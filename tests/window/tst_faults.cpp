@@ -283,14 +283,13 @@ void TestFaults::deviceClosedDuringSampling()
     QVERIFY(w.exposed);
     MessageBoxCloser boxes;
     const QStringList descriptorsBefore = openDescriptors();
-    std::unique_ptr<PtyPair> device;
+    std::unique_ptr<PortDevice> device;
 
     TraceModel model;
     QString shown = w.text2->text();
     for (int round = 1; round <= Rounds; ++round) {
         if (!device) {
-            device = std::make_unique<PtyPair>();
-            qputenv("QUORVEL_PORT", device->slavePath().toLocal8Bit());
+            device = std::make_unique<PortDevice>();
         }
         QVERIFY(device->isValid());
         connectPort(w, boxes);
@@ -476,9 +475,8 @@ void TestFaults::floodIsTakenWholeInBoundedMemory()
         return i == Total - 1 ? quint8(255) : quint8(random.bounded(255));
     };
 
-    PtyPair device;
+    PortDevice device;
     QVERIFY(device.isValid());
-    qputenv("QUORVEL_PORT", device.slavePath().toLocal8Bit());
     ShownForm w;
     QVERIFY(w.exposed);
     MessageBoxCloser boxes;
@@ -539,9 +537,8 @@ void TestFaults::floodIsTakenWholeInBoundedMemory()
 
 void TestFaults::silentDeviceLeavesEverythingUsable()
 {
-    PtyPair device;
+    PortDevice device;
     QVERIFY(device.isValid());
-    qputenv("QUORVEL_PORT", device.slavePath().toLocal8Bit());
     ShownForm w;
     QVERIFY(w.exposed);
     MessageBoxCloser boxes;
