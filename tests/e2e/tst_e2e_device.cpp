@@ -28,6 +28,10 @@ private slots:
 private:
     // Starts the program on the pseudo-terminal and waits for its window.
     bool startProgram();
+    // 串口断开 (the stop byte reaches the device), then 结束: the program ends
+    // with success and sends nothing more. A failure returns from here only,
+    // so this is the last step of a test.
+    void disconnectAndEnd();
 
     std::unique_ptr<XSession> m_x;
     std::unique_ptr<PtyPair> m_device;
@@ -64,6 +68,16 @@ bool TestE2eDevice::startProgram()
         QTest::qWait(50);
     }
     return false;
+}
+
+void TestE2eDevice::disconnectAndEnd()
+{
+    QVERIFY(m_x->click(command2));
+    QCOMPARE(m_device->read(1, 10000), QByteArray("d"));
+    QVERIFY(m_x->click(command3));
+    QTRY_VERIFY_WITH_TIMEOUT(!m_program->running(), 10000);
+    QVERIFY(m_program->exitedWith(0));
+    QVERIFY(m_device->readAvailable().isEmpty());
 }
 
 void TestE2eDevice::startUpShowsTheBareGraticule()
@@ -191,12 +205,7 @@ void TestE2eDevice::deviceBytesBecomeTheTrace()
     QTRY_COMPARE_WITH_TIMEOUT(m_x->plotImage(), bare, 10000);
 
     // Disconnect, then 结束 ends the program with success.
-    QVERIFY(m_x->click(command2));
-    QCOMPARE(m_device->read(1, 10000), QByteArray("d"));
-    QVERIFY(m_x->click(command3));
-    QTRY_VERIFY_WITH_TIMEOUT(!m_program->running(), 10000);
-    QVERIFY(m_program->exitedWith(0));
-    QVERIFY(m_device->readAvailable().isEmpty());
+    disconnectAndEnd();
 }
 
 void TestE2eDevice::guardsAnswerWithAMessageBox()
@@ -223,12 +232,7 @@ void TestE2eDevice::guardsAnswerWithAMessageBox()
     QCOMPARE(m_x->windows(QStringLiteral("^300$")).size(), 1);
 
     // After disconnecting, 结束 ends it.
-    QVERIFY(m_x->click(command2));
-    QCOMPARE(m_device->read(1, 10000), QByteArray("d"));
-    QVERIFY(m_x->click(command3));
-    QTRY_VERIFY_WITH_TIMEOUT(!m_program->running(), 10000);
-    QVERIFY(m_program->exitedWith(0));
-    QVERIFY(m_device->readAvailable().isEmpty());
+    disconnectAndEnd();
 }
 
 QTEST_GUILESS_MAIN(TestE2eDevice)
