@@ -171,6 +171,21 @@ void PictureBox::line(float x1, float y1, float x2, float y2, quint32 colour)
 
 namespace {
 
+// The steps 0..delta of a walk from start by step (+1 or -1) that stay within
+// lo..hi; first > last when none does.
+struct StepRange
+{
+    int first;
+    int last;
+};
+
+StepRange stepsWithin(int start, int delta, int step, int lo, int hi)
+{
+    if (step > 0)
+        return {std::max(0, lo - start), std::min(delta, hi - start)};
+    return {std::max(0, start - hi), std::min(delta, start - lo)};
+}
+
 // Calls plot(i, x, y) for the pixels i = 0..steps of the line from a to b that
 // lie within margin of the image, one pixel per step along the major axis,
 // the minor coordinate rounded to nearest. Closed-form, so clipping the
@@ -187,15 +202,7 @@ void walkLine(int ax, int ay, int bx, int by, int margin, Plot &&plot)
     const int minorStep = (steep ? bx >= ax : by >= ay) ? 1 : -1;
     const int majorLimit = (steep ? PictureBox::Height : PictureBox::Width) - 1 + margin;
 
-    int first = 0;
-    int last = majorDelta;
-    if (majorStep > 0) {
-        first = std::max(first, -margin - major0);
-        last = std::min(last, majorLimit - major0);
-    } else {
-        first = std::max(first, major0 - majorLimit);
-        last = std::min(last, major0 + margin);
-    }
+    const auto [first, last] = stepsWithin(major0, majorDelta, majorStep, -margin, majorLimit);
     if (first > last)
         return;
     if (majorDelta == 0) {
@@ -254,8 +261,7 @@ void thinLine(QRgb *canvas, int ax, int ay, int bx, int by, QRgb colour, Pattern
     const int sx = bx >= ax ? 1 : -1;
     const int sy = by >= ay ? 1 : -1;
     if (dy >= dx) {
-        int first = sy > 0 ? std::max(0, -ay) : std::max(0, ay - (H - 1));
-        int last = sy > 0 ? std::min(dy, H - 1 - ay) : std::min(dy, ay);
+        const auto [first, last] = stepsWithin(ay, dy, sy, 0, H - 1);
         if (first > last)
             return;
         if (dy == 0) {
@@ -283,8 +289,7 @@ void thinLine(QRgb *canvas, int ax, int ay, int bx, int by, QRgb colour, Pattern
         }
         return;
     }
-    int first = sx > 0 ? std::max(0, -ax) : std::max(0, ax - (W - 1));
-    int last = sx > 0 ? std::min(dx, W - 1 - ax) : std::min(dx, ax);
+    const auto [first, last] = stepsWithin(ax, dx, sx, 0, W - 1);
     if (first > last)
         return;
     pattern.skip(first);
@@ -320,8 +325,7 @@ void dashedLine(QRgb *canvas, int ax, int ay, int bx, int by, QRgb colour, int p
     }
     const int sx = bx >= ax ? 1 : -1;
     const int sy = by >= ay ? 1 : -1;
-    const int first = sy > 0 ? std::max(0, -ay) : std::max(0, ay - (H - 1));
-    const int last = sy > 0 ? std::min(dy, H - 1 - ay) : std::min(dy, ay);
+    const auto [first, last] = stepsWithin(ay, dy, sy, 0, H - 1);
     if (first > last)
         return;
     // Step i lies in column offset floor((2 i dx + dy) / (2 dy)); column
@@ -386,8 +390,7 @@ public:
         const int sx = bx >= ax ? 1 : -1;
         const int sy = by >= ay ? 1 : -1;
         if (dy >= dx) {
-            const int first = sy > 0 ? std::max(0, -ay) : std::max(0, ay - (H - 1));
-            const int last = sy > 0 ? std::min(dy, H - 1 - ay) : std::min(dy, ay);
+            const auto [first, last] = stepsWithin(ay, dy, sy, 0, H - 1);
             if (first > last)
                 return;
             if (dx == 0) {
@@ -414,8 +417,7 @@ public:
             }
             return;
         }
-        const int first = sx > 0 ? std::max(0, -ax) : std::max(0, ax - (W - 1));
-        const int last = sx > 0 ? std::min(dx, W - 1 - ax) : std::min(dx, ax);
+        const auto [first, last] = stepsWithin(ax, dx, sx, 0, W - 1);
         if (first > last)
             return;
         const qint64 twoMajor = 2 * qint64(dx);
