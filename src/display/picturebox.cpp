@@ -202,7 +202,8 @@ void walkLine(int ax, int ay, int bx, int by, int margin, Plot &&plot)
     const int minorStep = (steep ? bx >= ax : by >= ay) ? 1 : -1;
     const int majorLimit = (steep ? PictureBox::Height : PictureBox::Width) - 1 + margin;
 
-    const auto [first, last] = stepsWithin(major0, majorDelta, majorStep, -margin, majorLimit);
+    const StepRange steps = stepsWithin(major0, majorDelta, majorStep, -margin, majorLimit);
+    const int first = steps.first, last = steps.last;
     if (first > last)
         return;
     if (majorDelta == 0) {
@@ -261,7 +262,8 @@ void thinLine(QRgb *canvas, int ax, int ay, int bx, int by, QRgb colour, Pattern
     const int sx = bx >= ax ? 1 : -1;
     const int sy = by >= ay ? 1 : -1;
     if (dy >= dx) {
-        const auto [first, last] = stepsWithin(ay, dy, sy, 0, H - 1);
+        const StepRange steps = stepsWithin(ay, dy, sy, 0, H - 1);
+        const int first = steps.first, last = steps.last;
         if (first > last)
             return;
         if (dy == 0) {
@@ -289,7 +291,8 @@ void thinLine(QRgb *canvas, int ax, int ay, int bx, int by, QRgb colour, Pattern
         }
         return;
     }
-    const auto [first, last] = stepsWithin(ax, dx, sx, 0, W - 1);
+    const StepRange steps = stepsWithin(ax, dx, sx, 0, W - 1);
+    const int first = steps.first, last = steps.last;
     if (first > last)
         return;
     pattern.skip(first);
@@ -325,7 +328,8 @@ void dashedLine(QRgb *canvas, int ax, int ay, int bx, int by, QRgb colour, int p
     }
     const int sx = bx >= ax ? 1 : -1;
     const int sy = by >= ay ? 1 : -1;
-    const auto [first, last] = stepsWithin(ay, dy, sy, 0, H - 1);
+    const StepRange steps = stepsWithin(ay, dy, sy, 0, H - 1);
+    const int first = steps.first, last = steps.last;
     if (first > last)
         return;
     // Step i lies in column offset floor((2 i dx + dy) / (2 dy)); column
@@ -390,7 +394,8 @@ public:
         const int sx = bx >= ax ? 1 : -1;
         const int sy = by >= ay ? 1 : -1;
         if (dy >= dx) {
-            const auto [first, last] = stepsWithin(ay, dy, sy, 0, H - 1);
+            const StepRange steps = stepsWithin(ay, dy, sy, 0, H - 1);
+            const int first = steps.first, last = steps.last;
             if (first > last)
                 return;
             if (dx == 0) {
@@ -417,7 +422,8 @@ public:
             }
             return;
         }
-        const auto [first, last] = stepsWithin(ax, dx, sx, 0, W - 1);
+        const StepRange steps = stepsWithin(ax, dx, sx, 0, W - 1);
+        const int first = steps.first, last = steps.last;
         if (first > last)
             return;
         const qint64 twoMajor = 2 * qint64(dx);
