@@ -1,43 +1,48 @@
 #include "window/form1.h"
 
-#include "acquisition/intake.h"
 #include "acquisition/protocol.h"
 #include "display/cursorreadout.h"
-#include "window/graticule.h"
+#include "display/graticule.h"
+#include "display/numbertext.h"
+#include "display/tracepainter.h"
+#include "window/controls.h"
 
 #include <QCoreApplication>
 #include <QMessageBox>
 #include <QPainter>
 
-#include <initializer_list>
+#include <algorithm>
+#include <array>
+#include <map>
 
 namespace {
 
-// The layout is given in twips, 15 to the pixel at 96 dots per inch.
-constexpr int TwipsPerPixel = 15;
-
-constexpr quint32 CursorColour = 0xFFFFFF; // white
-constexpr int CursorTop = 5000;            // above the top of every vertical span
-
-// Message boxes carry the application title.
-constexpr char ApplicationTitle[] = "Quorvel";
-
-void place(QWidget &widget, const char *name, int left, int top, int width, int height)
+QString text(const char *utf8)
 {
-    widget.setObjectName(QLatin1String(name));
-    widget.setGeometry(left / TwipsPerPixel, top / TwipsPerPixel, width / TwipsPerPixel,
-                       height / TwipsPerPixel);
+    return QString::fromUtf8(utf8);
 }
 
 // The graticule over the picture box's own back colour, which shows in the
 // inside's bottom row that the graticule leaves uncovered.
 QImage pictureBackground(const QColor &backColour)
 {
-    QImage background(PictureBox::Width, PictureBox::Height, QImage::Format_RGB32);
+    QImage background(PlotSurface::Width, PlotSurface::Height, QImage::Format_RGB32);
     background.fill(backColour);
     QPainter painter(&background);
     painter.drawImage(0, 0, makeGraticule());
     return background;
+}
+
+// The last-sample box shows one of only 256 texts.
+const QString &sampleText(int value)
+{
+    static const std::array<QString, 256> texts = [] {
+        std::array<QString, 256> t;
+        for (int v = 0; v < 256; ++v)
+            t[std::size_t(v)] = numberText(v);
+        return t;
+    }();
+    return texts[std::size_t(value)];
 }
 
 } // namespace
@@ -45,37 +50,60 @@ QImage pictureBackground(const QColor &backColour)
 Form1::Form1(QWidget *parent)
     : QWidget(parent)
 {
-    setUpControls();
+    layOutControls();
     connectEvents();
     form1Load();
 }
 
 Form1::~Form1() = default;
 
-void Form1::setUpControls()
+void Form1::layOutControls()
 {
-    setWindowTitle(QStringLiteral("300"));
-    resize(8850 / TwipsPerPixel, 6315 / TwipsPerPixel);
+    setWindowTitle(text(caption::WindowTitle));
+    resize(controls::ClientWidthTwips / controls::TwipsPerPixel,
+           controls::ClientHeightTwips / controls::TwipsPerPixel);
 
-    place(m_text2, "Text2", 7680, 1080, 1095, 375);
-    place(m_command1, "Command1", 7680, 2520, 1095, 375);
-    m_command1.setText(QStringLiteral("采样开始"));
-    place(m_command2, "Command2", 7680, 3120, 1095, 375);
-    m_command2.setText(QStringLiteral("串口连接"));
-    place(m_command4, "Command4", 7680, 1920, 1095, 375);
-    m_command4.setText(QStringLiteral("信息清除"));
+    const std::map<QByteArray, QWidget *> widgets = {
+        {"Text2", &m_text2}, {"Command1", &m_command1}, {"Command2", &m_command2},
+        {"Command4", &m_command4}, {"Picture1", &m_picture1}, {"Frame1", &m_frame1},
+        {"Frame2", &m_frame2}, {"Label1", &m_label1}, {"HScroll2", &m_hScroll2},
+        {"Text6", &m_text6}, {"Label4", &m_label4}, {"Command3", &m_command3},
+        {"Option12", &m_option12}, {"Option4", &m_option4}, {"Option5", &m_option5},
+        {"Option6", &m_option6}, {"Option13", &m_option13}, {"Option14", &m_option14},
+        {"Option3", &m_option3}, {"Option1", &m_option1}, {"Option2", &m_option2},
+        {"Option15", &m_option15}, {"Option16", &m_option16}};
 
-    place(m_picture1, "Picture1", 1440, 600, 6015, 4815);
+    std::vector<std::pair<int, QWidget *>> tabOrder;
+    for (const controls::Control &c : controls::Table) {
+        QWidget *widget = widgets.at(QByteArray(c.name));
+        widget->setObjectName(QLatin1String(c.name));
+        widget->setGeometry(controls::pixelRect(c));
+        const QString caption = text(c.caption);
+        switch (c.kind) {
+        case controls::Kind::Button:
+        case controls::Kind::Option:
+            static_cast<QAbstractButton *>(widget)->setText(caption);
+            break;
+        case controls::Kind::TextBox:
+            static_cast<QLineEdit *>(widget)->setText(caption);
+            break;
+        case controls::Kind::Label:
+            static_cast<QLabel *>(widget)->setText(caption);
+            break;
+        case controls::Kind::Frame:
+            static_cast<QGroupBox *>(widget)->setTitle(caption);
+            break;
+        case controls::Kind::PictureBox:
+        case controls::Kind::ScrollBar:
+            break;
+        }
+        tabOrder.emplace_back(c.tabIndex, widget);
+    }
+
     // A picture box takes the focus like any other tab stop.
     m_picture1.setFocusPolicy(Qt::StrongFocus);
-    m_picture.setBackground(pictureBackground(m_picture1.palette().color(QPalette::Button)));
+    m_surface.setBackground(pictureBackground(m_picture1.palette().color(QPalette::Button)));
 
-    place(m_frame1, "Frame1", 240, 2760, 1095, 1935);
-    m_frame1.setTitle(QStringLiteral("S"));
-    place(m_frame2, "Frame2", 240, 1080, 1095, 1215);
-    m_frame2.setTitle(QStringLiteral("V"));
-
-    place(m_label1, "Label1", 4680, 5640, 2535, 615);
     m_label1.setAlignment(Qt::AlignLeft | Qt::AlignTop);
     m_label1.setWordWrap(true);
     m_label1.setAutoFillBackground(true);
@@ -83,7 +111,6 @@ void Form1::setUpControls()
     statusPalette.setColor(QPalette::Window, QColor(255, 255, 192));
     m_label1.setPalette(statusPalette);
 
-    place(m_hScroll2, "HScroll2", 1200, 5400, 6495, 150);
     m_hScroll2.setMinimum(0);
     m_hScroll2.setSingleStep(1);
     m_hScroll2.setPageStep(1);
@@ -91,45 +118,11 @@ void Form1::setUpControls()
     m_hScroll2.setTracking(false);
     m_hScroll2.setFocusPolicy(Qt::StrongFocus);
 
-    place(m_text6, "Text6", 120, 5760, 2295, 270);
-    m_text6.setText(QStringLiteral("0ms,0V"));
-    place(m_label4, "Label4", 120, 5280, 495, 255);
-    m_label4.setText(QStringLiteral("坐标"));
-    place(m_command3, "Command3", 7680, 4080, 1095, 375);
-    m_command3.setText(QStringLiteral("结束"));
-
-    place(m_option12, "Option12", 120, 240, 855, 180);
-    m_option12.setText(QStringLiteral("625"));
-    place(m_option4, "Option4", 120, 480, 855, 180);
-    m_option4.setText(QStringLiteral("200"));
-    place(m_option5, "Option5", 120, 720, 855, 150);
-    m_option5.setText(QStringLiteral("625"));
-    place(m_option6, "Option6", 120, 960, 855, 150);
-    m_option6.setText(QStringLiteral("800"));
-
-    place(m_option13, "Option13", 120, 240, 735, 255);
-    m_option13.setText(QStringLiteral("4ms"));
-    place(m_option14, "Option14", 120, 480, 735, 180);
-    m_option14.setText(QStringLiteral("1ms"));
-    place(m_option3, "Option3", 120, 720, 735, 150);
-    m_option3.setText(QStringLiteral("4ms"));
-    place(m_option1, "Option1", 120, 840, 735, 255);
-    m_option1.setText(QStringLiteral("8ms"));
-    place(m_option2, "Option2", 120, 1080, 735, 180);
-    m_option2.setText(QStringLiteral("16ms"));
-    place(m_option15, "Option15", 120, 1320, 735, 180);
-    m_option15.setText(QStringLiteral("32ms"));
-    place(m_option16, "Option16", 120, 1560, 735, 180);
-    m_option16.setText(QStringLiteral("64ms"));
-
-    // Tab order; labels and frames are in it but never take the focus.
-    const std::initializer_list<QWidget *> tabOrder = {
-        &m_text2, &m_command1, &m_command2, &m_command4, &m_picture1, &m_frame1,
-        &m_option1, &m_option2, &m_frame2, &m_option4, &m_option5, &m_option6,
-        &m_option3, &m_label1, &m_hScroll2, &m_text6, &m_label4, &m_option12,
-        &m_option13, &m_command3, &m_option14, &m_option15, &m_option16};
+    // Labels and frames are in the tab order but never take the focus.
+    std::sort(tabOrder.begin(), tabOrder.end());
     QWidget *previous = nullptr;
-    for (QWidget *widget : tabOrder) {
+    for (const auto &entry : tabOrder) {
+        QWidget *widget = entry.second;
         if (widget->focusPolicy() == Qt::NoFocus)
             continue;
         if (previous)
@@ -137,12 +130,16 @@ void Form1::setUpControls()
         previous = widget;
     }
     m_text2.setFocus();
+
+    m_frameTimer.setSingleShot(true);
+    m_sincePublished.start();
 }
 
 void Form1::connectEvents()
 {
-    connect(&m_msComm1, &MSComm::onComm, this, &Form1::msComm1OnComm);
-    connect(&m_msComm1, &MSComm::deviceLost, this, &Form1::msComm1DeviceLost);
+    connect(&m_msComm1, &SerialLine::received, this, &Form1::msComm1OnComm);
+    connect(&m_msComm1, &SerialLine::deviceLost, this, &Form1::msComm1DeviceLost);
+    connect(&m_frameTimer, &QTimer::timeout, this, &Form1::publishFrame);
     connect(&m_hScroll2, &QScrollBar::valueChanged, this, &Form1::hScroll2Change);
     connect(&m_command1, &QPushButton::clicked, this, &Form1::command1Click);
     connect(&m_command2, &QPushButton::clicked, this, &Form1::command2Click);
@@ -169,98 +166,129 @@ void Form1::connectEvents()
 
 void Form1::form1Load()
 {
+    // The marks show "4ms" and "625" while 400 by 250 units are in force.
     m_option13.setChecked(true);
     m_option12.setChecked(true);
     m_hScroll2.setMaximum(400);
     m_hScroll2.setValue(0);
-    m_state.sweepPos = 0;
-    m_msComm1.setRTSEnable(true);
-    m_msComm1.setDTREnable(true);
-    m_msComm1.setSettings(QStringLiteral("19200,n,8,1"));
-    m_msComm1.setInputLen(750);
-    m_msComm1.setRThreshold(1);
-    m_state.xSpan = 400;
-    m_state.ySpan = 250;
-    m_picture.scale(0, 250, 400, 0);
-    m_picture.setDrawWidth(1);
-    m_picture.setDrawStyle(PictureBox::Solid);
+    m_sweep.restart();
+    m_msComm1.setRequestToSend(true);
+    m_msComm1.setDataTerminalReady(true);
+    m_msComm1.setLineSettings(QStringLiteral("19200,n,8,1"));
+    m_msComm1.setMaxReadSize(750);
+    m_msComm1.setReceiveThreshold(1);
+    m_sweep.setXSpan(400);
+    m_sweep.setYSpan(250);
+    m_surface.setSpans(400, 250);
+    m_surface.setStyle(PlotSurface::Style::Solid);
 }
 
-void Form1::msComm1OnComm()
+void Form1::msComm1OnComm(const QByteArray &bytes)
 {
-    const QString t = onComm(m_state, m_picture, m_msComm1.commEvent(),
-                             [this] { return m_msComm1.input(); });
-    if (!t.isNull())
-        m_text2.setText(t);
+    takeReceived(bytes);
+}
+
+void Form1::takeReceived(const QByteArray &bytes)
+{
+    if (bytes.isEmpty())
+        return;
+    m_liveFrame.add(m_sweep.take(bytes));
+    scheduleFrame();
+}
+
+void Form1::scheduleFrame()
+{
+    if (m_frameTimer.isActive())
+        return;
+    // From idle the first bytes show at once; after that at most one frame
+    // per interval.
+    const qint64 wait = FrameIntervalMs - m_sincePublished.elapsed();
+    m_frameTimer.start(int(std::max<qint64>(0, wait)));
+}
+
+void Form1::publishFrame()
+{
+    m_frameTimer.stop();
+    if (!m_liveFrame.isPending())
+        return;
+    const int lastSample = m_liveFrame.lastSample();
+    m_liveFrame.paint(m_surface, m_sweep);
+    m_picture1.showChanges();
+    const QString &shown = sampleText(lastSample);
+    // Setting the same text again would lay it out again for nothing.
+    if (m_text2.text() != shown)
+        m_text2.setText(shown);
+    m_sincePublished.start();
 }
 
 void Form1::msComm1DeviceLost()
 {
+    publishFrame();
     // The port is already closed; show it as after a disconnect.
-    m_command2.setText(QStringLiteral("串口连接"));
-    m_label1.setText(QStringLiteral("串口连接中断！"));
+    m_command2.setText(text(caption::Connect));
+    setStatus(status::ConnectionLost);
 }
 
 void Form1::hScroll2Change()
 {
+    publishFrame();
     const int v = m_hScroll2.value();
-    m_picture.setDrawStyle(PictureBox::Dash);
-    m_picture.cls();
-    m_text6.setText(cursorReadout(v, m_state.samples[v]));
+    m_text6.setText(cursorReadout(v, m_sweep.valueAt(v)));
     // A readout wider than the box shows its start, the time.
     m_text6.setCursorPosition(0);
-    m_picture.line(v, 0, v, CursorTop, CursorColour);
-    redrawTrace(m_state, m_picture);
+    tracepainter::paintCursor(m_surface, v, m_sweep.trace().data(), m_sweep.position());
+    m_picture1.showChanges();
 }
 
 void Form1::command1Click()
 {
-    if (!m_msComm1.portOpen()) {
-        m_label1.setText(QStringLiteral("串口未打开！"));
-        showMessage(QStringLiteral("操作错！请连接串口！"));
-    } else if (m_state.sampling == VbFalse) {
-        m_state.sampling = VbTrue;
+    if (!m_msComm1.isOpen()) {
+        setStatus(status::PortNotOpen);
+        showMessage(text(message::ConnectFirst));
+    } else if (!m_sampling) {
+        m_sampling = true;
         m_hScroll2.setEnabled(false);
-        m_command1.setText(QStringLiteral("采样停止"));
-        m_label1.setText(QStringLiteral("信息发送成功！"));
-        m_msComm1.setOutput(StartCode);
+        m_command1.setText(text(caption::StopSampling));
+        setStatus(status::Started);
+        m_msComm1.send(StartCode);
     } else {
-        m_state.sampling = VbFalse;
+        m_sampling = false;
         m_hScroll2.setEnabled(true);
         m_hScroll2.setValue(0);
-        m_command1.setText(QStringLiteral("采样开始"));
-        m_label1.setText(QStringLiteral("系统已停止"));
-        m_msComm1.setOutput(StopCode);
+        m_command1.setText(text(caption::StartSampling));
+        setStatus(status::Stopped);
+        m_msComm1.send(StopCode);
     }
 }
 
 void Form1::command2Click()
 {
-    if (m_msComm1.portOpen()) {
-        m_msComm1.setOutput(StopCode);
-        m_msComm1.setPortOpen(false);
-        m_command2.setText(QStringLiteral("串口连接"));
-        m_label1.setText(QStringLiteral("串口已断开！"));
+    if (m_msComm1.isOpen()) {
+        m_msComm1.send(StopCode);
+        m_msComm1.close();
+        m_command2.setText(text(caption::Connect));
+        setStatus(status::Disconnected);
         return;
     }
-    m_state.sweepPos = 0;
-    m_msComm1.setPortOpen(true);
-    if (!m_msComm1.portOpen()) {
+    m_sweep.restart();
+    m_msComm1.setDevicePath(m_devicePath);
+    if (!m_msComm1.open()) {
         // Say which device failed and why, so the operator can fix it.
-        m_label1.setText(QStringLiteral("串口打开失败！"));
-        showMessage(QStringLiteral("串口打开失败！\n%1: %2")
-                            .arg(m_msComm1.deviceName(), m_msComm1.errorText()));
+        setStatus(status::OpenFailed);
+        showMessage(QStringLiteral("%1\n%2: %3")
+                            .arg(text(status::OpenFailed), m_msComm1.displayName(),
+                                 m_msComm1.errorText()));
         return;
     }
-    m_msComm1.setOutput(StopCode);
-    m_command2.setText(QStringLiteral("串口断开"));
-    m_label1.setText(QStringLiteral("串口接通成功！"));
+    m_msComm1.send(StopCode);
+    m_command2.setText(text(caption::Disconnect));
+    setStatus(status::Connected);
 }
 
 void Form1::command3Click()
 {
-    if (m_msComm1.portOpen()) {
-        showMessage(QStringLiteral("操作错！请断开串口连接！"));
+    if (m_msComm1.isOpen()) {
+        showMessage(text(message::DisconnectFirst));
         return;
     }
     QCoreApplication::exit(0);
@@ -268,85 +296,55 @@ void Form1::command3Click()
 
 void Form1::command4Click()
 {
+    publishFrame();
     m_text2.setText(QString());
-    m_picture.cls();
+    m_surface.clear();
+    m_picture1.showChanges();
 }
 
 void Form1::rescale()
 {
-    m_picture.scale(0, m_state.ySpan, m_state.xSpan, 0);
+    m_surface.setSpans(m_sweep.xSpan(), m_sweep.ySpan());
 }
 
-// The short spans rescale before the cursor returns to 0, so its redraw is
-// in the new system; the long ones after, so it is still in the old one.
-void Form1::option14Click()
+void Form1::selectTimeBase(int xSpan, CursorRedraw redraw)
 {
-    m_state.xSpan = 50;
-    rescale();
-    m_hScroll2.setMaximum(50);
+    // What is waiting was received under the old span.
+    publishFrame();
+    m_sweep.setXSpan(xSpan);
+    if (redraw == CursorRedraw::InNewSystem)
+        rescale();
+    m_hScroll2.setMaximum(xSpan);
     m_hScroll2.setValue(0);
+    if (redraw == CursorRedraw::InOldSystem)
+        rescale();
 }
 
-void Form1::option3Click()
+void Form1::selectVerticalRange(int ySpan)
 {
-    m_state.xSpan = 200;
-    rescale();
-    m_hScroll2.setMaximum(200);
-    m_hScroll2.setValue(0);
-}
-
-void Form1::option1Click()
-{
-    m_state.xSpan = 400;
-    rescale();
-    m_hScroll2.setMaximum(400);
-    m_hScroll2.setValue(0);
-}
-
-void Form1::option2Click()
-{
-    m_state.xSpan = 800;
-    m_hScroll2.setMaximum(800);
-    m_hScroll2.setValue(0);
+    publishFrame();
+    m_sweep.setYSpan(ySpan);
     rescale();
 }
 
-void Form1::option15Click()
+void Form1::option14Click() { selectTimeBase(50, CursorRedraw::InNewSystem); }
+void Form1::option3Click() { selectTimeBase(200, CursorRedraw::InNewSystem); }
+void Form1::option1Click() { selectTimeBase(400, CursorRedraw::InNewSystem); }
+void Form1::option2Click() { selectTimeBase(800, CursorRedraw::InOldSystem); }
+void Form1::option15Click() { selectTimeBase(1600, CursorRedraw::InOldSystem); }
+void Form1::option16Click() { selectTimeBase(3200, CursorRedraw::InOldSystem); }
+void Form1::option4Click() { selectVerticalRange(150); }
+void Form1::option5Click() { selectVerticalRange(250); }
+void Form1::option6Click() { selectVerticalRange(300); }
+
+void Form1::setStatus(const char *statusText)
 {
-    m_state.xSpan = 1600;
-    m_hScroll2.setMaximum(1600);
-    m_hScroll2.setValue(0);
-    rescale();
+    m_label1.setText(text(statusText));
 }
 
-void Form1::option16Click()
+void Form1::showMessage(const QString &messageText)
 {
-    m_state.xSpan = 3200;
-    m_hScroll2.setMaximum(3200);
-    m_hScroll2.setValue(0);
-    rescale();
-}
-
-void Form1::option4Click()
-{
-    m_state.ySpan = 150;
-    rescale();
-}
-
-void Form1::option5Click()
-{
-    m_state.ySpan = 250;
-    rescale();
-}
-
-void Form1::option6Click()
-{
-    m_state.ySpan = 300;
-    rescale();
-}
-
-void Form1::showMessage(const QString &text)
-{
-    QMessageBox box(QMessageBox::NoIcon, QString::fromLatin1(ApplicationTitle), text, QMessageBox::Ok, this);
+    QMessageBox box(QMessageBox::NoIcon, text(caption::ApplicationTitle), messageText,
+                    QMessageBox::Ok, this);
     box.exec();
 }

@@ -1,71 +1,113 @@
 #ifndef FORM1_H
 #define FORM1_H
 
-#include "acquisition/mscomm.h"
-#include "acquisition/scopestate.h"
-#include "display/picturebox.h"
-#include "display/pictureview.h"
-#include "window/framepacer.h"
+#include "acquisition/serialline.h"
+#include "acquisition/sweep.h"
+#include "display/plotsurface.h"
+#include "display/plotview.h"
+#include "window/liveframe.h"
 
+#include <QElapsedTimer>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollBar>
+#include <QTimer>
 #include <QWidget>
 
-// The oscilloscope's only window. It owns the capture state, the controls,
-// the serial control and the plot's drawing surface; every behaviour is one
-// of the handlers below, each running to completion on the event thread.
-// The constructor lays the controls out, wires their events and runs
-// form1Load(), so a new Form1 is in its start-up state.
+// The oscilloscope's only window. It owns the sweep, the controls, the
+// serial line and the plot's drawing surface; every behaviour is one of the
+// handlers below, each running to completion on the event thread. The
+// constructor lays the controls out from the control table, wires their
+// events and runs form1Load(), so a new Form1 is in its start-up state.
+//
+// Received bytes go into the sweep at once; the plot and the last-sample box
+// are brought up to date together, at most once per display frame. Every
+// handler that draws or writes the last-sample box first publishes what
+// waits, so the picture is always what drawing each byte as it came would
+// have left.
 class Form1 : public QWidget
 {
     Q_OBJECT
 
 public:
+    // The least time between two published frames.
+    static constexpr int FrameIntervalMs = 33;
+
     explicit Form1(QWidget *parent = nullptr);
     ~Form1() override;
 
-    ScopeState &state() { return m_state; }
-    PictureBox &picture1() { return m_picture; }
-    MSComm &msComm1() { return m_msComm1; }
+    // The device the next connect opens.
+    void setDevicePath(const QByteArray &path) { m_devicePath = path; }
+    QByteArray devicePath() const { return m_devicePath; }
 
-    void form1Load();
-    void msComm1OnComm();
-    void msComm1DeviceLost();
-    void hScroll2Change();
-    void command1Click();
-    void command2Click();
-    void command3Click();
-    void command4Click();
-    void option14Click();
-    void option3Click();
-    void option1Click();
-    void option2Click();
-    void option15Click();
-    void option16Click();
-    void option4Click();
-    void option5Click();
-    void option6Click();
+    // Beneath the controls, for the tests and benchmarks that set up or
+    // check what the window shows.
+    struct Internals
+    {
+        Sweep &sweep;
+        PlotSurface &surface;
+        SerialLine &line;
+        bool &sampling;
+    };
+    Internals internals() { return {m_sweep, m_surface, m_msComm1, m_sampling}; }
+    // Publishes at once what waits for the next frame.
+    void publishFrame();
+    bool framePending() const { return m_liveFrame.isPending(); }
 
 private:
-    void setUpControls();
+    void layOutControls();
     void connectEvents();
-    void rescale();
     void showMessage(const QString &text);
+    void rescale();
+    void setStatus(const char *text);
 
-    ScopeState m_state;
-    PictureBox m_picture;
-    MSComm m_msComm1;
+    // Selecting a time base: the short spans rescale before the cursor goes
+    // back to 0, so its redraw is in the new system; the long ones after, so
+    // it is still drawn in the old one.
+    enum class CursorRedraw { InNewSystem, InOldSystem };
+    void selectTimeBase(int xSpan, CursorRedraw redraw);
+    void selectVerticalRange(int ySpan);
+
+    void takeReceived(const QByteArray &bytes);
+    void scheduleFrame();
+
+    void form1Load();                                // start-up: default options, spans, serial settings
+    void msComm1OnComm(const QByteArray &bytes);     // bytes received: into the sweep, shown at the next frame
+    void msComm1DeviceLost();                        // the device went away: shown as a disconnect
+    void hScroll2Change();                           // cursor moved: readout, cursor line and the stored trace redrawn
+    void command1Click();                            // "采样开始/采样停止", start/stop sampling: sends "o" or "d"
+    void command2Click();                            // "串口连接/串口断开", connect/disconnect the serial port
+    void command3Click();                            // "结束", exit: refused while the port is open
+    void command4Click();                            // "信息清除", clear: empties the plot and the last-sample box
+    void option14Click();                            // "1ms": time base of 50 units
+    void option3Click();                             // "4ms": time base of 200 units
+    void option1Click();                             // "8ms": time base of 400 units
+    void option2Click();                             // "16ms": time base of 800 units
+    void option15Click();                            // "32ms": time base of 1600 units
+    void option16Click();                            // "64ms": time base of 3200 units
+    void option4Click();                             // "200": vertical span of 150 units
+    void option5Click();                             // "625": vertical span of 250 units
+    void option6Click();                             // "800": vertical span of 300 units
+
+    Sweep m_sweep;
+    bool m_sampling = false;
+    PlotSurface m_surface;
+    SerialLine m_msComm1;
+    QByteArray m_devicePath;
+
+    LiveFrame m_liveFrame;
+    QTimer m_frameTimer;
+    QElapsedTimer m_sincePublished;
 
     // Frames come before their options: members are destroyed in reverse.
     QLineEdit m_text2{this};
     QPushButton m_command1{this};
     QPushButton m_command2{this};
     QPushButton m_command4{this};
-    PictureView m_picture1{m_picture, this};
+    PlotView m_picture1{m_surface, this};
     QGroupBox m_frame1{this};
     QGroupBox m_frame2{this};
     QLabel m_label1{this};
@@ -84,9 +126,6 @@ private:
     QRadioButton m_option2{&m_frame1};
     QRadioButton m_option15{&m_frame1};
     QRadioButton m_option16{&m_frame1};
-
-    // Repaints of the whole window, at most one per display frame.
-    FramePacer m_framePacer{*this};
 };
 
 #endif // FORM1_H

@@ -1,10 +1,10 @@
 #include "support/imagetools.h"
 
-#include "display/picturebox.h"
+#include "display/plotsurface.h"
 
 QImage filledBackground(QRgb colour)
 {
-    QImage image(PictureBox::Width, PictureBox::Height, QImage::Format_RGB32);
+    QImage image(PlotSurface::Width, PlotSurface::Height, QImage::Format_RGB32);
     image.fill(colour);
     return image;
 }

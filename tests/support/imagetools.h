@@ -3,7 +3,7 @@
 
 #include <QImage>
 
-// A picture-box-sized background of one colour, in the surface's own format.
+// A plot-sized background of one colour, in the surface's own format.
 QImage filledBackground(QRgb colour);
 
 // How many pixels of the image are exactly this colour (alpha included).

@@ -1,42 +1,51 @@
 #include "support/literalintake.h"
 
+#include "acquisition/sweep.h"
 #include "display/numbertext.h"
-#include "display/picturebox.h"
+#include "display/plotsurface.h"
 
 #include <cmath>
-#include <functional>
 
-QString literalTakeSamples(ScopeState &state, PictureBox &picture, QByteArrayView bytes,
+QString literalTakeSamples(LiteralState &state, PlotSurface &surface, QByteArrayView bytes,
                            const std::function<void(const QString &)> &showText)
 {
     QString text;
-    if (bytes.isEmpty())
-        return text;
-    for (state.pointIndex = 0; state.pointIndex < bytes.size(); ++state.pointIndex) {
-        state.sample = qint16(quint8(bytes[state.pointIndex]));
-        text = numberText(state.sample);
+    for (qsizetype pointIndex = 0; pointIndex < bytes.size(); ++pointIndex) {
+        const int sample = quint8(bytes[pointIndex]);
+        text = numberText(sample);
         if (showText)
             showText(text);
-        picture.setDrawStyle(0);
-        picture.scale(0, state.ySpan, state.xSpan, 0);
+        surface.setStyle(PlotSurface::Style::Solid);
+        surface.setSpans(state.xSpan, state.ySpan);
         if (state.sweepPos >= state.xSpan) {
             state.sweepPos = 0;
-            picture.cls();
+            surface.clear();
         } else if (state.sweepPos == 0) {
-            picture.cls();
-            picture.pSet(0, state.sample);
-            state.samples[0] = state.sample;
-            state.prevSample = state.sample;
+            surface.clear();
+            surface.point(0, sample, qRgb(0, 0, 0));
+            state.samples[0] = sample;
+            state.prevSample = sample;
         } else {
-            // Written independently of the intake: the library rounding mode
+            // Written independently of the sweep: the library rounding mode
             // is round-half-to-even.
-            state.midSample = qint16(std::nearbyint((state.sample + state.prevSample) / 2.0));
-            state.samples[std::size_t(state.sweepPos - 1)] = state.midSample;
-            state.samples[std::size_t(state.sweepPos)] = state.sample;
-            picture.line(state.sweepPos, state.samples[std::size_t(state.sweepPos)], 255);
-            state.prevSample = state.sample;
+            const int midSample = int(std::nearbyint((sample + state.prevSample) / 2.0));
+            state.samples[std::size_t(state.sweepPos - 1)] = midSample;
+            state.samples[std::size_t(state.sweepPos)] = sample;
+            surface.lineTo(state.sweepPos, state.samples[std::size_t(state.sweepPos)], qRgb(255, 0, 0));
+            state.prevSample = sample;
         }
-        state.sweepPos = qint16(state.sweepPos + 2);
+        state.sweepPos += 2;
     }
     return text;
+}
+
+bool sameState(const LiteralState &literal, const Sweep &sweep)
+{
+    if (literal.sweepPos != sweep.position() || literal.xSpan != sweep.xSpan()
+        || literal.ySpan != sweep.ySpan() || literal.prevSample != sweep.previousSample())
+        return false;
+    for (std::size_t i = 0; i < literal.samples.size(); ++i)
+        if (literal.samples[i] != sweep.valueAt(int(i)))
+            return false;
+    return true;
 }

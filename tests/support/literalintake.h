@@ -1,21 +1,36 @@
 #ifndef LITERALINTAKE_H
 #define LITERALINTAKE_H
 
-#include "acquisition/scopestate.h"
-
 #include <QByteArrayView>
 #include <QString>
 
+#include <array>
 #include <functional>
 
-class PictureBox;
+class PlotSurface;
+class Sweep;
+
+// The capture state as the receive procedure describes it, kept apart from
+// the program's own so that the two can be compared.
+struct LiteralState
+{
+    int sweepPos = 0;
+    int xSpan = 400;
+    int ySpan = 250;
+    std::array<int, 3201> samples{};
+    int prevSample = 0;
+};
 
 // The receive procedure done literally, one byte at a time: the byte's text
 // into the last-sample box, the solid style and the coordinate system set
 // again, then its own clear, point or segment. The reference that the
-// optimised intake must match exactly. Returns the box's text (null when no
-// byte came).
-QString literalTakeSamples(ScopeState &state, PictureBox &picture, QByteArrayView bytes,
+// sweep and the trace painting must match exactly. Returns the box's text
+// (null when no byte came).
+QString literalTakeSamples(LiteralState &state, PlotSurface &surface, QByteArrayView bytes,
                            const std::function<void(const QString &)> &showText = {});
+
+// The same capture state: position, spans, previous sample and every stored
+// value.
+bool sameState(const LiteralState &literal, const Sweep &sweep);
 
 #endif // LITERALINTAKE_H

@@ -1,4 +1,4 @@
-#include "display/picturebox.h"
+#include "display/plotsurface.h"
 
 #include <QPainter>
 
@@ -9,7 +9,7 @@
 
 namespace {
 
-// Dash pattern of style 1, in pixels along the line.
+// The dash pattern, in pixels along the line.
 constexpr int DashOn = 5;
 constexpr int DashPeriod = 8;
 
@@ -31,14 +31,15 @@ int roundToPixel(double p)
 
 } // namespace
 
-PictureBox::PictureBox(const QImage &background)
+PlotSurface::PlotSurface(const QImage &background)
 {
     m_dirtyTop.fill(Height);
     m_dirtyBottom.fill(-1);
     setBackground(background);
+    setSpans(m_xSpan, m_ySpan);
 }
 
-void PictureBox::setBackground(const QImage &background)
+void PlotSurface::setBackground(const QImage &background)
 {
     m_background = QImage(Width, Height, QImage::Format_RGB32);
     m_background.fill(Qt::black);
@@ -53,55 +54,40 @@ void PictureBox::setBackground(const QImage &background)
     m_dirtyBottom.fill(-1);
     m_dirtyLeft = Width;
     m_dirtyRight = -1;
-    notify();
 }
 
-QRgb PictureBox::toRgb(quint32 bgr)
+void PlotSurface::setSpans(int xSpan, int ySpan)
 {
-    return qRgb(int(bgr & 0xFF), int((bgr >> 8) & 0xFF), int((bgr >> 16) & 0xFF));
-}
-
-void PictureBox::scale(int x1, int y1, int x2, int y2)
-{
-    if (x1 == x2 || y1 == y2)
+    if (xSpan == 0 || ySpan == 0)
         return; // a degenerate system would map everything onto one line
-    m_scaleLeft = x1;
-    m_scaleTop = y1;
-    m_scaleWidth = double(x2) - x1;
-    m_scaleHeight = double(y2) - y1;
-    // The edges of the coordinate range fall on the outermost pixel centres.
-    m_xFactor = (Width - 1) / m_scaleWidth;
-    m_yFactor = (Height - 1) / m_scaleHeight;
+    m_xSpan = xSpan;
+    m_ySpan = ySpan;
+    m_xFactor = (Width - 1) / double(xSpan);
+    m_yFactor = (Height - 1) / -double(ySpan);
 }
 
-inline PictureBox::PixelPoint PictureBox::toPixel(float x, float y) const
+inline QPoint PlotSurface::toPixel(int x, int y) const
 {
-    return {roundToPixel((double(x) - m_scaleLeft) * m_xFactor),
-            roundToPixel((double(y) - m_scaleTop) * m_yFactor)};
+    return {roundToPixel(double(x) * m_xFactor), roundToPixel((double(y) - m_ySpan) * m_yFactor)};
 }
 
-inline int PictureBox::advanceDashPhase(PixelPoint from, PixelPoint to)
+inline int PlotSurface::advanceDashPhase(QPoint from, QPoint to)
 {
-    const int steps = std::max(std::abs(to.x - from.x), std::abs(to.y - from.y));
+    const int steps = std::max(std::abs(to.x() - from.x()), std::abs(to.y() - from.y()));
     const int phase = m_dashPhase;
     // The end pixel is the next line's start pixel, so it keeps its phase.
     m_dashPhase = (m_dashPhase + steps) % DashPeriod;
     return phase;
 }
 
-void PictureBox::setDrawStyle(int style)
+void PlotSurface::setStyle(Style style)
 {
-    if (style != m_drawStyle)
+    if (style != m_style)
         m_dashPhase = 0;
-    m_drawStyle = style;
+    m_style = style;
 }
 
-void PictureBox::setDrawWidth(int width)
-{
-    m_drawWidth = std::max(1, width);
-}
-
-void PictureBox::cls()
+void PlotSurface::clear()
 {
     if (m_dirtyLeft <= m_dirtyRight) {
         constexpr qsizetype stride = Width;
@@ -135,38 +121,32 @@ void PictureBox::cls()
         m_dirtyLeft = Width;
         m_dirtyRight = -1;
     }
-    m_penX = 0;
-    m_penY = 0;
+    m_pen = QPoint(0, 0);
     m_dashPhase = 0;
-    notify();
 }
 
-void PictureBox::pSet(float x, float y)
+void PlotSurface::point(int x, int y, QRgb colour)
 {
-    const PixelPoint p = toPixel(x, y);
-    const int half = (m_drawWidth - 1) / 2;
-    markDirty(p.x - half, p.y - half, p.x - half + m_drawWidth - 1, p.y - half + m_drawWidth - 1);
-    // bits() detaches from any copy of the image handed out before.
-    plot(reinterpret_cast<QRgb *>(m_canvas.bits()), p.x, p.y, toRgb(m_foreColor));
-    m_penX = x;
-    m_penY = y;
-    notify();
+    const QPoint p = toPixel(x, y);
+    if (unsigned(p.x()) < unsigned(Width) && unsigned(p.y()) < unsigned(Height)) {
+        markDirty(p.x(), p.y(), p.x(), p.y());
+        // bits() detaches from any copy of the image handed out before.
+        reinterpret_cast<QRgb *>(m_canvas.bits())[p.y() * Width + p.x()] = colour;
+    }
+    m_pen = QPoint(x, y);
 }
 
-void PictureBox::line(float x, float y, quint32 colour)
+void PlotSurface::lineTo(int x, int y, QRgb colour)
 {
-    drawSegment(toPixel(m_penX, m_penY), toPixel(x, y), toRgb(colour), true);
-    m_penX = x;
-    m_penY = y;
-    notify();
+    drawSegment(toPixel(m_pen.x(), m_pen.y()), toPixel(x, y), colour);
+    m_pen = QPoint(x, y);
 }
 
-void PictureBox::line(float x1, float y1, float x2, float y2, quint32 colour)
+void PlotSurface::line(int x1, int y1, int x2, int y2, QRgb colour)
 {
-    drawSegment(toPixel(x1, y1), toPixel(x2, y2), toRgb(colour), false);
-    m_penX = x2;
-    m_penY = y2;
-    notify();
+    m_dashPhase = 0;
+    drawSegment(toPixel(x1, y1), toPixel(x2, y2), colour);
+    m_pen = QPoint(x2, y2);
 }
 
 namespace {
@@ -184,50 +164,6 @@ StepRange stepsWithin(int start, int delta, int step, int lo, int hi)
     if (step > 0)
         return {std::max(0, lo - start), std::min(delta, hi - start)};
     return {std::max(0, start - hi), std::min(delta, start - lo)};
-}
-
-// Calls plot(i, x, y) for the pixels i = 0..steps of the line from a to b that
-// lie within margin of the image, one pixel per step along the major axis,
-// the minor coordinate rounded to nearest. Closed-form, so clipping the
-// major axis first does not change which pixels are chosen.
-template <typename Plot>
-void walkLine(int ax, int ay, int bx, int by, int margin, Plot &&plot)
-{
-    const bool steep = std::abs(by - ay) >= std::abs(bx - ax);
-    const int major0 = steep ? ay : ax;
-    const int minor0 = steep ? ax : ay;
-    const int majorDelta = std::abs(steep ? by - ay : bx - ax);
-    const int minorDelta = std::abs(steep ? bx - ax : by - ay);
-    const int majorStep = (steep ? by >= ay : bx >= ax) ? 1 : -1;
-    const int minorStep = (steep ? bx >= ax : by >= ay) ? 1 : -1;
-    const int majorLimit = (steep ? PictureBox::Height : PictureBox::Width) - 1 + margin;
-
-    const StepRange steps = stepsWithin(major0, majorDelta, majorStep, -margin, majorLimit);
-    const int first = steps.first, last = steps.last;
-    if (first > last)
-        return;
-    if (majorDelta == 0) {
-        plot(0, ax, ay);
-        return;
-    }
-    const qint64 twoMajor = 2 * qint64(majorDelta);
-    const qint64 twoMinor = 2 * qint64(minorDelta);
-    const qint64 start = qint64(first) * twoMinor + majorDelta;
-    int offset = int(start / twoMajor);
-    qint64 rest = start % twoMajor;
-    for (int i = first; i <= last; ++i) {
-        const int major = major0 + majorStep * i;
-        const int minor = minor0 + minorStep * offset;
-        if (steep)
-            plot(i, minor, major);
-        else
-            plot(i, major, minor);
-        rest += twoMinor;
-        if (rest >= twoMajor) {
-            rest -= twoMajor;
-            ++offset;
-        }
-    }
 }
 
 // Which steps of a one-pixel line are set: all of them, or those whose place
@@ -250,13 +186,14 @@ struct DashPattern
     }
 };
 
-// walkLine() for the common case, a one-pixel line, written as two tight
-// loops over the major axis; it chooses exactly the same pixels.
+// A one-pixel line from a to b, one pixel per step along the major axis, the
+// minor coordinate rounded to nearest. Closed-form, so clipping the major
+// axis first does not change which pixels are chosen.
 template <typename Pattern>
 void thinLine(QRgb *canvas, int ax, int ay, int bx, int by, QRgb colour, Pattern pattern)
 {
-    constexpr int W = PictureBox::Width;
-    constexpr int H = PictureBox::Height;
+    constexpr int W = PlotSurface::Width;
+    constexpr int H = PlotSurface::Height;
     const int dx = std::abs(bx - ax);
     const int dy = std::abs(by - ay);
     const int sx = bx >= ax ? 1 : -1;
@@ -277,12 +214,13 @@ void thinLine(QRgb *canvas, int ax, int ay, int bx, int by, QRgb colour, Pattern
         const qint64 start = qint64(first) * twoMinor + dy;
         int x = ax + sx * int(start / twoMajor);
         qint64 rest = start % twoMajor;
-        int y = ay + sy * first;
-        const int rowStep = sy * W;
-        QRgb *row = canvas + qsizetype(y) * W;
+        // Row offsets, not pointers: stepping a pointer past the last row
+        // would leave the image buffer, which is undefined even unread.
+        qsizetype row = qsizetype(ay + sy * first) * W;
+        const qsizetype rowStep = qsizetype(sy) * W;
         for (int i = first; i <= last; ++i, row += rowStep) {
             if (pattern.next() && unsigned(x) < unsigned(W))
-                row[x] = colour;
+                canvas[row + x] = colour;
             rest += twoMinor;
             if (rest >= twoMajor) {
                 rest -= twoMajor;
@@ -318,8 +256,8 @@ void thinLine(QRgb *canvas, int ax, int ay, int bx, int by, QRgb colour, Pattern
 // and within a column dash by dash: no test per pixel.
 void dashedLine(QRgb *canvas, int ax, int ay, int bx, int by, QRgb colour, int phase)
 {
-    constexpr int W = PictureBox::Width;
-    constexpr int H = PictureBox::Height;
+    constexpr int W = PlotSurface::Width;
+    constexpr int H = PlotSurface::Height;
     const int dx = std::abs(bx - ax);
     const int dy = std::abs(by - ay);
     if (dy < dx || dy == 0) {
@@ -352,9 +290,9 @@ void dashedLine(QRgb *canvas, int ax, int ay, int bx, int by, QRgb colour, int p
             while (i <= to) {
                 if (place < DashOn) {
                     const int n = std::min(DashOn - place, to - i + 1);
-                    QRgb *pixel = canvas + qsizetype(ay + sy * i) * W + x;
+                    qsizetype pixel = qsizetype(ay + sy * i) * W + x;
                     for (int k = 0; k < n; ++k, pixel += rowStep)
-                        *pixel = colour;
+                        canvas[pixel] = colour;
                     i += n;
                     place += n;
                 } else {
@@ -375,8 +313,8 @@ template <typename WriteRun>
 class ColumnRuns
 {
 public:
-    static constexpr int W = PictureBox::Width;
-    static constexpr int H = PictureBox::Height;
+    static constexpr int W = PlotSurface::Width;
+    static constexpr int H = PlotSurface::Height;
 
     // writeRun(x, top, bottom) sets the pixels of column x from row top to
     // row bottom.
@@ -484,33 +422,30 @@ private:
 
 } // namespace
 
-void PictureBox::polyline(const QPoint *points, qsizetype count, quint32 colour)
+void PlotSurface::polylineTo(const QPoint *points, qsizetype count, QRgb colour)
 {
     if (count <= 0)
         return;
-    const QRgb rgb = toRgb(colour);
-    PixelPoint from = toPixel(m_penX, m_penY);
-    if (m_drawWidth != 1 || m_drawStyle == Dash) {
+    QPoint from = toPixel(m_pen.x(), m_pen.y());
+    if (m_style == Style::Dashed) {
         for (qsizetype i = 0; i < count; ++i) {
-            const PixelPoint to = toPixel(float(points[i].x()), float(points[i].y()));
-            drawSegment(from, to, rgb, true);
+            const QPoint to = toPixel(points[i].x(), points[i].y());
+            drawSegment(from, to, colour);
             from = to;
         }
     } else {
-        drawSolidTrace(from, points, count, rgb);
+        drawSolidTrace(from, points, count, colour);
     }
-    m_penX = float(points[count - 1].x());
-    m_penY = float(points[count - 1].y());
-    notify();
+    m_pen = points[count - 1];
 }
 
-void PictureBox::drawSolidTrace(PixelPoint from, const QPoint *points, qsizetype count, QRgb rgb)
+void PlotSurface::drawSolidTrace(QPoint from, const QPoint *points, qsizetype count, QRgb rgb)
 {
     QRgb *canvas = reinterpret_cast<QRgb *>(m_canvas.bits());
-    const auto writeRun = [this, canvas, rgb](int x, int top, int bottom) {
-        QRgb *pixel = canvas + qsizetype(top) * Width + x;
+    const auto writeColumnRun = [this, canvas, rgb](int x, int top, int bottom) {
+        qsizetype pixel = qsizetype(top) * Width + x;
         for (int y = top; y <= bottom; ++y, pixel += Width)
-            *pixel = rgb;
+            canvas[pixel] = rgb;
         m_dirtyLeft = std::min(m_dirtyLeft, x);
         m_dirtyRight = std::max(m_dirtyRight, x);
         qint16 &dirtyTop = m_dirtyTop[std::size_t(x)];
@@ -519,64 +454,34 @@ void PictureBox::drawSolidTrace(PixelPoint from, const QPoint *points, qsizetype
         dirtyBottom = qint16(std::max<int>(dirtyBottom, bottom));
         m_changedRect |= QRect(x, top, 1, bottom - top + 1);
     };
-    ColumnRuns<decltype(writeRun)> runs(writeRun);
+    ColumnRuns<decltype(writeColumnRun)> runs(writeColumnRun);
     for (qsizetype i = 0; i < count; ++i) {
-        const PixelPoint to = toPixel(float(points[i].x()), float(points[i].y()));
+        const QPoint to = toPixel(points[i].x(), points[i].y());
         advanceDashPhase(from, to);
-        runs.addLine(from.x, from.y, to.x, to.y);
+        runs.addLine(from.x(), from.y(), to.x(), to.y());
         from = to;
     }
     runs.flush();
 }
 
-void PictureBox::drawSegment(PixelPoint from, PixelPoint to, QRgb colour, bool continuePattern)
+void PlotSurface::drawSegment(QPoint from, QPoint to, QRgb colour)
 {
-    if (!continuePattern)
-        m_dashPhase = 0;
     const int phase = advanceDashPhase(from, to);
-
-    const int half = (m_drawWidth - 1) / 2;
-    const int reach = m_drawWidth - 1 - half;
-    const int left = std::min(from.x, to.x) - half;
-    const int right = std::max(from.x, to.x) + reach;
-    const int top = std::min(from.y, to.y) - half;
-    const int bottom = std::max(from.y, to.y) + reach;
+    const int left = std::min(from.x(), to.x());
+    const int right = std::max(from.x(), to.x());
+    const int top = std::min(from.y(), to.y());
+    const int bottom = std::max(from.y(), to.y());
     if (right < 0 || left >= Width || bottom < 0 || top >= Height)
         return;
     markDirty(left, top, right, bottom);
     QRgb *canvas = reinterpret_cast<QRgb *>(m_canvas.bits());
-
-    const bool dashed = m_drawStyle == Dash;
-    if (m_drawWidth == 1) {
-        if (dashed)
-            dashedLine(canvas, from.x, from.y, to.x, to.y, colour, phase);
-        else
-            thinLine(canvas, from.x, from.y, to.x, to.y, colour, SolidPattern{});
-        return;
-    }
-    walkLine(from.x, from.y, to.x, to.y, m_drawWidth - 1, [&](int i, int x, int y) {
-        if (!dashed || (phase + i) % DashPeriod < DashOn)
-            plot(canvas, x, y, colour);
-    });
+    if (m_style == Style::Dashed)
+        dashedLine(canvas, from.x(), from.y(), to.x(), to.y(), colour, phase);
+    else
+        thinLine(canvas, from.x(), from.y(), to.x(), to.y(), colour, SolidPattern{});
 }
 
-void PictureBox::plot(QRgb *canvas, int x, int y, QRgb colour) const
-{
-    // Rows of a 32-bit image are whole pixels apart.
-    constexpr qsizetype stride = Width;
-    if (m_drawWidth == 1) {
-        if (unsigned(x) < unsigned(Width) && unsigned(y) < unsigned(Height))
-            canvas[y * stride + x] = colour;
-        return;
-    }
-    const int half = (m_drawWidth - 1) / 2;
-    for (int py = y - half; py < y - half + m_drawWidth; ++py)
-        for (int px = x - half; px < x - half + m_drawWidth; ++px)
-            if (unsigned(px) < unsigned(Width) && unsigned(py) < unsigned(Height))
-                canvas[py * stride + px] = colour;
-}
-
-void PictureBox::markDirty(int x0, int y0, int x1, int y1)
+void PlotSurface::markDirty(int x0, int y0, int x1, int y1)
 {
     x0 = std::max(x0, 0);
     x1 = std::min(x1, Width - 1);
@@ -593,13 +498,7 @@ void PictureBox::markDirty(int x0, int y0, int x1, int y1)
     }
 }
 
-QRect PictureBox::takeChangedRect()
+QRect PlotSurface::takeChangedRect()
 {
     return std::exchange(m_changedRect, QRect());
-}
-
-void PictureBox::notify() const
-{
-    if (m_changed)
-        m_changed();
 }

@@ -1,4 +1,6 @@
-#include "acquisition/mscomm.h"
+#include "acquisition/serialline.h"
+
+#include <QFile>
 
 #include <QPointer>
 
@@ -67,116 +69,102 @@ const QString deviceGoneText = QStringLiteral("Device disappeared from the syste
 
 } // namespace
 
-MSComm::MSComm(QObject *parent)
+SerialLine::SerialLine(QObject *parent)
     : QObject(parent)
 {
-    connect(&m_port, &QSerialPort::readyRead, this, &MSComm::portReadyRead);
-    connect(&m_port, &QSerialPort::errorOccurred, this, &MSComm::handleError);
+    connect(&m_port, &QSerialPort::readyRead, this, &SerialLine::portReadyRead);
+    connect(&m_port, &QSerialPort::errorOccurred, this, &SerialLine::handleError);
 }
 
-MSComm::~MSComm()
+SerialLine::~SerialLine()
 {
     disconnect(&m_port, nullptr, this, nullptr);
-    closePort();
+    close();
 }
 
-QString MSComm::deviceName() const
+QString SerialLine::displayName() const
 {
-    if (m_commPort == 1) {
-        const QString named = qEnvironmentVariable("QUORVEL_PORT");
-        return named.isEmpty() ? QStringLiteral("/dev/ttyS0") : named;
-    }
-    if (m_commPort > 1)
-        return QStringLiteral("/dev/ttyS%1").arg(m_commPort - 1);
-    return {};
+    return QFile::decodeName(m_devicePath);
 }
 
-void MSComm::setRTSEnable(bool enable)
+void SerialLine::setRequestToSend(bool on)
 {
-    m_rtsEnable = enable;
+    m_rts = on;
     // A pseudo-terminal has no control lines and refuses; it stays usable.
     if (m_port.isOpen())
-        m_port.setRequestToSend(enable);
+        m_port.setRequestToSend(on);
 }
 
-void MSComm::setDTREnable(bool enable)
+void SerialLine::setDataTerminalReady(bool on)
 {
-    m_dtrEnable = enable;
+    m_dtr = on;
     if (m_port.isOpen())
-        m_port.setDataTerminalReady(enable);
+        m_port.setDataTerminalReady(on);
 }
 
-void MSComm::setSettings(const QString &settings)
+bool SerialLine::setLineSettings(const QString &settings)
 {
     if (!parseSettings(settings)) {
         m_errorText = invalidSettingsText;
-        return;
+        return false;
     }
     m_settings = settings;
     if (m_port.isOpen() && !applySettings())
         m_errorText = m_port.errorString();
+    return true;
 }
 
-void MSComm::setRThreshold(int threshold)
+void SerialLine::setReceiveThreshold(int threshold)
 {
-    m_rThreshold = threshold;
+    m_threshold = threshold;
     scheduleReceive();
 }
 
-void MSComm::setInBufferSize(int size)
+qint64 SerialLine::bytesWaiting() const
 {
-    m_inBufferSize = qMax(0, size);
-    m_port.setReadBufferSize(m_inBufferSize);
+    return m_port.isOpen() ? m_port.bytesAvailable() : 0;
 }
 
-int MSComm::inBufferCount() const
+bool SerialLine::sendPending() const
 {
-    return m_port.isOpen() ? int(m_port.bytesAvailable()) : 0;
+    return m_port.isOpen() && m_port.bytesToWrite() > 0;
 }
 
-bool MSComm::portOpen() const
+bool SerialLine::isOpen() const
 {
     return m_port.isOpen();
 }
 
-void MSComm::setPortOpen(bool open)
+bool SerialLine::open()
 {
-    if (!open) {
-        closePort();
-        return;
-    }
     if (m_port.isOpen())
-        return;
+        return true;
 
     // A loss not yet reported belongs to the previous connection.
     m_lossPending = false;
     m_errorText.clear();
 
-    const QString device = deviceName();
-    if (device.isEmpty()) {
-        m_errorText = QStringLiteral("Invalid port number");
-        return;
-    }
-    m_port.setPortName(device);
+    m_port.setPortName(QFile::decodeName(m_devicePath));
     if (!applySettings()) {
         m_errorText = invalidSettingsText;
-        return;
+        return false;
     }
     m_port.setFlowControl(QSerialPort::NoFlowControl);
-    m_port.setReadBufferSize(m_inBufferSize);
+    m_port.setReadBufferSize(DefaultInBufferSize);
 
     if (!m_port.open(QIODevice::ReadWrite)) {
         m_errorText = m_port.errorString();
         m_port.clearError();
-        return;
+        return false;
     }
-    m_port.setDataTerminalReady(m_dtrEnable);
-    m_port.setRequestToSend(m_rtsEnable);
+    m_port.setDataTerminalReady(m_dtr);
+    m_port.setRequestToSend(m_rts);
     m_port.clearError();
     scheduleReceive();
+    return true;
 }
 
-void MSComm::setOutput(const QByteArray &data)
+void SerialLine::send(const QByteArray &data)
 {
     if (!m_port.isOpen() || data.isEmpty())
         return;
@@ -188,44 +176,37 @@ void MSComm::setOutput(const QByteArray &data)
     m_port.flush();
 }
 
-QByteArray MSComm::input()
-{
-    if (!m_port.isOpen())
-        return {};
-    return m_inputLen > 0 ? m_port.read(m_inputLen) : m_port.readAll();
-}
-
-void MSComm::portReadyRead()
+void SerialLine::portReadyRead()
 {
     if (m_delivering)
         m_arrivedWhileDelivering = true;
     scheduleReceive();
 }
 
-void MSComm::scheduleReceive()
+void SerialLine::scheduleReceive()
 {
     // While a handler runs (it may spin an event loop of its own) nothing is
     // posted: the running delivery looks again once the handler returns.
-    if (m_receivePending || m_delivering || m_rThreshold <= 0 || !m_port.isOpen()
-        || m_port.bytesAvailable() < m_rThreshold)
+    if (m_receivePending || m_delivering || m_threshold <= 0 || !m_port.isOpen()
+        || m_port.bytesAvailable() < m_threshold)
         return;
     m_receivePending = true;
-    QMetaObject::invokeMethod(this, &MSComm::deliverReceive, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(this, &SerialLine::deliverReceive, Qt::QueuedConnection);
 }
 
-void MSComm::deliverReceive()
+void SerialLine::deliverReceive()
 {
     m_receivePending = false;
-    if (m_rThreshold <= 0 || !m_port.isOpen()
-        || m_port.bytesAvailable() < m_rThreshold)
+    if (m_threshold <= 0 || !m_port.isOpen()
+        || m_port.bytesAvailable() < m_threshold)
         return;
 
     const qint64 waitingBefore = m_port.bytesAvailable();
     m_delivering = true;
     m_arrivedWhileDelivering = false;
-    m_commEvent = ComEvReceive;
-    const QPointer<MSComm> alive(this);
-    emit onComm();
+    const QByteArray bytes = m_maxReadSize > 0 ? m_port.read(m_maxReadSize) : m_port.readAll();
+    const QPointer<SerialLine> alive(this);
+    emit received(bytes);
     if (!alive)
         return;
     m_delivering = false;
@@ -237,7 +218,7 @@ void MSComm::deliverReceive()
         scheduleReceive();
 }
 
-void MSComm::handleError(QSerialPort::SerialPortError error)
+void SerialLine::handleError(QSerialPort::SerialPortError error)
 {
     // Open failures arrive here too, before the port counts as open.
     if (!m_port.isOpen())
@@ -258,7 +239,7 @@ void MSComm::handleError(QSerialPort::SerialPortError error)
     }
 }
 
-void MSComm::loseDevice(const QString &reason)
+void SerialLine::loseDevice(const QString &reason)
 {
     if (!m_port.isOpen())
         return;
@@ -278,7 +259,7 @@ void MSComm::loseDevice(const QString &reason)
         Qt::QueuedConnection);
 }
 
-void MSComm::closePort()
+void SerialLine::close()
 {
     if (!m_port.isOpen())
         return;
@@ -293,7 +274,7 @@ void MSComm::closePort()
     m_port.close();
 }
 
-bool MSComm::applySettings()
+bool SerialLine::applySettings()
 {
     const std::optional<LineSettings> line = parseSettings(m_settings);
     if (!line)

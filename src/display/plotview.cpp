@@ -1,0 +1,34 @@
+#include "display/plotview.h"
+
+#include "display/plotsurface.h"
+
+#include <QPaintEvent>
+#include <QPainter>
+
+PlotView::PlotView(PlotSurface &surface, QWidget *parent)
+    : QFrame(parent), m_surface(surface)
+{
+    setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    setLineWidth(BorderWidth);
+    // The border and the picture cover every pixel, so nothing behind the
+    // view needs painting first.
+    setAttribute(Qt::WA_OpaquePaintEvent);
+}
+
+void PlotView::showChanges()
+{
+    // Only what changed, and never the border: the bottom border row lies
+    // under the scroll bar, which would repaint with it.
+    const QRect changed = m_surface.takeChangedRect();
+    if (!changed.isEmpty())
+        update(changed.translated(contentsRect().topLeft()));
+}
+
+void PlotView::paintEvent(QPaintEvent *event)
+{
+    if (!contentsRect().contains(event->rect()))
+        QFrame::paintEvent(event);
+    QPainter painter(this);
+    const QRect shown = event->rect() & contentsRect();
+    painter.drawImage(shown.topLeft(), m_surface.image(), shown.translated(-contentsRect().topLeft()));
+}

@@ -1,0 +1,63 @@
+#include "display/tracepainter.h"
+
+#include <array>
+
+namespace tracepainter {
+
+namespace {
+
+// Points go to the surface in pieces of a fixed size, so drawing allocates
+// nothing.
+class PointBatch
+{
+public:
+    PointBatch(PlotSurface &surface) : m_surface(surface) {}
+    ~PointBatch() { flush(); }
+
+    void add(int x, int y)
+    {
+        m_points[m_count++] = QPoint(x, y);
+        if (m_count == m_points.size())
+            flush();
+    }
+
+    void flush()
+    {
+        m_surface.polylineTo(m_points.data(), qsizetype(m_count), TraceColour);
+        m_count = 0;
+    }
+
+private:
+    PlotSurface &m_surface;
+    std::array<QPoint, 256> m_points;
+    std::size_t m_count = 0;
+};
+
+} // namespace
+
+void paintLive(PlotSurface &surface, const LiveDrawing &drawing, const quint8 *values, int xSpan,
+               int ySpan)
+{
+    surface.setStyle(PlotSurface::Style::Solid);
+    surface.setSpans(xSpan, ySpan);
+    if (drawing.clear)
+        surface.clear();
+    if (drawing.firstPoint)
+        surface.point(0, values[0], PointColour);
+    PointBatch batch(surface);
+    for (int position = drawing.from; position <= drawing.to; position += 2)
+        batch.add(position, values[position]);
+}
+
+void paintCursor(PlotSurface &surface, int v, const quint8 *values, int end)
+{
+    surface.setStyle(PlotSurface::Style::Dashed);
+    surface.clear();
+    surface.line(v, 0, v, CursorTop, CursorColour);
+    surface.point(0, values[0], PointColour);
+    PointBatch batch(surface);
+    for (int position = 1; position <= end; ++position)
+        batch.add(position, values[position]);
+}
+
+} // namespace tracepainter

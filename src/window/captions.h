@@ -1,0 +1,49 @@
+#ifndef CAPTIONS_H
+#define CAPTIONS_H
+
+// Every text the window shows, in UTF-8, named by what it means.
+namespace caption {
+
+inline constexpr char WindowTitle[] = "300";
+inline constexpr char ApplicationTitle[] = "Quorvel"; // message boxes
+
+// Buttons, with the second caption each toggles to.
+inline constexpr char StartSampling[] = "采样开始";
+inline constexpr char StopSampling[] = "采样停止";
+inline constexpr char Connect[] = "串口连接";
+inline constexpr char Disconnect[] = "串口断开";
+inline constexpr char Clear[] = "信息清除";
+inline constexpr char Exit[] = "结束";
+
+inline constexpr char ReadoutLabel[] = "坐标"; // "coordinates", over the cursor readout
+inline constexpr char InitialReadout[] = "0ms,0V";
+inline constexpr char TimeBaseFrame[] = "S";
+inline constexpr char VerticalFrame[] = "V";
+
+} // namespace caption
+
+// The status line.
+namespace status {
+
+inline constexpr char Disconnected[] = "串口已断开！";
+inline constexpr char Connected[] = "串口接通成功！";
+inline constexpr char Started[] = "信息发送成功！";
+inline constexpr char Stopped[] = "系统已停止";
+inline constexpr char PortNotOpen[] = "串口未打开！";
+inline constexpr char OpenFailed[] = "串口打开失败！";
+inline constexpr char ConnectionLost[] = "串口连接中断！";
+inline constexpr char NoDataPrefix[] = "未收到数据："; // followed by the device
+inline constexpr char DeviceNotReading[] = "设备未接收数据";
+inline constexpr char WaitingForTrigger[] = "等待触发…";
+
+} // namespace status
+
+// Message boxes.
+namespace message {
+
+inline constexpr char ConnectFirst[] = "操作错！请连接串口！";
+inline constexpr char DisconnectFirst[] = "操作错！请断开串口连接！";
+
+} // namespace message
+
+#endif // CAPTIONS_H

@@ -1,0 +1,29 @@
+#ifndef LIVEFRAME_H
+#define LIVEFRAME_H
+
+#include "acquisition/sweep.h"
+
+class PlotSurface;
+
+// What received bytes have changed since the plot was last drawn: the sweep's
+// changes of several blocks gathered into one, so that a display frame draws
+// only what can still be seen, and the last byte for the last-sample box.
+class LiveFrame
+{
+public:
+    void add(const Sweep::Change &change);
+    bool isPending() const { return m_pending; }
+    // The last byte received, -1 when nothing is pending.
+    int lastSample() const { return m_change.lastSample; }
+
+    // Draws what waits onto the surface as the trace painter does for new
+    // samples, then forgets it. The spans must not have changed since the
+    // first change was added.
+    void paint(PlotSurface &surface, const Sweep &sweep);
+
+private:
+    bool m_pending = false;
+    Sweep::Change m_change;
+};
+
+#endif // LIVEFRAME_H
