@@ -1,14 +1,112 @@
+#include "acquisition/portchoice.h"
+#include "acquisition/portlist.h"
+#include "acquisition/recorder.h"
+#include "window/commandline.h"
 #include "window/form1.h"
+#include "window/quitsignals.h"
 
 #include <QApplication>
+#include <QFile>
+#include <QSettings>
+
+#include <cstdio>
+#include <cstring>
+#include <memory>
+
+namespace {
+
+void printLine(FILE *stream, const QString &line)
+{
+    std::fprintf(stream, "%s\n", line.toLocal8Bit().constData());
+}
+
+// The value of --port exactly as given: a device name need not be text.
+QByteArray rawPortArgument(int argc, char *argv[])
+{
+    QByteArray value;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--port") == 0 || std::strcmp(argv[i], "-port") == 0) {
+            if (i + 1 < argc)
+                value = argv[++i];
+        } else if (std::strncmp(argv[i], "--port=", 7) == 0) {
+            value = argv[i] + 7;
+        }
+    }
+    return value;
+}
+
+// QApplication aborts when it finds no display; say so plainly instead.
+bool displayAvailable(const QStringList &arguments)
+{
+    QString platform = qEnvironmentVariable("QT_QPA_PLATFORM");
+    const qsizetype at = arguments.indexOf(QStringLiteral("-platform"));
+    if (at >= 0 && at + 1 < arguments.size())
+        platform = arguments[at + 1];
+    if (!platform.isEmpty() && !platform.startsWith(QLatin1String("xcb"))
+        && !platform.startsWith(QLatin1String("wayland")))
+        return true; // offscreen, vnc, ...: nothing to connect to
+    return !qEnvironmentVariableIsEmpty("DISPLAY") || !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
+}
+
+QList<PortCandidate> candidates(const QList<FoundPort> &found)
+{
+    return QList<PortCandidate>(found.cbegin(), found.cend());
+}
+
+} // namespace
 
 int main(int argc, char *argv[])
 {
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i)
+        arguments << QString::fromLocal8Bit(argv[i]);
+    CommandLine command = parseCommandLine(arguments);
+    switch (command.action) {
+    case CommandLine::Action::Error:
+        printLine(stderr, QStringLiteral("quorvel: ") + command.error);
+        printLine(stderr, QStringLiteral("Try 'quorvel --help'."));
+        return 2;
+    case CommandLine::Action::Help:
+        std::fputs(command.helpText.toLocal8Bit().constData(), stdout);
+        return 0;
+    case CommandLine::Action::Version:
+        printLine(stdout, versionLine());
+        return 0;
+    case CommandLine::Action::ListPorts:
+        for (const FoundPort &port : availablePorts())
+            printLine(stdout, QFile::decodeName(port.path) + QLatin1Char('\t') + port.description);
+        return 0;
+    case CommandLine::Action::Run:
+        break;
+    }
+    if (!command.port.isEmpty())
+        command.port = rawPortArgument(argc, argv);
+
+    auto recorder = std::make_unique<Recorder>();
+    if (!command.record.isEmpty() && !recorder->open(command.record)) {
+        printLine(stderr, QStringLiteral("quorvel: cannot record to %1: %2")
+                                  .arg(command.record, recorder->errorText()));
+        return 1;
+    }
+    if (!displayAvailable(arguments)) {
+        printLine(stderr, QStringLiteral("quorvel: no display to open (DISPLAY is not set)"));
+        return 1;
+    }
+
     QApplication app(argc, argv);
+    QApplication::setOrganizationName(QStringLiteral("Quorvel"));
     QApplication::setApplicationName(QStringLiteral("Quorvel"));
+    QApplication::setApplicationVersion(QStringLiteral(QUORVEL_VERSION));
+    QuitSignals quitSignals;
+
     Form1 window;
-    const QByteArray port = qgetenv("QUORVEL_PORT");
-    window.setDevicePath(port.isEmpty() ? QByteArray("/dev/ttyS0") : port);
+    const QByteArray remembered = QSettings().value(QStringLiteral("port")).toByteArray();
+    window.setDevicePath(choosePort(command.port, qgetenv("QUORVEL_PORT"), remembered,
+                                    candidates(availablePorts()))
+                                 .path);
+    if (recorder->isOpen())
+        window.setRecorder(std::move(recorder));
+    QObject::connect(&app, &QCoreApplication::aboutToQuit, &window, &Form1::leave);
     window.show();
     return app.exec();
 }

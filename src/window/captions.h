@@ -20,6 +20,13 @@ inline constexpr char InitialReadout[] = "0ms,0V";
 inline constexpr char TimeBaseFrame[] = "S";
 inline constexpr char VerticalFrame[] = "V";
 
+// Command2's menu of ports.
+inline constexpr char OtherPort[] = "其他串口…";
+inline constexpr char PortHeld[] = "（被其他程序占用）";
+inline constexpr char PortHeldByProcess[] = "（被进程 %1 占用）";
+inline constexpr char DevicePathPrompt[] = "设备路径：";
+inline constexpr char NextConnectTip[] = "下次连接：%1";
+
 } // namespace caption
 
 // The status line.
@@ -43,6 +50,12 @@ namespace message {
 
 inline constexpr char ConnectFirst[] = "操作错！请连接串口！";
 inline constexpr char DisconnectFirst[] = "操作错！请断开串口连接！";
+// After a failed open: the ports found, and how to choose one.
+inline constexpr char PortsFound[] = "找到的串口：%1";
+inline constexpr char NoPortsFound[] = "未找到串口。";
+inline constexpr char HowToChoosePort[] =
+        "可在“串口连接”按钮的右键菜单中选择串口，或用 --port 选项或 QUORVEL_PORT 环境变量指定。";
+inline constexpr char RecordingFailed[] = "录制失败！\n%1: %2";
 
 } // namespace message
 

@@ -1,5 +1,6 @@
 #include "window/form1.h"
 
+#include "acquisition/portlist.h"
 #include "acquisition/protocol.h"
 #include "display/cursorreadout.h"
 #include "display/graticule.h"
@@ -7,15 +8,26 @@
 #include "display/tracepainter.h"
 #include "window/controls.h"
 
+#include <QContextMenuEvent>
 #include <QCoreApplication>
+#include <QFile>
+#include <QInputDialog>
+#include <QKeyEvent>
+#include <QMenu>
 #include <QMessageBox>
 #include <QPainter>
+#include <QSettings>
 
 #include <algorithm>
 #include <array>
 #include <map>
 
 namespace {
+
+// A device that has heard "o" and sent nothing this long is worth a word.
+constexpr int NoDataHintMs = 2000;
+// A recording is never more than this behind on disk.
+constexpr int RecordFlushMs = 1000;
 
 QString text(const char *utf8)
 {
@@ -133,12 +145,24 @@ void Form1::layOutControls()
 
     m_frameTimer.setSingleShot(true);
     m_sincePublished.start();
+    m_noDataTimer.setSingleShot(true);
+    m_noDataTimer.setInterval(NoDataHintMs);
+    m_recordFlushTimer.setInterval(RecordFlushMs);
+
+    m_command2.setContextMenuPolicy(Qt::CustomContextMenu);
+    // Shift+F10 opens a context menu as the Menu key does.
+    for (QWidget *widget : findChildren<QWidget *>())
+        widget->installEventFilter(this);
 }
 
 void Form1::connectEvents()
 {
     connect(&m_msComm1, &SerialLine::received, this, &Form1::msComm1OnComm);
     connect(&m_msComm1, &SerialLine::deviceLost, this, &Form1::msComm1DeviceLost);
+    connect(&m_msComm1, &SerialLine::sendStalled, this, &Form1::msComm1SendStalled);
+    connect(&m_noDataTimer, &QTimer::timeout, this, &Form1::noDataTimeout);
+    connect(&m_recordFlushTimer, &QTimer::timeout, this, &Form1::flushRecording);
+    connect(&m_command2, &QWidget::customContextMenuRequested, this, &Form1::showPortMenu);
     connect(&m_frameTimer, &QTimer::timeout, this, &Form1::publishFrame);
     connect(&m_hScroll2, &QScrollBar::valueChanged, this, &Form1::hScroll2Change);
     connect(&m_command1, &QPushButton::clicked, this, &Form1::command1Click);
@@ -185,6 +209,8 @@ void Form1::form1Load()
 
 void Form1::msComm1OnComm(const QByteArray &bytes)
 {
+    if (m_recorder)
+        m_recorder->append(bytes);
     takeReceived(bytes);
 }
 
@@ -192,7 +218,15 @@ void Form1::takeReceived(const QByteArray &bytes)
 {
     if (bytes.isEmpty())
         return;
-    m_liveFrame.add(m_sweep.take(bytes));
+    m_receivedSinceStart = true;
+    if (m_sampling) {
+        m_liveFrame.add(m_sweep.take(bytes));
+    } else {
+        // A stopped picture stays as it was; the box still shows the byte.
+        Sweep::Change shownOnly;
+        shownOnly.lastSample = quint8(bytes.back());
+        m_liveFrame.add(shownOnly);
+    }
     scheduleFrame();
 }
 
@@ -224,9 +258,25 @@ void Form1::publishFrame()
 void Form1::msComm1DeviceLost()
 {
     publishFrame();
+    flushRecording();
     // The port is already closed; show it as after a disconnect.
+    if (m_sampling)
+        endSampling();
     m_command2.setText(text(caption::Connect));
     setStatus(status::ConnectionLost);
+}
+
+void Form1::msComm1SendStalled()
+{
+    setStatus(status::DeviceNotReading);
+}
+
+void Form1::noDataTimeout()
+{
+    // While a command still waits to leave, the device has not heard it:
+    // that hint comes from the line.
+    if (m_sampling && m_msComm1.isOpen() && !m_receivedSinceStart && !m_msComm1.sendPending())
+        m_label1.setText(text(status::NoDataPrefix) + m_msComm1.displayName());
 }
 
 void Form1::hScroll2Change()
@@ -251,14 +301,24 @@ void Form1::command1Click()
         m_command1.setText(text(caption::StopSampling));
         setStatus(status::Started);
         m_msComm1.send(StartCode);
+        m_receivedSinceStart = false;
+        m_noDataTimer.start();
     } else {
-        m_sampling = false;
-        m_hScroll2.setEnabled(true);
-        m_hScroll2.setValue(0);
-        m_command1.setText(text(caption::StartSampling));
+        endSampling();
         setStatus(status::Stopped);
         m_msComm1.send(StopCode);
     }
+}
+
+void Form1::endSampling()
+{
+    // What came before the stop is still drawn.
+    publishFrame();
+    m_sampling = false;
+    m_noDataTimer.stop();
+    m_hScroll2.setEnabled(true);
+    m_hScroll2.setValue(0);
+    m_command1.setText(text(caption::StartSampling));
 }
 
 void Form1::command2Click()
@@ -266,6 +326,9 @@ void Form1::command2Click()
     if (m_msComm1.isOpen()) {
         m_msComm1.send(StopCode);
         m_msComm1.close();
+        flushRecording();
+        if (m_sampling)
+            endSampling();
         m_command2.setText(text(caption::Connect));
         setStatus(status::Disconnected);
         return;
@@ -273,16 +336,24 @@ void Form1::command2Click()
     m_sweep.restart();
     m_msComm1.setDevicePath(m_devicePath);
     if (!m_msComm1.open()) {
-        // Say which device failed and why, so the operator can fix it.
+        // Say which device failed and why, and how to choose another.
         setStatus(status::OpenFailed);
-        showMessage(QStringLiteral("%1\n%2: %3")
+        QStringList found;
+        for (const FoundPort &port : availablePorts())
+            found << QFile::decodeName(port.path);
+        const QString ports = found.isEmpty()
+                ? text(message::NoPortsFound)
+                : text(message::PortsFound).arg(found.join(QLatin1String(", ")));
+        showMessage(QStringLiteral("%1\n%2: %3\n%4\n%5")
                             .arg(text(status::OpenFailed), m_msComm1.displayName(),
-                                 m_msComm1.errorText()));
+                                 m_msComm1.errorText(), ports, text(message::HowToChoosePort)));
         return;
     }
     m_msComm1.send(StopCode);
     m_command2.setText(text(caption::Disconnect));
     setStatus(status::Connected);
+    if (m_recorder)
+        m_recordFlushTimer.start();
 }
 
 void Form1::command3Click()
@@ -336,6 +407,100 @@ void Form1::option16Click() { selectTimeBase(3200, CursorRedraw::InOldSystem); }
 void Form1::option4Click() { selectVerticalRange(150); }
 void Form1::option5Click() { selectVerticalRange(250); }
 void Form1::option6Click() { selectVerticalRange(300); }
+
+void Form1::setDevicePath(const QByteArray &path)
+{
+    m_devicePath = path;
+    updatePortTip();
+}
+
+void Form1::chooseDevice(const QByteArray &path)
+{
+    setDevicePath(path);
+    QSettings().setValue(QStringLiteral("port"), path);
+}
+
+void Form1::updatePortTip()
+{
+    QString shown = QFile::decodeName(m_devicePath);
+    for (const FoundPort &port : availablePorts()) {
+        if (port.path == m_devicePath)
+            shown = describePort(port);
+    }
+    m_command2.setToolTip(text(caption::NextConnectTip).arg(shown));
+}
+
+void Form1::showPortMenu(const QPoint &at)
+{
+    QMenu menu(this);
+    for (const FoundPort &port : availablePorts()) {
+        QString label = describePort(port);
+        if (port.heldBy > 0)
+            label += text(caption::PortHeldByProcess).arg(port.heldBy);
+        QAction *action = menu.addAction(label);
+        action->setCheckable(true);
+        action->setChecked(port.path == m_devicePath);
+        const QByteArray path = port.path;
+        connect(action, &QAction::triggered, this, [this, path] { chooseDevice(path); });
+    }
+    menu.addSeparator();
+    connect(menu.addAction(text(caption::OtherPort)), &QAction::triggered, this,
+            &Form1::askForDevicePath);
+    menu.exec(m_command2.mapToGlobal(at));
+}
+
+void Form1::askForDevicePath()
+{
+    bool ok = false;
+    const QString path = QInputDialog::getText(this, text(caption::ApplicationTitle),
+                                               text(caption::DevicePathPrompt), QLineEdit::Normal,
+                                               QFile::decodeName(m_devicePath), &ok);
+    if (ok && !path.trimmed().isEmpty())
+        chooseDevice(QFile::encodeName(path.trimmed()));
+}
+
+void Form1::setRecorder(std::unique_ptr<Recorder> recorder)
+{
+    m_recorder = std::move(recorder);
+}
+
+void Form1::flushRecording()
+{
+    if (!m_recorder || !m_recorder->isOpen())
+        return;
+    if (!m_msComm1.isOpen())
+        m_recordFlushTimer.stop();
+    if (!m_recorder->flush()) {
+        m_recordFlushTimer.stop();
+        showMessage(text(message::RecordingFailed).arg(m_recorder->path(), m_recorder->errorText()));
+    }
+}
+
+void Form1::leave()
+{
+    if (m_msComm1.isOpen()) {
+        m_msComm1.send(StopCode);
+        m_msComm1.close();
+    }
+    if (m_recorder && m_recorder->isOpen())
+        m_recorder->flush();
+}
+
+bool Form1::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::KeyPress) {
+        const auto *key = static_cast<QKeyEvent *>(event);
+        if (key->key() == Qt::Key_F10 && key->modifiers() == Qt::ShiftModifier) {
+            auto *widget = static_cast<QWidget *>(watched);
+            const QPoint centre = widget->rect().center();
+            QContextMenuEvent menuEvent(QContextMenuEvent::Keyboard, centre,
+                                        widget->mapToGlobal(centre));
+            QCoreApplication::sendEvent(widget, &menuEvent);
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
 
 void Form1::setStatus(const char *statusText)
 {

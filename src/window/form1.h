@@ -1,6 +1,7 @@
 #ifndef FORM1_H
 #define FORM1_H
 
+#include "acquisition/recorder.h"
 #include "acquisition/serialline.h"
 #include "acquisition/sweep.h"
 #include "display/plotsurface.h"
@@ -16,6 +17,8 @@
 #include <QScrollBar>
 #include <QTimer>
 #include <QWidget>
+
+#include <memory>
 
 // The oscilloscope's only window. It owns the sweep, the controls, the
 // serial line and the plot's drawing surface; every behaviour is one of the
@@ -40,8 +43,17 @@ public:
     ~Form1() override;
 
     // The device the next connect opens.
-    void setDevicePath(const QByteArray &path) { m_devicePath = path; }
+    void setDevicePath(const QByteArray &path);
     QByteArray devicePath() const { return m_devicePath; }
+    // The device is also remembered for the next run (chosen in the window).
+    void chooseDevice(const QByteArray &path);
+
+    // Every byte received while connected goes to the recorder as well.
+    void setRecorder(std::unique_ptr<Recorder> recorder);
+
+    // Leaving the program: a device still connected is told to stop and the
+    // port closed; the recording is written out.
+    void leave();
 
     // Beneath the controls, for the tests and benchmarks that set up or
     // check what the window shows.
@@ -73,6 +85,18 @@ private:
 
     void takeReceived(const QByteArray &bytes);
     void scheduleFrame();
+    // Sampling ends as the stop button ends it, but nothing is sent.
+    void endSampling();
+    void flushRecording();
+    void noDataTimeout();
+    void msComm1SendStalled();
+
+    // Command2's context menu: the ports found, then another by its path.
+    void showPortMenu(const QPoint &at);
+    void askForDevicePath();
+    void updatePortTip();
+
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
     void form1Load();                                // start-up: default options, spans, serial settings
     void msComm1OnComm(const QByteArray &bytes);     // bytes received: into the sweep, shown at the next frame
@@ -99,6 +123,10 @@ private:
     QByteArray m_devicePath;
 
     LiveFrame m_liveFrame;
+    std::unique_ptr<Recorder> m_recorder;
+    QTimer m_recordFlushTimer;
+    QTimer m_noDataTimer;
+    bool m_receivedSinceStart = false;
     QTimer m_frameTimer;
     QElapsedTimer m_sincePublished;
 

@@ -1,0 +1,23 @@
+#ifndef PORTLIST_H
+#define PORTLIST_H
+
+#include "acquisition/portchoice.h"
+
+#include <QList>
+
+// A port found on this machine and whether another program holds it.
+struct FoundPort : PortCandidate
+{
+    qint64 heldBy = 0; // the process id of the holder, 0 when free or unknown
+};
+
+// The serial ports of this machine, as QSerialPortInfo finds them.
+QList<FoundPort> availablePorts();
+
+// One line for a port: its path, then its description where known.
+QString describePort(const FoundPort &port);
+
+// The live process named by the port's lock file, or 0.
+qint64 lockHolder(const QByteArray &devicePath);
+
+#endif // PORTLIST_H

@@ -1,0 +1,99 @@
+#include "window/commandline.h"
+
+#include <QCommandLineOption>
+#include <QCommandLineParser>
+#include <QFile>
+
+namespace {
+
+// Options QApplication takes for itself; they are accepted here, with their
+// values, and passed on untouched.
+const char *const QtOptionsWithValue[] = {
+    "platform", "platformpluginpath", "platformtheme", "plugin", "qmljsdebugger", "style",
+    "stylesheet", "session", "display", "geometry", "title", "name", "qwindowgeometry",
+    "qwindowtitle", "qwindowicon", "fn", "font", "bg", "background", "fg", "foreground",
+    "btn", "button", "visual", "im", "inputstyle", "cmap", "ncols"};
+const char *const QtFlags[] = {"reverse", "widgetcount", "nograb", "dograb", "sync"};
+
+} // namespace
+
+QString versionLine()
+{
+    return QStringLiteral("quorvel " QUORVEL_VERSION);
+}
+
+CommandLine parseCommandLine(const QStringList &arguments)
+{
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral(
+            "A desktop oscilloscope for a sampling device on a serial port.\n"
+            "The port is, in this order: --port; QUORVEL_PORT when not empty; the device\n"
+            "last chosen in the window (right button on 串口连接); the only USB serial\n"
+            "adapter present; /dev/ttyS0."));
+    // -platform and the like are single-dash words, not bundles of letters.
+    parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
+    const QCommandLineOption help({QStringLiteral("h"), QStringLiteral("help")},
+                                  QStringLiteral("Show this help and exit."));
+    const QCommandLineOption version(QStringLiteral("version"),
+                                     QStringLiteral("Show the version and exit."));
+    const QCommandLineOption port(QStringLiteral("port"),
+                                  QStringLiteral("Serial device to connect to, for example /dev/ttyUSB0."),
+                                  QStringLiteral("DEVICE"));
+    const QCommandLineOption listPorts(QStringLiteral("list-ports"),
+                                       QStringLiteral("List the serial ports found and exit."));
+    const QCommandLineOption record(QStringLiteral("record"),
+                                    QStringLiteral("Append every byte received while connected to FILE."),
+                                    QStringLiteral("FILE"));
+    parser.addOptions({help, version, port, listPorts, record});
+    for (const char *name : QtOptionsWithValue) {
+        QCommandLineOption option(QLatin1String(name), QString(), QStringLiteral("value"));
+        option.setFlags(QCommandLineOption::HiddenFromHelp);
+        parser.addOption(option);
+    }
+    for (const char *name : QtFlags) {
+        QCommandLineOption option{QString(QLatin1String(name))};
+        option.setFlags(QCommandLineOption::HiddenFromHelp);
+        parser.addOption(option);
+    }
+
+    CommandLine result;
+    if (!parser.parse(arguments)) {
+        result.action = CommandLine::Action::Error;
+        result.error = parser.errorText();
+        return result;
+    }
+    if (!parser.positionalArguments().isEmpty()) {
+        result.action = CommandLine::Action::Error;
+        result.error = QStringLiteral("Unexpected argument '%1'.").arg(parser.positionalArguments().first());
+        return result;
+    }
+    if (parser.isSet(help)) {
+        result.action = CommandLine::Action::Help;
+        result.helpText = parser.helpText().replace(QLatin1String("<executable_name>"), QLatin1String("quorvel"));
+        // The environment and the file the program reads, as a manual would.
+        result.helpText += QStringLiteral(
+                "\nEnvironment:\n"
+                "  QUORVEL_PORT    Serial device to connect to when --port is not given.\n"
+                "\nFiles:\n"
+                "  ~/.config/Quorvel/Quorvel.conf    The device last chosen in the window.\n"
+                "\nOn Linux your user must be allowed to open the device, usually by being\n"
+                "in the dialout group: sudo usermod -aG dialout \"$USER\", then log in again.\n");
+        return result;
+    }
+    if (parser.isSet(version)) {
+        result.action = CommandLine::Action::Version;
+        return result;
+    }
+    if (parser.isSet(listPorts))
+        result.action = CommandLine::Action::ListPorts;
+    if (parser.isSet(port)) {
+        result.port = QFile::encodeName(parser.value(port));
+        if (result.port.isEmpty()) {
+            result.action = CommandLine::Action::Error;
+            result.error = QStringLiteral("The --port option needs a device.");
+        }
+    }
+    if (parser.isSet(record))
+        result.record = parser.value(record);
+    return result;
+}
