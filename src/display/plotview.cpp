@@ -24,6 +24,23 @@ void PlotView::showChanges()
         update(changed.translated(contentsRect().topLeft()));
 }
 
+void PlotView::setLevelMark(int row)
+{
+    if (row == m_levelMark)
+        return;
+    if (m_levelMark >= 0)
+        update(levelMarkRect());
+    m_levelMark = row;
+    if (m_levelMark >= 0)
+        update(levelMarkRect());
+}
+
+QRect PlotView::levelMarkRect() const
+{
+    const QRect inside = contentsRect();
+    return {inside.right() - LevelMarkLength + 1, inside.top() + m_levelMark, LevelMarkLength, 1};
+}
+
 void PlotView::paintEvent(QPaintEvent *event)
 {
     if (!contentsRect().contains(event->rect()))
@@ -31,4 +48,6 @@ void PlotView::paintEvent(QPaintEvent *event)
     QPainter painter(this);
     const QRect shown = event->rect() & contentsRect();
     painter.drawImage(shown.topLeft(), m_surface.image(), shown.translated(-contentsRect().topLeft()));
+    if (m_levelMark >= 0 && m_levelMark < contentsRect().height())
+        painter.fillRect(levelMarkRect() & event->rect(), QColor(255, 255, 0));
 }

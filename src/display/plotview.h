@@ -19,11 +19,20 @@ public:
     // Repaints the part of the picture drawn since the last call.
     void showChanges();
 
+    // A short tick at the right edge, over the picture, at this pixel row of
+    // the inside (-1: none). It marks the trigger level.
+    void setLevelMark(int row);
+    int levelMark() const { return m_levelMark; }
+    static constexpr int LevelMarkLength = 8;
+
 protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
+    QRect levelMarkRect() const;
+
     PlotSurface &m_surface;
+    int m_levelMark = -1;
 };
 
 #endif // PLOTVIEW_H

@@ -27,6 +27,30 @@ inline constexpr char PortHeldByProcess[] = "（被进程 %1 占用）";
 inline constexpr char DevicePathPrompt[] = "设备路径：";
 inline constexpr char NextConnectTip[] = "下次连接：%1";
 
+// Picture1's menu.
+inline constexpr char TriggerMenu[] = "触发";
+inline constexpr char FreeRun[] = "自由";
+inline constexpr char RisingEdge[] = "上升沿";
+inline constexpr char FallingEdge[] = "下降沿";
+inline constexpr char TriggerLevel[] = "触发电平…";
+inline constexpr char TriggerLevelPrompt[] = "触发电平（0～5 V）：";
+inline constexpr char SingleSweep[] = "单次";
+inline constexpr char Measure[] = "测量…";
+inline constexpr char SavePicture[] = "保存图片…";
+inline constexpr char CopyPicture[] = "复制图片";
+inline constexpr char ExportData[] = "导出数据…";
+inline constexpr char PictureFilter[] = "PNG 图片 (*.png)";
+inline constexpr char DataFilter[] = "CSV 文件 (*.csv)";
+
+// The measurement box.
+inline constexpr char Maximum[] = "最大值";
+inline constexpr char Minimum[] = "最小值";
+inline constexpr char PeakToPeak[] = "峰峰值";
+inline constexpr char Mean[] = "平均值";
+inline constexpr char Period[] = "周期";
+inline constexpr char Frequency[] = "频率";
+inline constexpr char NotMeasured[] = "—";
+
 } // namespace caption
 
 // The status line.
@@ -55,6 +79,7 @@ inline constexpr char PortsFound[] = "找到的串口：%1";
 inline constexpr char NoPortsFound[] = "未找到串口。";
 inline constexpr char HowToChoosePort[] =
         "可在“串口连接”按钮的右键菜单中选择串口，或用 --port 选项或 QUORVEL_PORT 环境变量指定。";
+inline constexpr char SaveFailed[] = "保存失败！\n%1: %2";
 inline constexpr char RecordingFailed[] = "录制失败！\n%1: %2";
 
 } // namespace message

@@ -1,25 +1,38 @@
 #include "window/form1.h"
 
+#include "acquisition/measurements.h"
 #include "acquisition/portlist.h"
 #include "acquisition/protocol.h"
 #include "display/cursorreadout.h"
 #include "display/graticule.h"
 #include "display/numbertext.h"
+#include "display/tracecsv.h"
 #include "display/tracepainter.h"
 #include "window/controls.h"
 
 #include <QContextMenuEvent>
+#include <QActionGroup>
+#include <QClipboard>
 #include <QCoreApplication>
+#include <QDateTime>
+#include <QDir>
+#include <QFileDialog>
+#include <QGuiApplication>
+#include <QBuffer>
 #include <QFile>
+#include <QFileInfo>
 #include <QInputDialog>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMessageBox>
 #include <QPainter>
+#include <QSaveFile>
 #include <QSettings>
+#include <QStandardPaths>
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <map>
 
 namespace {
@@ -28,6 +41,26 @@ namespace {
 constexpr int NoDataHintMs = 2000;
 // A recording is never more than this behind on disk.
 constexpr int RecordFlushMs = 1000;
+// A trigger not met for this long is worth a word.
+constexpr int TriggerWaitHintMs = 1000;
+constexpr double MillisecondsPerPosition = 0.04;
+
+QString volts(double value)
+{
+    return QString::number(value * 5 / 255, 'f', 2) + QLatin1Char('V');
+}
+
+// Three significant figures, trailing zeros kept: 6.40, 156, 1250.
+QString threeFigures(double value)
+{
+    if (value == 0)
+        return QStringLiteral("0.00");
+    const int magnitude = int(std::floor(std::log10(std::abs(value))));
+    const int decimals = std::max(0, 2 - magnitude);
+    const double scale = std::pow(10.0, magnitude - 2);
+    const double rounded = decimals > 0 ? value : std::round(value / scale) * scale;
+    return QString::number(rounded, 'f', decimals);
+}
 
 QString text(const char *utf8)
 {
@@ -150,6 +183,20 @@ void Form1::layOutControls()
     m_recordFlushTimer.setInterval(RecordFlushMs);
 
     m_command2.setContextMenuPolicy(Qt::CustomContextMenu);
+    m_picture1.setContextMenuPolicy(Qt::CustomContextMenu);
+    m_triggerWaitTimer.setSingleShot(true);
+    m_triggerWaitTimer.setInterval(TriggerWaitHintMs);
+
+    // The saving shortcuts work wherever the focus is in the window.
+    m_savePictureAction.setText(text(caption::SavePicture));
+    m_savePictureAction.setShortcut(QKeySequence::Save);
+    m_copyPictureAction.setText(text(caption::CopyPicture));
+    m_exportDataAction.setText(text(caption::ExportData));
+    m_exportDataAction.setShortcut(QKeySequence(Qt::CTRL | Qt::Key_E));
+    for (QAction *action : {&m_savePictureAction, &m_copyPictureAction, &m_exportDataAction}) {
+        action->setShortcutContext(Qt::WindowShortcut);
+        addAction(action);
+    }
     // Shift+F10 opens a context menu as the Menu key does.
     for (QWidget *widget : findChildren<QWidget *>())
         widget->installEventFilter(this);
@@ -163,6 +210,11 @@ void Form1::connectEvents()
     connect(&m_noDataTimer, &QTimer::timeout, this, &Form1::noDataTimeout);
     connect(&m_recordFlushTimer, &QTimer::timeout, this, &Form1::flushRecording);
     connect(&m_command2, &QWidget::customContextMenuRequested, this, &Form1::showPortMenu);
+    connect(&m_picture1, &QWidget::customContextMenuRequested, this, &Form1::showPlotMenu);
+    connect(&m_triggerWaitTimer, &QTimer::timeout, this, &Form1::triggerWaitTimeout);
+    connect(&m_savePictureAction, &QAction::triggered, this, &Form1::savePicture);
+    connect(&m_copyPictureAction, &QAction::triggered, this, &Form1::copyPicture);
+    connect(&m_exportDataAction, &QAction::triggered, this, &Form1::exportData);
     connect(&m_frameTimer, &QTimer::timeout, this, &Form1::publishFrame);
     connect(&m_hScroll2, &QScrollBar::valueChanged, this, &Form1::hScroll2Change);
     connect(&m_command1, &QPushButton::clicked, this, &Form1::command1Click);
@@ -220,7 +272,19 @@ void Form1::takeReceived(const QByteArray &bytes)
         return;
     m_receivedSinceStart = true;
     if (m_sampling) {
-        m_liveFrame.add(m_sweep.take(bytes));
+        const Sweep::Change change = m_sweep.take(bytes);
+        m_liveFrame.add(change);
+        if (change.started)
+            sweepStarted();
+        if (change.completed) {
+            // A single sweep is whole: it stays on screen for the cursor.
+            publishFrame();
+            endSampling();
+            setStatus(status::Stopped);
+            m_msComm1.send(StopCode);
+            return;
+        }
+        watchTriggerWait();
     } else {
         // A stopped picture stays as it was; the box still shows the byte.
         Sweep::Change shownOnly;
@@ -303,6 +367,12 @@ void Form1::command1Click()
         m_msComm1.send(StartCode);
         m_receivedSinceStart = false;
         m_noDataTimer.start();
+        if (m_singleSweep) {
+            // A new sweep from position 0, held once full.
+            m_sweep.restart();
+            m_sweep.setHoldWhenFull(true);
+        }
+        watchTriggerWait();
     } else {
         endSampling();
         setStatus(status::Stopped);
@@ -316,6 +386,8 @@ void Form1::endSampling()
     publishFrame();
     m_sampling = false;
     m_noDataTimer.stop();
+    m_triggerWaitTimer.stop();
+    m_waitShown = false;
     m_hScroll2.setEnabled(true);
     m_hScroll2.setValue(0);
     m_command1.setText(text(caption::StartSampling));
@@ -396,6 +468,7 @@ void Form1::selectVerticalRange(int ySpan)
     publishFrame();
     m_sweep.setYSpan(ySpan);
     rescale();
+    updateLevelMark();
 }
 
 void Form1::option14Click() { selectTimeBase(50, CursorRedraw::InNewSystem); }
@@ -457,6 +530,196 @@ void Form1::askForDevicePath()
                                                QFile::decodeName(m_devicePath), &ok);
     if (ok && !path.trimmed().isEmpty())
         chooseDevice(QFile::encodeName(path.trimmed()));
+}
+
+void Form1::showPlotMenu(const QPoint &at)
+{
+    QMenu menu(this);
+    QMenu *triggerMenu = menu.addMenu(text(caption::TriggerMenu));
+    QActionGroup edges(triggerMenu);
+    const std::pair<const char *, Sweep::Trigger> choices[] = {
+        {caption::FreeRun, Sweep::Trigger::Free},
+        {caption::RisingEdge, Sweep::Trigger::Rising},
+        {caption::FallingEdge, Sweep::Trigger::Falling}};
+    for (const auto &[label, trigger] : choices) {
+        QAction *action = triggerMenu->addAction(text(label));
+        action->setCheckable(true);
+        action->setChecked(m_sweep.trigger() == trigger);
+        edges.addAction(action);
+        const Sweep::Trigger chosen = trigger;
+        connect(action, &QAction::triggered, this, [this, chosen] { setTrigger(chosen); });
+    }
+    triggerMenu->addSeparator();
+    connect(triggerMenu->addAction(text(caption::TriggerLevel) + QStringLiteral(" (")
+                                   + QString::number(m_triggerVolts, 'f', 2) + QStringLiteral("V)")),
+            &QAction::triggered, this, &Form1::askForTriggerLevel);
+
+    QAction *single = menu.addAction(text(caption::SingleSweep));
+    single->setCheckable(true);
+    single->setChecked(m_singleSweep);
+    connect(single, &QAction::toggled, this, [this](bool on) {
+        m_singleSweep = on;
+        if (!on)
+            m_sweep.setHoldWhenFull(false);
+    });
+    connect(menu.addAction(text(caption::Measure)), &QAction::triggered, this,
+            &Form1::showMeasurements);
+    menu.addSeparator();
+    menu.addAction(&m_savePictureAction);
+    menu.addAction(&m_copyPictureAction);
+    menu.addAction(&m_exportDataAction);
+    menu.exec(m_picture1.mapToGlobal(at));
+}
+
+void Form1::setTrigger(Sweep::Trigger trigger)
+{
+    m_sweep.setTrigger(trigger, triggerLevelFromVolts(m_triggerVolts));
+    updateLevelMark();
+    watchTriggerWait();
+}
+
+void Form1::askForTriggerLevel()
+{
+    bool ok = false;
+    const double level = QInputDialog::getDouble(this, text(caption::ApplicationTitle),
+                                                 text(caption::TriggerLevelPrompt), m_triggerVolts,
+                                                 0, 5, 2, &ok);
+    if (!ok)
+        return;
+    m_triggerVolts = level;
+    m_sweep.setTrigger(m_sweep.trigger(), triggerLevelFromVolts(level));
+    updateLevelMark();
+}
+
+void Form1::updateLevelMark()
+{
+    if (m_sweep.trigger() == Sweep::Trigger::Free) {
+        m_picture1.setLevelMark(-1);
+        return;
+    }
+    // The level's row in the vertical span in force.
+    const int ySpan = m_sweep.ySpan();
+    const int row = int(std::lround((ySpan - m_sweep.triggerLevel()) * double(PlotSurface::Height - 1) / ySpan));
+    m_picture1.setLevelMark(row >= 0 && row < PlotSurface::Height ? row : -1);
+}
+
+void Form1::watchTriggerWait()
+{
+    if (m_sampling && m_sweep.waitingForTrigger() && !m_waitShown && !m_triggerWaitTimer.isActive())
+        m_triggerWaitTimer.start();
+}
+
+void Form1::triggerWaitTimeout()
+{
+    if (!m_sampling || !m_sweep.waitingForTrigger())
+        return;
+    m_statusBeforeWait = m_label1.text();
+    m_waitShown = true;
+    setStatus(status::WaitingForTrigger);
+}
+
+void Form1::sweepStarted()
+{
+    m_triggerWaitTimer.stop();
+    if (m_waitShown) {
+        m_waitShown = false;
+        m_label1.setText(m_statusBeforeWait);
+    }
+}
+
+QString Form1::measurementText() const
+{
+    const int last = lastMeasuredPosition(m_sweep.position(), m_sweep.xSpan());
+    const Measurements m = measure(m_sweep.trace().data(), last);
+    QStringList lines;
+    lines << text(caption::Maximum) + QLatin1Char(' ') + volts(m.maximum)
+          << text(caption::Minimum) + QLatin1Char(' ') + volts(m.minimum)
+          << text(caption::PeakToPeak) + QLatin1Char(' ') + volts(m.maximum - m.minimum)
+          << text(caption::Mean) + QLatin1Char(' ') + volts(m.mean);
+    if (m.period) {
+        const double periodMs = *m.period * MillisecondsPerPosition;
+        lines << text(caption::Period) + QLatin1Char(' ') + threeFigures(periodMs) + QStringLiteral("ms")
+              << text(caption::Frequency) + QLatin1Char(' ') + threeFigures(1000 / periodMs)
+                        + QStringLiteral("Hz");
+    } else {
+        lines << text(caption::Period) + QLatin1Char(' ') + text(caption::NotMeasured)
+              << text(caption::Frequency) + QLatin1Char(' ') + text(caption::NotMeasured);
+    }
+    return lines.join(QLatin1Char('\n'));
+}
+
+void Form1::showMeasurements()
+{
+    publishFrame();
+    showMessage(measurementText());
+}
+
+QString Form1::askForSavePath(const char *extension, const char *filter)
+{
+    QSettings settings;
+    QString folder = settings.value(QStringLiteral("saveFolder")).toString();
+    if (folder.isEmpty() || !QDir(folder).exists()) {
+        folder = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
+        if (folder.isEmpty() || !QDir(folder).exists())
+            folder = QDir::homePath();
+    }
+    const QString name = QStringLiteral("quorvel-%1.%2")
+                                 .arg(QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss")),
+                                      QLatin1String(extension));
+    const QString path = QFileDialog::getSaveFileName(this, text(caption::ApplicationTitle),
+                                                      QDir(folder).filePath(name), text(filter));
+    if (!path.isEmpty())
+        settings.setValue(QStringLiteral("saveFolder"), QFileInfo(path).absolutePath());
+    return path;
+}
+
+void Form1::savePicture()
+{
+    const QString path = askForSavePath("png", caption::PictureFilter);
+    if (!path.isEmpty())
+        savePictureTo(path);
+}
+
+void Form1::copyPicture()
+{
+    publishFrame();
+    QGuiApplication::clipboard()->setImage(m_surface.image());
+}
+
+void Form1::exportData()
+{
+    const QString path = askForSavePath("csv", caption::DataFilter);
+    if (!path.isEmpty())
+        exportDataTo(path);
+}
+
+bool Form1::savePictureTo(const QString &path)
+{
+    publishFrame();
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    m_surface.image().save(&buffer, "PNG");
+    return writeFile(path, png);
+}
+
+bool Form1::exportDataTo(const QString &path)
+{
+    return writeFile(path, traceCsv(m_sweep.trace().data(), m_sweep.xSpan()));
+}
+
+bool Form1::writeFile(const QString &path, const QByteArray &contents)
+{
+    // Through a temporary file renamed into place: a failure never leaves
+    // half a file under the chosen name.
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(contents) != contents.size() || !file.commit()) {
+        const QString reason = file.errorString();
+        file.cancelWriting();
+        showMessage(text(message::SaveFailed).arg(path, reason));
+        return false;
+    }
+    return true;
 }
 
 void Form1::setRecorder(std::unique_ptr<Recorder> recorder)

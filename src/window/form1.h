@@ -8,6 +8,7 @@
 #include "display/plotview.h"
 #include "window/liveframe.h"
 
+#include <QAction>
 #include <QElapsedTimer>
 #include <QGroupBox>
 #include <QLabel>
@@ -50,6 +51,14 @@ public:
 
     // Every byte received while connected goes to the recorder as well.
     void setRecorder(std::unique_ptr<Recorder> recorder);
+
+    // The plot's inside as a PNG file, and the stored trace of the time
+    // base's span as CSV. On failure a box says why and nothing is left
+    // under the path.
+    bool savePictureTo(const QString &path);
+    bool exportDataTo(const QString &path);
+    // The measurement box's text for the sweep on screen.
+    QString measurementText() const;
 
     // Leaving the program: a device still connected is told to stop and the
     // port closed; the recording is written out.
@@ -96,6 +105,21 @@ private:
     void askForDevicePath();
     void updatePortTip();
 
+    // Picture1's menu: trigger, single sweep, measurements, saving.
+    void showPlotMenu(const QPoint &at);
+    void setTrigger(Sweep::Trigger trigger);
+    void askForTriggerLevel();
+    void showMeasurements();
+    void savePicture();
+    void copyPicture();
+    void exportData();
+    QString askForSavePath(const char *extension, const char *filter);
+    bool writeFile(const QString &path, const QByteArray &contents);
+    void updateLevelMark();
+    void watchTriggerWait();
+    void triggerWaitTimeout();
+    void sweepStarted();
+
     bool eventFilter(QObject *watched, QEvent *event) override;
 
     void form1Load();                                // start-up: default options, spans, serial settings
@@ -127,6 +151,15 @@ private:
     QTimer m_recordFlushTimer;
     QTimer m_noDataTimer;
     bool m_receivedSinceStart = false;
+
+    double m_triggerVolts = 2.5;
+    bool m_singleSweep = false;
+    QTimer m_triggerWaitTimer;
+    bool m_waitShown = false;
+    QString m_statusBeforeWait;
+    QAction m_savePictureAction;
+    QAction m_copyPictureAction;
+    QAction m_exportDataAction;
     QTimer m_frameTimer;
     QElapsedTimer m_sincePublished;
 
