@@ -7,6 +7,9 @@
 
 #include <QApplication>
 #include <QFile>
+#include <QLibraryInfo>
+#include <QLocale>
+#include <QTranslator>
 #include <QSettings>
 
 #include <cstdio>
@@ -98,6 +101,12 @@ int main(int argc, char *argv[])
     QApplication::setApplicationName(QStringLiteral("Quorvel"));
     QApplication::setApplicationVersion(QStringLiteral(QUORVEL_VERSION));
     QuitSignals quitSignals;
+    // The texts Qt draws itself (dialog buttons, edit menus) in the window's
+    // language, whatever the system's.
+    QTranslator qtTexts;
+    if (qtTexts.load(QLocale(QLocale::Chinese, QLocale::China), QStringLiteral("qtbase"), QStringLiteral("_"),
+                     QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        QApplication::installTranslator(&qtTexts);
 
     Form1 window;
     const QByteArray remembered = QSettings().value(QStringLiteral("port")).toByteArray();

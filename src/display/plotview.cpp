@@ -4,6 +4,7 @@
 
 #include <QPaintEvent>
 #include <QPainter>
+#include <QStyleOptionFocusRect>
 
 PlotView::PlotView(PlotSurface &surface, QWidget *parent)
     : QFrame(parent), m_surface(surface)
@@ -50,4 +51,23 @@ void PlotView::paintEvent(QPaintEvent *event)
     painter.drawImage(shown.topLeft(), m_surface.image(), shown.translated(-contentsRect().topLeft()));
     if (m_levelMark >= 0 && m_levelMark < contentsRect().height())
         painter.fillRect(levelMarkRect() & event->rect(), QColor(255, 255, 0));
+    if (hasFocus()) {
+        // The focus mark, just inside the border, over the picture.
+        QStyleOptionFocusRect focus;
+        focus.initFrom(this);
+        focus.rect = contentsRect().adjusted(1, 1, -1, -1);
+        style()->drawPrimitive(QStyle::PE_FrameFocusRect, &focus, &painter, this);
+    }
+}
+
+void PlotView::focusInEvent(QFocusEvent *event)
+{
+    QFrame::focusInEvent(event);
+    update();
+}
+
+void PlotView::focusOutEvent(QFocusEvent *event)
+{
+    QFrame::focusOutEvent(event);
+    update();
 }

@@ -51,6 +51,13 @@ inline constexpr char Period[] = "周期";
 inline constexpr char Frequency[] = "频率";
 inline constexpr char NotMeasured[] = "—";
 
+// What a screen reader names the controls.
+inline constexpr char LastSampleName[] = "最新采样值";
+inline constexpr char ReadoutName[] = "光标读数";
+inline constexpr char PlotName[] = "波形";
+inline constexpr char PlotDescription[] = "时基 %1ms（%2 单位），纵向 %3 单位";
+inline constexpr char CursorName[] = "光标位置";
+
 } // namespace caption
 
 // The status line.

@@ -8,6 +8,7 @@
 #include "display/numbertext.h"
 #include "display/tracecsv.h"
 #include "display/tracepainter.h"
+#include "window/captionfit.h"
 #include "window/controls.h"
 
 #include <QContextMenuEvent>
@@ -26,6 +27,9 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QPainter>
+#include <QPaintEvent>
+#include <QStyleOptionFocusRect>
+#include <QStylePainter>
 #include <QSaveFile>
 #include <QSettings>
 #include <QStandardPaths>
@@ -152,9 +156,17 @@ void Form1::layOutControls()
     m_label1.setAlignment(Qt::AlignLeft | Qt::AlignTop);
     m_label1.setWordWrap(true);
     m_label1.setAutoFillBackground(true);
+    // Its pale yellow stays whatever the desktop palette, so its text does too.
     QPalette statusPalette = m_label1.palette();
     statusPalette.setColor(QPalette::Window, QColor(255, 255, 192));
+    statusPalette.setColor(QPalette::WindowText, Qt::black);
     m_label1.setPalette(statusPalette);
+
+    m_text2.setAccessibleName(text(caption::LastSampleName));
+    m_text6.setAccessibleName(text(caption::ReadoutName));
+    m_label4.setBuddy(&m_text6);
+    m_picture1.setAccessibleName(text(caption::PlotName));
+    m_hScroll2.setAccessibleName(text(caption::CursorName));
 
     m_hScroll2.setMinimum(0);
     m_hScroll2.setSingleStep(1);
@@ -175,6 +187,12 @@ void Form1::layOutControls()
         previous = widget;
     }
     m_text2.setFocus();
+
+    // The default font, smaller where some caption would not fit its control.
+    QList<const QWidget *> captioned;
+    for (QWidget *widget : findChildren<QWidget *>())
+        captioned << widget;
+    setFont(fittingFont(captioned, font()));
 
     m_frameTimer.setSingleShot(true);
     m_sincePublished.start();
@@ -257,6 +275,7 @@ void Form1::form1Load()
     m_sweep.setYSpan(250);
     m_surface.setSpans(400, 250);
     m_surface.setStyle(PlotSurface::Style::Solid);
+    rescale();
 }
 
 void Form1::msComm1OnComm(const QByteArray &bytes)
@@ -448,6 +467,10 @@ void Form1::command4Click()
 void Form1::rescale()
 {
     m_surface.setSpans(m_sweep.xSpan(), m_sweep.ySpan());
+    m_picture1.setAccessibleDescription(text(caption::PlotDescription)
+                                                .arg(QString::number(m_sweep.xSpan() * MillisecondsPerPosition / 2),
+                                                     QString::number(m_sweep.xSpan()),
+                                                     QString::number(m_sweep.ySpan())));
 }
 
 void Form1::selectTimeBase(int xSpan, CursorRedraw redraw)
@@ -751,6 +774,16 @@ void Form1::leave()
 
 bool Form1::eventFilter(QObject *watched, QEvent *event)
 {
+    if (watched == &m_hScroll2 && event->type() == QEvent::Paint && m_hScroll2.hasFocus()) {
+        // The scroll bar as the style paints it, then a focus mark over it,
+        // which the style leaves out.
+        static_cast<QObject &>(m_hScroll2).event(event);
+        QStylePainter painter(&m_hScroll2);
+        QStyleOptionFocusRect focus;
+        focus.initFrom(&m_hScroll2);
+        painter.drawPrimitive(QStyle::PE_FrameFocusRect, focus);
+        return true;
+    }
     if (event->type() == QEvent::KeyPress) {
         const auto *key = static_cast<QKeyEvent *>(event);
         if (key->key() == Qt::Key_F10 && key->modifiers() == Qt::ShiftModifier) {
