@@ -1,3 +1,4 @@
+#include "window/appicon.h"
 #include "window/form1.h"
 
 #include <QApplication>
@@ -6,6 +7,7 @@ int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Quorvel"));
+    QApplication::setWindowIcon(applicationIcon());
     Form1 window;
     window.show();
     return app.exec();

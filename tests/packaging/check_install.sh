@@ -1,0 +1,268 @@
+#!/usr/bin/env bash
+# Checks of an installed Quorvel, one part per ctest case:
+#   check_install.sh SOURCE-DIR BUILD-DIR VERSION files|package|version|window-icon
+#   files        cmake --install into a temporary prefix: every file in place,
+#                the desktop entry and the AppStream metadata valid, the
+#                manual pages formatting without warnings
+#   package      the Debian package CPack makes: name, fields, dependencies
+#   version      both programs, unpacked from that package, print the version
+#   window-icon  the built program on its own X server sets the window icon
+set -euo pipefail
+
+source_dir=$1
+build=$2
+version=$3
+part=$4
+
+id=io.github.quorvel.Quorvel
+package_dir=$build/tests/packaging/package
+work=$(mktemp -d)
+pids=()
+cleanup() {
+  for pid in "${pids[@]}"; do
+    kill "$pid" 2>/dev/null || true
+    wait "$pid" 2>/dev/null || true
+  done
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+failures=0
+fail() {
+  echo "FAIL: $*" >&2
+  failures=$((failures + 1))
+}
+pass() {
+  echo "ok: $*"
+}
+need() {
+  for tool in "$@"; do
+    command -v "$tool" >/dev/null || { echo "FAIL: $tool is missing (scripts/setup.sh installs it)" >&2; exit 1; }
+  done
+}
+
+# Runs a command; passes when it exits with 0 and writes nothing on stderr.
+quiet() {
+  local what=$1
+  shift
+  local status=0
+  "$@" >"$work/out" 2>"$work/err" || status=$?
+  if [ "$status" -ne 0 ] || [ -s "$work/err" ]; then
+    fail "$what (exit $status)"
+    cat "$work/out" "$work/err" >&2
+  else
+    pass "$what"
+  fi
+}
+
+# Where a PNG says it is N by N pixels.
+png_size() {
+  file -b "$1" | sed -n 's/^PNG image data, \([0-9]*\) x \([0-9]*\),.*/\1x\2/p'
+}
+
+check_files() {
+  need cmake desktop-file-validate appstreamcli man file
+  local prefix=$work/prefix
+  cmake --install "$build" --prefix "$prefix" >"$work/install.log"
+  local share=$prefix/share
+  local expected=(
+    bin/quorvel bin/quorvel-sim
+    "share/applications/$id.desktop"
+    "share/metainfo/$id.metainfo.xml"
+    "share/icons/hicolor/scalable/apps/$id.svg"
+    share/man/man1/quorvel.1 share/man/man1/quorvel-sim.1
+  )
+  for size in 16 32 48 64 128 256; do
+    expected+=("share/icons/hicolor/${size}x${size}/apps/$id.png")
+  done
+  for f in "${expected[@]}"; do
+    [ -f "$prefix/$f" ] && pass "installed $f" || fail "not installed: $f"
+  done
+  for f in bin/quorvel bin/quorvel-sim; do
+    [ -x "$prefix/$f" ] || fail "$f is not executable"
+  done
+  for size in 16 32 48 64 128 256; do
+    local png=$share/icons/hicolor/${size}x${size}/apps/$id.png
+    [ -f "$png" ] || continue
+    local got
+    got=$(png_size "$png")
+    [ "$got" = "${size}x${size}" ] && pass "icon ${size}x${size} is that size" \
+      || fail "icon ${size}x${size} is '$got'"
+  done
+  grep -q '<svg' "$share/icons/hicolor/scalable/apps/$id.svg" || fail "the scalable icon is no SVG"
+
+  local desktop=$share/applications/$id.desktop
+  quiet "desktop-file-validate $id.desktop" desktop-file-validate "$desktop"
+  # The entry starts the installed program and names the installed icon.
+  local exec icon wmclass
+  exec=$(sed -n 's/^Exec=//p' "$desktop")
+  icon=$(sed -n 's/^Icon=//p' "$desktop")
+  [ "$exec" = quorvel ] && [ -x "$prefix/bin/$exec" ] && pass "Exec=$exec is installed" \
+    || fail "Exec=$exec is not the installed program"
+  [ "$icon" = "$id" ] && pass "Icon=$icon is the installed icon" || fail "Icon=$icon, not $id"
+  for key in 'Name\[zh_CN\]' 'Comment\[zh_CN\]' Comment; do
+    grep -q "^$key=." "$desktop" || fail "the desktop entry has no $key"
+  done
+  grep -q '^Categories=.*Electronics;' "$desktop" || fail "the desktop entry is not under Electronics"
+
+  local metainfo=$share/metainfo/$id.metainfo.xml
+  quiet "appstreamcli validate --no-net $id.metainfo.xml" appstreamcli validate --no-net "$metainfo"
+  grep -q "<id>$id</id>" "$metainfo" || fail "the AppStream id is not $id"
+  grep -q "<launchable type=\"desktop-id\">$id.desktop</launchable>" "$metainfo" \
+    || fail "the AppStream component does not launch $id.desktop"
+  grep -q "<release version=\"$version\"" "$metainfo" || fail "no AppStream release $version"
+
+  for page in quorvel quorvel-sim; do
+    local man=$share/man/man1/$page.1
+    [ -f "$man" ] || continue
+    quiet "man --warnings $page.1" env LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -l "$man"
+    grep -q "^\.TH .*\"$page $version\"" "$man" || fail "$page.1 is not of version $version"
+  done
+  local page_text
+  page_text=$(LC_ALL=C.UTF-8 MANWIDTH=80 man -l "$share/man/man1/quorvel.1" 2>/dev/null)
+  for word in --port --list-ports --record --help --version -platform -style QUORVEL_PORT dialout \
+              Quorvel.conf /dev/ttyS0; do
+    grep -qF -- "$word" <<<"$page_text" || fail "quorvel.1 does not mention $word"
+  done
+  page_text=$(LC_ALL=C.UTF-8 MANWIDTH=80 man -l "$share/man/man1/quorvel-sim.1" 2>/dev/null)
+  # Every option the simulator's own help lists is in its manual page.
+  local sim_options
+  sim_options=$("$prefix/bin/quorvel-sim" --help | grep -oE '^  --[a-z-]+' | tr -d ' ')
+  [ -n "$sim_options" ] || fail "quorvel-sim --help lists no options"
+  for option in $sim_options --replay --once --version; do
+    grep -qF -- "$option" <<<"$page_text" || fail "quorvel-sim.1 does not mention $option"
+  done
+}
+
+check_package() {
+  need cpack dpkg-deb dpkg-shlibdeps
+  rm -rf "$package_dir"
+  mkdir -p "$package_dir"
+  if ! cpack --config "$build/CPackConfig.cmake" -B "$package_dir" >"$work/cpack.log" 2>&1; then
+    cat "$work/cpack.log" >&2
+    fail "cpack failed"
+    return
+  fi
+  local deb
+  deb=$package_dir/quorvel_${version}_$(dpkg --print-architecture).deb
+  if [ ! -f "$deb" ]; then
+    ls "$package_dir" >&2
+    fail "no $(basename "$deb")"
+    return
+  fi
+  pass "built $(basename "$deb")"
+  dpkg-deb -I "$deb" >"$work/info"
+  field() {
+    sed -n "s/^ $1: //p" "$work/info"
+  }
+  [ "$(field Package)" = quorvel ] || fail "Package: $(field Package)"
+  [ "$(field Version)" = "$version" ] || fail "Version: $(field Version)"
+  [ "$(field Section)" = electronics ] || fail "Section: $(field Section)"
+  [ -n "$(field Maintainer)" ] || fail "no Maintainer"
+  [ -n "$(field Description)" ] || fail "no Description"
+  grep -qw fonts-noto-cjk <<<"$(field Recommends)" || fail "Recommends: $(field Recommends)"
+  local depends
+  depends=$(field Depends)
+  for lib in libqt6serialport6 libqt6widgets6 libqt6gui6 libqt6core6 libc6; do
+    grep -qE "(^|, )$lib( |,|$)" <<<"$depends" && pass "depends on $lib" || fail "Depends lacks $lib: $depends"
+  done
+  dpkg-deb -c "$deb" >"$work/contents"
+  for f in ./usr/bin/quorvel ./usr/bin/quorvel-sim "./usr/share/applications/$id.desktop" \
+           "./usr/share/metainfo/$id.metainfo.xml" "./usr/share/icons/hicolor/48x48/apps/$id.png" \
+           ./usr/share/man/man1/quorvel.1; do
+    grep -qF " $f" "$work/contents" || fail "the package lacks $f"
+  done
+}
+
+check_version() {
+  need dpkg
+  local deb
+  deb=$package_dir/quorvel_${version}_$(dpkg --print-architecture).deb
+  [ -f "$deb" ] || { fail "no package (the install_package test makes it)"; return; }
+  dpkg -x "$deb" "$work/root"
+  for program in quorvel quorvel-sim; do
+    local out status=0
+    # A program that does not know --version would open its window instead.
+    out=$(QT_QPA_PLATFORM=offscreen timeout 20 "$work/root/usr/bin/$program" --version 2>"$work/err") || status=$?
+    if [ "$status" -eq 0 ] && [ "$out" = "$program $version" ]; then
+      pass "$program --version: $out"
+    else
+      fail "$program --version printed '$out' (exit $status)"
+      cat "$work/err" >&2
+    fi
+  done
+}
+
+# The colours of an icon in the _NET_WM_ICON property (width, height, then
+# ARGB pixels): how many of the width-by-height pixels are the trace's red
+# and how many the screen's dark green.
+icon_colours() {
+  xprop -notype -id "$1" 32c _NET_WM_ICON | tr -d ',' | tr ' ' '\n' | awk -v want="$2" '
+    !/^[0-9]+$/ { next }
+    state == 0 { w = $1; state = 1; next }
+    state == 1 { h = $1; left = w * h; state = 2; next }
+    state == 2 {
+      if (w == want) {
+        a = int($1 / 16777216); r = int($1 / 65536) % 256; g = int($1 / 256) % 256; b = $1 % 256
+        if (a > 200 && r > 200 && g < 90 && b < 90) red++
+        if (a > 200 && g > r + 15 && g > b && g < 130) green++
+      }
+      if (--left == 0) state = 0
+    }
+    END { print red + 0, green + 0 }'
+}
+
+check_window_icon() {
+  need Xvfb xdotool xprop
+  # Our own X server on a display number it picks.
+  exec 3< <(exec Xvfb -displayfd 1 -screen 0 1024x768x24 -nolisten tcp 2>"$work/xvfb.log")
+  pids+=($!)
+  local display
+  read -r -t 15 display <&3 || { cat "$work/xvfb.log" >&2; fail "Xvfb did not start"; return; }
+  export DISPLAY=:$display
+  unset QT_QPA_PLATFORM WAYLAND_DISPLAY QUORVEL_PORT
+  # No theme holds the icon here: the program's own copy is used.
+  XDG_DATA_DIRS=$work/empty "$build/quorvel" >"$work/app.log" 2>&1 &
+  pids+=($!)
+  local window= deadline=$((SECONDS + 30))
+  while [ -z "$window" ] && [ "$SECONDS" -lt "$deadline" ]; do
+    window=$(xdotool search --onlyvisible --name '^300$' 2>/dev/null | head -n 1) || true
+    [ -n "$window" ] || sleep 0.1
+  done
+  if [ -z "$window" ]; then
+    cat "$work/app.log" >&2
+    fail "no window of the program within 30 s"
+    return
+  fi
+  local sizes
+  sizes=$(xprop -id "$window" _NET_WM_ICON | grep -o 'Icon ([0-9]* x [0-9]*)' | tr '\n' ' ')
+  for size in 16 32 48 64; do
+    grep -qF "Icon ($size x $size)" <<<"$sizes" && pass "window icon of $size x $size" \
+      || fail "no $size x $size window icon (has: ${sizes:-none})"
+  done
+  local colours red green
+  colours=$(icon_colours "$window" 32)
+  read -r red green <<<"$colours"
+  # The 32 x 32 icon: about 37 pure red trace pixels over about 500 green ones.
+  [ "$red" -ge 25 ] && [ "$green" -ge 300 ] && pass "the 32 x 32 icon is the red trace on green ($red, $green)" \
+    || fail "the 32 x 32 icon is not Quorvel's (red $red, green $green of 1024 pixels)"
+  # The desktop associates the window with its entry through the class.
+  local class expected_class
+  class=$(xprop -id "$window" WM_CLASS | sed -n 's/.*= ".*", "\(.*\)"$/\1/p')
+  expected_class=$(sed -n 's/^StartupWMClass=//p' "$source_dir/packaging/$id.desktop")
+  [ "$class" = "$expected_class" ] && pass "WM_CLASS class $class matches the desktop entry" \
+    || fail "WM_CLASS class '$class', the desktop entry says '$expected_class'"
+}
+
+case $part in
+  files) check_files ;;
+  package) check_package ;;
+  version) check_version ;;
+  window-icon) check_window_icon ;;
+  *) echo "check_install.sh: unknown part '$part'" >&2; exit 2 ;;
+esac
+
+if [ "$failures" -gt 0 ]; then
+  echo "$failures check(s) failed" >&2
+  exit 1
+fi
