@@ -195,7 +195,8 @@ check_version() {
 
 # The colours of an icon in the _NET_WM_ICON property (width, height, then
 # ARGB pixels): how many of the width-by-height pixels are the trace's red
-# and how many the screen's dark green.
+# (blended with the screen at small sizes) and how many the screen's dark
+# green.
 icon_colours() {
   xprop -notype -id "$1" 32c _NET_WM_ICON | tr -d ',' | tr ' ' '\n' | awk -v want="$2" '
     !/^[0-9]+$/ { next }
@@ -204,7 +205,7 @@ icon_colours() {
     state == 2 {
       if (w == want) {
         a = int($1 / 16777216); r = int($1 / 65536) % 256; g = int($1 / 256) % 256; b = $1 % 256
-        if (a > 200 && r > 200 && g < 90 && b < 90) red++
+        if (a > 200 && r > 120 && r > g + 60 && r > b + 60) red++
         if (a > 200 && g > r + 15 && g > b && g < 130) green++
       }
       if (--left == 0) state = 0
@@ -221,9 +222,18 @@ check_window_icon() {
   read -r -t 15 display <&3 || { cat "$work/xvfb.log" >&2; fail "Xvfb did not start"; return; }
   export DISPLAY=:$display
   unset QT_QPA_PLATFORM WAYLAND_DISPLAY QUORVEL_PORT
-  # No theme holds the icon here: the program's own copy is used.
-  XDG_DATA_DIRS=$work/empty "$build/quorvel" >"$work/app.log" 2>&1 &
-  pids+=($!)
+  # Installed, the theme's copy is found; run in place, where no theme holds
+  # it, the program's own.
+  cmake --install "$build" --prefix "$work/prefix" >"$work/install.log"
+  window_icon installed "$work/prefix/bin/quorvel" "$work/prefix/share"
+  window_icon "in place" "$build/quorvel" "$work/empty"
+}
+
+window_icon() {
+  local how=$1 program=$2 data_dirs=$3
+  XDG_DATA_DIRS=$data_dirs "$program" >"$work/app.log" 2>&1 &
+  local app=$!
+  pids+=($app)
   local window= deadline=$((SECONDS + 30))
   while [ -z "$window" ] && [ "$SECONDS" -lt "$deadline" ]; do
     window=$(xdotool search --onlyvisible --name '^300$' 2>/dev/null | head -n 1) || true
@@ -231,27 +241,36 @@ check_window_icon() {
   done
   if [ -z "$window" ]; then
     cat "$work/app.log" >&2
-    fail "no window of the program within 30 s"
+    fail "$how: no window of the program within 30 s"
     return
   fi
   local sizes
   sizes=$(xprop -id "$window" _NET_WM_ICON | grep -o 'Icon ([0-9]* x [0-9]*)' | tr '\n' ' ')
-  for size in 16 32 48 64; do
-    grep -qF "Icon ($size x $size)" <<<"$sizes" && pass "window icon of $size x $size" \
-      || fail "no $size x $size window icon (has: ${sizes:-none})"
+  # The theme offers the sizes it has; the program's own copy has them all.
+  local want=(16)
+  [ "$how" = installed ] || want=(16 32 48 64)
+  for size in "${want[@]}"; do
+    grep -qF "Icon ($size x $size)" <<<"$sizes" && pass "$how: window icon of $size x $size" \
+      || fail "$how: no $size x $size window icon (has: ${sizes:-none})"
   done
-  local colours red green
-  colours=$(icon_colours "$window" 32)
-  read -r red green <<<"$colours"
-  # The 32 x 32 icon: about 37 pure red trace pixels over about 500 green ones.
-  [ "$red" -ge 25 ] && [ "$green" -ge 300 ] && pass "the 32 x 32 icon is the red trace on green ($red, $green)" \
-    || fail "the 32 x 32 icon is not Quorvel's (red $red, green $green of 1024 pixels)"
+  local red green
+  read -r red green <<<"$(icon_colours "$window" 16)"
+  # The 16 x 16 icon: about 20 red trace pixels over about 115 green ones.
+  [ "$red" -ge 12 ] && [ "$green" -ge 70 ] && pass "$how: the 16 x 16 icon is the red trace on green ($red, $green)" \
+    || fail "$how: the 16 x 16 icon is not Quorvel's (red $red, green $green of 256 pixels)"
   # The desktop associates the window with its entry through the class.
   local class expected_class
   class=$(xprop -id "$window" WM_CLASS | sed -n 's/.*= ".*", "\(.*\)"$/\1/p')
   expected_class=$(sed -n 's/^StartupWMClass=//p' "$source_dir/packaging/$id.desktop")
-  [ "$class" = "$expected_class" ] && pass "WM_CLASS class $class matches the desktop entry" \
-    || fail "WM_CLASS class '$class', the desktop entry says '$expected_class'"
+  [ "$class" = "$expected_class" ] && pass "$how: WM_CLASS class $class matches the desktop entry" \
+    || fail "$how: WM_CLASS class '$class', the desktop entry says '$expected_class'"
+  kill "$app"
+  wait "$app" 2>/dev/null || true
+  # Gone before the next program's window is looked for.
+  deadline=$((SECONDS + 10))
+  while xdotool search --onlyvisible --name '^300$' >/dev/null 2>&1 && [ "$SECONDS" -lt "$deadline" ]; do
+    sleep 0.1
+  done
 }
 
 case $part in
