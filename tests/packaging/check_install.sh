@@ -7,6 +7,7 @@
 #   package      the Debian package CPack makes: name, fields, dependencies
 #   version      both programs, unpacked from that package, print the version
 #   window-icon  the built program on its own X server sets the window icon
+#   setup-lock   two first set-ups of one build folder at once take turns
 set -euo pipefail
 
 source_dir=$1
@@ -273,8 +274,31 @@ window_icon() {
   done
 }
 
+check_setup_lock() {
+  local fresh=$work/build
+  bash "$source_dir/scripts/setup.sh" --run "$fresh" >"$work/first.log" 2>&1 &
+  local first=$!
+  bash "$source_dir/scripts/setup.sh" --run "$fresh" >"$work/second.log" 2>&1 &
+  local second=$!
+  pids+=("$first" "$second")
+  local status1=0 status2=0
+  wait "$first" || status1=$?
+  wait "$second" || status2=$?
+  if [ "$status1" -ne 0 ] || [ "$status2" -ne 0 ]; then
+    cat "$work/first.log" "$work/second.log" >&2
+    fail "set-ups at once failed ($status1, $status2)"
+    return
+  fi
+  pass "both set-ups succeeded"
+  grep -h "waiting for another set-up" "$work/first.log" "$work/second.log" >/dev/null     && pass "one waited for the other" || fail "neither set-up waited for the other"
+  [ -x "$fresh/quorvel" ] && [ -x "$fresh/tools/quorvel-sim" ] && pass "the program and the simulator are built"     || fail "the program or the simulator is missing"
+  # Only those two: no test was configured into the run command's build.
+  ! grep -q '^QUORVEL_TESTS:BOOL=ON' "$fresh/CMakeCache.txt" && [ ! -e "$fresh/tests" ]     && pass "no tests in the run build" || fail "the run build has the tests"
+}
+
 case $part in
   files) check_files ;;
+  setup-lock) check_setup_lock ;;
   package) check_package ;;
   version) check_version ;;
   window-icon) check_window_icon ;;
