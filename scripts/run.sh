@@ -1,18 +1,82 @@
 #!/usr/bin/env bash
-# Sets up and builds Quorvel if needed, then runs it. Without QUORVEL_PORT the
-# built-in simulated device is started and the program is pointed at it; with
-# QUORVEL_PORT=/dev/ttyUSB0 (for example) the program runs on that device alone.
-# Arguments go to the simulated device (see scripts/run.sh --help).
-# QUORVEL_BUILD_DIR chooses the build directory (default build/).
+# Sets up and builds the program and the simulator if needed, then runs them;
+# bash scripts/run.sh --help says how.
 set -euo pipefail
 
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 build=${QUORVEL_BUILD_DIR:-$here/build}
 
-"$here/scripts/setup.sh" "$build" >&2
+usage() {
+  cat <<'TEXT'
+Usage: bash scripts/run.sh [--port DEVICE] [--record FILE] [simulator options]
 
-if [ -n "${QUORVEL_PORT:-}" ]; then
-  exec "$build/quorvel"
+Installs what the program and the simulator need (when missing), builds the
+two, then runs the program. Without a device named by --port or QUORVEL_PORT
+it starts the simulated device quorvel-sim and points the program at it;
+closing the window stops the simulator too.
+
+Program options:
+  --port DEVICE       the serial device to use (for example /dev/ttyUSB0); no
+                      simulated device is started
+  --record FILE       also write every byte received from the device to FILE
+
+Every other argument goes to the simulated device.
+
+Variables:
+  QUORVEL_PORT        the serial device, as --port, when not empty
+  QUORVEL_BUILD_DIR   the build directory (default build/ in the source tree)
+
+Simulator options (quorvel-sim --help):
+
+TEXT
+}
+
+port=
+help=false
+app_args=()
+sim_args=()
+while [ $# -gt 0 ]; do
+  case $1 in
+    --port | --record)
+      if [ $# -lt 2 ]; then
+        echo "run: $1 needs a value" >&2
+        exit 2
+      fi
+      [ "$1" = --port ] && port=$2
+      app_args+=("$1" "$2")
+      shift 2
+      ;;
+    --port=* | --record=*)
+      [ "${1%%=*}" = --port ] && port=${1#*=}
+      app_args+=("${1%%=*}" "${1#*=}")
+      shift
+      ;;
+    --help)
+      help=true
+      shift
+      ;;
+    *)
+      sim_args+=("$1")
+      shift
+      ;;
+  esac
+done
+
+"$here/scripts/setup.sh" --run "$build" >&2
+
+if $help; then
+  usage
+  exec "$build/tools/quorvel-sim" --help
+fi
+
+port=${port:-${QUORVEL_PORT:-}}
+if [ -n "$port" ]; then
+  if [ ${#sim_args[@]} -gt 0 ]; then
+    echo "run: a device is named, no simulator starts; ignored: ${sim_args[*]}" >&2
+  fi
+  # QUORVEL_PORT carries the choice as well, for a program that takes its
+  # port from the environment alone.
+  QUORVEL_PORT=$port exec "$build/quorvel" "${app_args[@]}"
 fi
 
 sim=
@@ -34,7 +98,7 @@ trap 'exit 130' INT
 trap 'exit 143' TERM
 trap 'exit 129' HUP
 
-"$build/tools/quorvel-sim" "$@" >"$sim_out" &
+"$build/tools/quorvel-sim" "${sim_args[@]}" >"$sim_out" &
 sim=$!
 for _ in $(seq 200); do
   [ -s "$sim_out" ] && break
@@ -47,8 +111,7 @@ if [ -z "$port" ] && kill -0 "$sim" 2>/dev/null; then
   exit 1
 fi
 if [ ! -c "$port" ]; then
-  # No terminal: the simulator printed its help or refused its arguments
-  # (it says why on stderr).
+  # No terminal: the simulator refused its arguments (it says why on stderr).
   status=0
   wait "$sim" || status=$?
   sim=
@@ -61,7 +124,7 @@ if [ ! -c "$port" ]; then
 fi
 echo "run: simulated device on $port (press 串口连接, then 采样开始)" >&2
 
-QUORVEL_PORT=$port "$build/quorvel" &
+QUORVEL_PORT=$port "$build/quorvel" "${app_args[@]}" &
 app=$!
 status=0
 wait "$app" || status=$?

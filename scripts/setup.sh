@@ -1,20 +1,48 @@
 #!/usr/bin/env bash
 # Installs what Quorvel needs on Debian 12 (when missing) and builds it.
-#   scripts/setup.sh [build-dir] [extra cmake arguments...]
+#   scripts/setup.sh [--run | --package] [build-dir] [extra cmake arguments...]
+# Without an option: everything the tests need, and the whole build.
+#   --run      only what the program and the simulator need, and only those two
+#   --package  that, and what CPack's Debian package needs (scripts/package.sh)
+# Two set-ups of one build directory at once take turns.
 set -euo pipefail
 
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+mode=full
+case ${1:-} in
+  --run) mode=run; shift ;;
+  --package) mode=package; shift ;;
+esac
 build=${1:-$here/build}
 shift || true
 
-packages=(
+run_packages=(
   cmake ninja-build g++ pkg-config
   qt6-base-dev qt6-serialport-dev libgl-dev
+  fonts-noto-cjk qt6-translations-l10n
+)
+# CPack's Debian generator works out the dependencies with dpkg-shlibdeps and
+# finds the binaries with file.
+package_packages=(dpkg-dev file)
+test_packages=(
   libbenchmark-dev libgtest-dev
   clang-14 libclang-rt-14-dev
   xvfb xdotool imagemagick x11-utils x11-apps socat
-  fonts-noto-cjk
+  desktop-file-utils appstream man-db python3-xlib
 )
+case $mode in
+  run) packages=("${run_packages[@]}") ;;
+  package) packages=("${run_packages[@]}" "${package_packages[@]}") ;;
+  full) packages=("${run_packages[@]}" "${package_packages[@]}" "${test_packages[@]}") ;;
+esac
+
+# The lock is keyed by the build directory's path, which may not exist yet.
+lock=${TMPDIR:-/tmp}/quorvel-setup-$(realpath -m "$build" | sha1sum | cut -c1-16).lock
+exec 9>>"$lock"
+if ! flock -n 9; then
+  echo "setup: waiting for another set-up of $build"
+  flock 9
+fi
 
 missing=()
 for p in "${packages[@]}"; do
@@ -30,11 +58,30 @@ if [ ${#missing[@]} -gt 0 ]; then
     sudo=(sudo)
   fi
   export DEBIAN_FRONTEND=noninteractive
-  "${sudo[@]}" apt-get update -qq
-  "${sudo[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
+  # Another apt-get at work (another set-up, an update) is waited for.
+  "${sudo[@]}" apt-get -o DPkg::Lock::Timeout=600 update -qq
+  "${sudo[@]}" apt-get -o DPkg::Lock::Timeout=600 install -y -qq --no-install-recommends "${missing[@]}"
 fi
 
-if [ ! -f "$build/build.ninja" ]; then
-  cmake -S "$here" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@"
-fi
-cmake --build "$build"
+cached() {
+  sed -n "s/^$1:[A-Z]*=//p" "$build/CMakeCache.txt" 2>/dev/null
+}
+case $mode in
+  run | package)
+    # An existing build keeps its settings: a full one builds these two too.
+    if [ ! -f "$build/build.ninja" ]; then
+      cmake -S "$here" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+        -DQUORVEL_TESTS=OFF -DQUORVEL_BENCHMARKS=OFF "$@"
+    fi
+    cmake --build "$build" --target quorvel quorvel-sim
+    ;;
+  full)
+    # A build the run command made has no tests yet: they are switched on.
+    if [ ! -f "$build/build.ninja" ] || [ "$(cached QUORVEL_TESTS)" = OFF ] \
+        || [ "$(cached QUORVEL_BENCHMARKS)" = OFF ]; then
+      cmake -S "$here" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+        -DQUORVEL_TESTS=ON -DQUORVEL_BENCHMARKS=ON "$@"
+    fi
+    cmake --build "$build"
+    ;;
+esac

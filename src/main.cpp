@@ -1,6 +1,7 @@
 #include "acquisition/portchoice.h"
 #include "acquisition/portlist.h"
 #include "acquisition/recorder.h"
+#include "window/appicon.h"
 #include "window/commandline.h"
 #include "window/form1.h"
 #include "window/quitsignals.h"
@@ -100,6 +101,7 @@ int main(int argc, char *argv[])
     QApplication::setOrganizationName(QStringLiteral("Quorvel"));
     QApplication::setApplicationName(QStringLiteral("Quorvel"));
     QApplication::setApplicationVersion(QStringLiteral(QUORVEL_VERSION));
+    QApplication::setWindowIcon(applicationIcon());
     QuitSignals quitSignals;
     // The texts Qt draws itself (dialog buttons, edit menus) in the window's
     // language, whatever the system's.

@@ -47,8 +47,9 @@ private slots:
     void runsTheProgramOnTheSimulatedDevice();
     void stoppingTheScriptStopsBoth_data();
     void stoppingTheScriptStopsBoth();
+    void namedDeviceRunsAlone_data();
     void namedDeviceRunsAlone();
-    void helpIsTheSimulatorsHelp();
+    void helpListsBothProgramsOptions();
 
 private:
     // Starts scripts/run.sh with the arguments for the simulator, in this
@@ -184,14 +185,26 @@ void TestE2eRun::stoppingTheScriptStopsBoth()
     QTRY_COMPARE_WITH_TIMEOUT(::kill(-script, 0) == 0, false, 10000);
 }
 
+void TestE2eRun::namedDeviceRunsAlone_data()
+{
+    QTest::addColumn<bool>("byOption");
+    QTest::newRow("QUORVEL_PORT") << false;
+    QTest::newRow("--port") << true;
+}
+
 void TestE2eRun::namedDeviceRunsAlone()
 {
-    // QUORVEL_PORT names the device: no simulator, the program on it.
+    // A named device: no simulator, the program on it.
+    QFETCH(bool, byOption);
     PtyPair device;
     QVERIFY(device.isValid());
     QProcessEnvironment env;
-    env.insert(QStringLiteral("QUORVEL_PORT"), device.slavePath());
-    startRun({}, env);
+    if (byOption)
+        startRun({QStringLiteral("--port"), device.slavePath()});
+    else {
+        env.insert(QStringLiteral("QUORVEL_PORT"), device.slavePath());
+        startRun({}, env);
+    }
     QVERIFY(waitUntil([&] { return windowShown() || !m_run->running(); }, 120000));
     QVERIFY(m_run->running());
     QVERIFY(mainWindowInPlace(*m_x));
@@ -206,15 +219,19 @@ void TestE2eRun::namedDeviceRunsAlone()
     QVERIFY(m_run->exitedWith(0));
 }
 
-void TestE2eRun::helpIsTheSimulatorsHelp()
+void TestE2eRun::helpListsBothProgramsOptions()
 {
     startRun({QStringLiteral("--help")});
     // The help, and no window: the help is not taken for a device path.
     QVERIFY(waitUntil([&] { return !m_run->running() || windowShown(); }, 120000));
     QVERIFY(!windowShown());
     QVERIFY(m_run->exitedWith(0));
-    QVERIFY2(m_run->output().startsWith(QLatin1String("Usage: quorvel-sim")), qPrintable(m_run->output()));
-    QVERIFY(m_run->output().contains(QLatin1String("--wave")));
+    const QString help = m_run->output();
+    QVERIFY2(help.startsWith(QLatin1String("Usage: bash scripts/run.sh")), qPrintable(help));
+    // The program's options, the variables, then the simulator's own help.
+    for (const char *text : {"--port DEVICE", "--record FILE", "QUORVEL_PORT", "QUORVEL_BUILD_DIR",
+                             "Usage: quorvel-sim", "--wave"})
+        QVERIFY2(help.contains(QLatin1String(text)), text);
 }
 
 QTEST_GUILESS_MAIN(TestE2eRun)
