@@ -1,4 +1,3 @@
-#include "acquisition/portchoice.h"
 #include "acquisition/portlist.h"
 #include "acquisition/recorder.h"
 #include "window/appicon.h"
@@ -11,7 +10,6 @@
 #include <QLibraryInfo>
 #include <QLocale>
 #include <QTranslator>
-#include <QSettings>
 
 #include <cstdio>
 #include <cstring>
@@ -50,11 +48,6 @@ bool displayAvailable(const QStringList &arguments)
         && !platform.startsWith(QLatin1String("wayland")))
         return true; // offscreen, vnc, ...: nothing to connect to
     return !qEnvironmentVariableIsEmpty("DISPLAY") || !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
-}
-
-QList<PortCandidate> candidates(const QList<FoundPort> &found)
-{
-    return QList<PortCandidate>(found.cbegin(), found.cend());
 }
 
 } // namespace
@@ -111,10 +104,7 @@ int main(int argc, char *argv[])
         QApplication::installTranslator(&qtTexts);
 
     Form1 window;
-    const QByteArray remembered = QSettings().value(QStringLiteral("port")).toByteArray();
-    window.setDevicePath(choosePort(command.port, qgetenv("QUORVEL_PORT"), remembered,
-                                    candidates(availablePorts()))
-                                 .path);
+    window.setDevicePath(startupDevice(command.port));
     if (recorder->isOpen())
         window.setRecorder(std::move(recorder));
     QObject::connect(&app, &QCoreApplication::aboutToQuit, &window, &Form1::leave);

@@ -1,8 +1,12 @@
 #include "window/commandline.h"
 
+#include "acquisition/portchoice.h"
+#include "acquisition/portlist.h"
+
 #include <QCommandLineOption>
 #include <QCommandLineParser>
 #include <QFile>
+#include <QSettings>
 
 namespace {
 
@@ -96,4 +100,13 @@ CommandLine parseCommandLine(const QStringList &arguments)
     if (parser.isSet(record))
         result.record = parser.value(record);
     return result;
+}
+
+QByteArray startupDevice(const QByteArray &commandLinePort)
+{
+    const QByteArray remembered = QSettings().value(QStringLiteral("port")).toByteArray();
+    const QList<FoundPort> found = availablePorts();
+    return choosePort(commandLinePort, qgetenv("QUORVEL_PORT"), remembered,
+                      QList<PortCandidate>(found.cbegin(), found.cend()))
+            .path;
 }

@@ -23,4 +23,8 @@ CommandLine parseCommandLine(const QStringList &arguments);
 // "quorvel 0.2.0"
 QString versionLine();
 
+// The device port 1 is at start-up: the command line's, QUORVEL_PORT's, the
+// one last chosen in the window, the only USB adapter, or /dev/ttyS0.
+QByteArray startupDevice(const QByteArray &commandLinePort);
+
 #endif // COMMANDLINE_H

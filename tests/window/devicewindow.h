@@ -1,0 +1,166 @@
+#ifndef DEVICEWINDOW_H
+#define DEVICEWINDOW_H
+
+#include "support/ptypair.h"
+#include "window/captions.h"
+#include "window/form1.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QTest>
+#include <QTimer>
+
+#include <functional>
+
+// A shown window whose serial port is a fresh pseudo-terminal; the test
+// plays the device on the master side.
+struct DeviceWindow
+{
+    DeviceWindow()
+    {
+        QObject::connect(&form.internals().line, &SerialLine::received, &form,
+                         [this](const QByteArray &bytes) { received += bytes.size(); });
+        form.setDevicePath(device.slavePath().toLocal8Bit());
+        form.show();
+        exposed = QTest::qWaitForWindowExposed(&form);
+    }
+
+    template <typename T>
+    T *find(const char *name) { return form.findChild<T *>(QLatin1String(name)); }
+
+    // Connects and starts sampling; what the device was sent is read away.
+    bool connectAndStart()
+    {
+        command2->click();
+        command1->click();
+        return receive(2) == "do";
+    }
+
+    // What the program sent to the device: waits for n bytes (at most 5 s).
+    QByteArray receive(int n)
+    {
+        QByteArray got;
+        QElapsedTimer timer;
+        timer.start();
+        while (got.size() < n && timer.elapsed() < 5000) {
+            got += device.readAvailable();
+            if (got.size() < n)
+                QTest::qWait(5);
+        }
+        return got + device.readAvailable();
+    }
+
+    // Sends bytes and waits until the window has taken and shown them all.
+    bool feed(const QByteArray &bytes)
+    {
+        sent += bytes.size();
+        if (!device.write(bytes))
+            return false;
+        QElapsedTimer timer;
+        timer.start();
+        while (received < sent || form.framePending()) {
+            if (timer.elapsed() > 10000)
+                return false;
+            QTest::qWait(2);
+        }
+        return true;
+    }
+
+    QString status() const { return label1->text(); }
+
+    Form1 form;
+    PtyPair device;
+    bool exposed = false;
+    qint64 sent = 0;     // bytes the device sent
+    qint64 received = 0; // bytes the window was handed
+    QLineEdit *text2 = find<QLineEdit>("Text2");
+    QLineEdit *text6 = find<QLineEdit>("Text6");
+    QLabel *label1 = find<QLabel>("Label1");
+    QPushButton *command1 = find<QPushButton>("Command1");
+    QPushButton *command2 = find<QPushButton>("Command2");
+    QScrollBar *hScroll2 = find<QScrollBar>("HScroll2");
+    QWidget *picture1 = find<QWidget>("Picture1");
+};
+
+// Runs action once the next popup menu or modal dialog is up, from the
+// event loop that shows it.
+inline void whenShown(const std::function<bool()> &action, int timeoutMs = 5000)
+{
+    auto *timer = new QTimer;
+    auto *elapsed = new QElapsedTimer;
+    elapsed->start();
+    timer->setInterval(10);
+    QObject::connect(timer, &QTimer::timeout, [timer, elapsed, action, timeoutMs] {
+        if (action() || elapsed->elapsed() > timeoutMs) {
+            timer->stop();
+            timer->deleteLater();
+            delete elapsed;
+        }
+    });
+    timer->start();
+}
+
+// The action of an open menu (or one of its submenus) with this text.
+inline QAction *menuAction(QMenu *menu, const QString &text)
+{
+    for (QAction *action : menu->actions()) {
+        if (action->text() == text || action->text().startsWith(text))
+            return action;
+        if (action->menu())
+            if (QAction *inner = menuAction(action->menu(), text))
+                return inner;
+    }
+    return nullptr;
+}
+
+// Opens the widget's context menu with the right button and triggers the
+// item; true when it was found.
+inline bool chooseFromContextMenu(QWidget *widget, const QString &item)
+{
+    bool found = false;
+    whenShown([&found, item] {
+        auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+        if (!menu)
+            return false;
+        QAction *action = menuAction(menu, item);
+        found = action != nullptr;
+        menu->close();
+        if (action)
+            action->trigger();
+        return true;
+    });
+    QContextMenuEvent event(QContextMenuEvent::Mouse, widget->rect().center(),
+                            widget->mapToGlobal(widget->rect().center()));
+    QApplication::sendEvent(widget, &event);
+    return found;
+}
+
+// The text of the next message box, which is then answered with OK.
+struct BoxReader
+{
+    BoxReader()
+    {
+        whenShown([this] {
+            auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+            if (!box)
+                return false;
+            title = box->windowTitle();
+            text = box->text();
+            buttons = box->buttons().size();
+            box->button(QMessageBox::Ok)->click();
+            return true;
+        });
+    }
+    QString title;
+    QString text;
+    qsizetype buttons = 0;
+};
+
+#endif // DEVICEWINDOW_H

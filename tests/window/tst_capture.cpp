@@ -1,0 +1,289 @@
+// Capture beyond the plain sweep: a stopped picture that stays still, the
+// end of sampling at a disconnect or loss, the hints when nothing comes, the
+// edge trigger, the single sweep and the measurements.
+#include "devicewindow.h"
+
+#include "display/cursorreadout.h"
+
+#include <QTest>
+
+namespace {
+
+QString utf8(const char *text)
+{
+    return QString::fromUtf8(text);
+}
+
+// A square wave between two values, high for the first half of each period.
+QByteArray square(int count, int periodSamples, int low, int high, int phase = 0)
+{
+    QByteArray bytes;
+    for (int i = 0; i < count; ++i)
+        bytes.append(char(quint8(((i + phase) % periodSamples) < periodSamples / 2 ? high : low)));
+    return bytes;
+}
+
+} // namespace
+
+class TestCapture : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void stoppedPictureStaysFrozen();
+    void disconnectOrLossEndsSampling_data();
+    void disconnectOrLossEndsSampling();
+    void noDataHintAfterSilence();
+    void noHintWhileDataFlows();
+    void risingTriggerStartsEachSweepAtTheEdge_data();
+    void risingTriggerStartsEachSweepAtTheEdge();
+    void waitingForTheTriggerIsShown();
+    void levelMarkOnlyWithAnEdge();
+    void singleSweepStopsAfterOneFullSweep_data();
+    void singleSweepStopsAfterOneFullSweep();
+    void measurementsOfASquareWave();
+    void measurementsWithoutTwoPeriods();
+};
+
+void TestCapture::init()
+{
+    qunsetenv("QUORVEL_PORT");
+}
+
+void TestCapture::stoppedPictureStaysFrozen()
+{
+    DeviceWindow w;
+    QVERIFY(w.exposed);
+    QVERIFY(w.connectAndStart());
+    QVERIFY(w.feed(square(150, 20, 30, 220)));
+    w.command1->click(); // stop
+    QCOMPARE(w.receive(1), QByteArray("d"));
+    const Sweep sweep = w.form.internals().sweep;
+    const QImage picture = w.form.internals().surface.image().copy();
+    const QString readout = w.text6->text();
+
+    // Bytes already on their way when "d" left, and then some.
+    QByteArray late = square(499, 7, 0, 255);
+    late.append(char(77));
+    QVERIFY(w.feed(late));
+    QCOMPARE(w.text2->text(), QStringLiteral(" 77"));
+    QVERIFY(w.form.internals().sweep == sweep);
+    QCOMPARE(w.form.internals().surface.image(), picture);
+    QCOMPARE(w.text6->text(), readout);
+    // The cursor reads the stopped trace.
+    w.hScroll2->setValue(10);
+    QCOMPARE(w.text6->text(), cursorReadout(10, sweep.valueAt(10)));
+}
+
+void TestCapture::disconnectOrLossEndsSampling_data()
+{
+    QTest::addColumn<bool>("loss");
+    QTest::newRow("disconnect") << false;
+    QTest::newRow("device lost") << true;
+}
+
+void TestCapture::disconnectOrLossEndsSampling()
+{
+    QFETCH(bool, loss);
+    DeviceWindow w;
+    QVERIFY(w.connectAndStart());
+    QVERIFY(w.feed(square(60, 10, 0, 200)));
+    w.hScroll2->setEnabled(false);
+    if (loss) {
+        w.device.closeMaster();
+        QTRY_VERIFY(!w.form.internals().line.isOpen());
+        QTRY_COMPARE(w.status(), utf8(status::ConnectionLost));
+    } else {
+        w.command2->click();
+        QCOMPARE(w.receive(1), QByteArray("d"));
+        QCOMPARE(w.status(), utf8(status::Disconnected));
+    }
+    QVERIFY(!w.form.internals().sampling);
+    QCOMPARE(w.command1->text(), utf8(caption::StartSampling));
+    QCOMPARE(w.command2->text(), utf8(caption::Connect));
+    QVERIFY(w.hScroll2->isEnabled());
+    QCOMPARE(w.hScroll2->value(), 0);
+    if (loss)
+        return;
+    // Nothing more was sent; the next start sends "o" at once.
+    QCOMPARE(w.device.readAvailable(), QByteArray());
+    w.command2->click();
+    QCOMPARE(w.receive(1), QByteArray("d"));
+    w.command1->click();
+    QCOMPARE(w.receive(1), QByteArray("o"));
+    QVERIFY(w.form.internals().sampling);
+}
+
+void TestCapture::noDataHintAfterSilence()
+{
+    DeviceWindow w;
+    QVERIFY(w.connectAndStart());
+    QCOMPARE(w.status(), utf8(status::Started));
+    QTRY_COMPARE_WITH_TIMEOUT(w.status(), utf8(status::NoDataPrefix) + w.device.slavePath(), 4000);
+    // The next status text replaces it as usual.
+    w.command1->click();
+    QCOMPARE(w.status(), utf8(status::Stopped));
+}
+
+void TestCapture::noHintWhileDataFlows()
+{
+    DeviceWindow w;
+    QVERIFY(w.connectAndStart());
+    QVERIFY(w.feed(QByteArray(10, char(100))));
+    // Past the time the hint would have come.
+    QElapsedTimer timer;
+    timer.start();
+    while (timer.elapsed() < 2600)
+        QTest::qWait(50);
+    QCOMPARE(w.status(), utf8(status::Started));
+}
+
+void TestCapture::risingTriggerStartsEachSweepAtTheEdge_data()
+{
+    QTest::addColumn<int>("phase");
+    QTest::newRow("starting high") << 0;
+    QTest::newRow("starting low") << 40;
+    QTest::newRow("mid-period") << 17;
+}
+
+void TestCapture::risingTriggerStartsEachSweepAtTheEdge()
+{
+    QFETCH(int, phase);
+    DeviceWindow w;
+    QVERIFY(chooseFromContextMenu(w.picture1, utf8(caption::RisingEdge)));
+    QCOMPARE(w.form.internals().sweep.trigger(), Sweep::Trigger::Rising);
+    QVERIFY(w.connectAndStart());
+
+    // 80 samples a period; 200 samples to a sweep, which rolls a free sweep.
+    const QByteArray wave = square(2000, 80, 20, 230, phase);
+    QList<std::array<int, 8>> starts;
+    const Sweep &sweep = w.form.internals().sweep;
+    for (qsizetype at = 0; at < wave.size(); at += 50) {
+        QVERIFY(w.feed(wave.mid(at, 50)));
+        if (sweep.position() > 16 && sweep.position() <= 116) {
+            std::array<int, 8> first{};
+            for (int i = 0; i < 8; ++i)
+                first[std::size_t(i)] = sweep.valueAt(2 * i);
+            if (starts.isEmpty() || starts.last() != first)
+                starts << first;
+        }
+    }
+    QVERIFY(starts.size() >= 2);
+    for (const auto &first : starts) {
+        // Each sweep starts on the first high sample after a low one.
+        QCOMPARE(first[0], 230);
+        QCOMPARE(first, starts.first());
+    }
+}
+
+void TestCapture::waitingForTheTriggerIsShown()
+{
+    DeviceWindow w;
+    QVERIFY(chooseFromContextMenu(w.picture1, utf8(caption::RisingEdge)));
+    QVERIFY(w.connectAndStart());
+    // Bytes that never reach the level.
+    QVERIFY(w.feed(QByteArray(40, char(10))));
+    QCOMPARE(w.form.internals().sweep.position(), 0);
+    QTRY_COMPARE_WITH_TIMEOUT(w.status(), utf8(status::WaitingForTrigger), 3000);
+    QCOMPARE(w.text2->text(), QStringLiteral(" 10"));
+    // The crossing starts the sweep and brings the status back.
+    QVERIFY(w.feed(QByteArray(3, char(200))));
+    QCOMPARE(w.form.internals().sweep.position(), 6);
+    QCOMPARE(w.status(), utf8(status::Started));
+}
+
+void TestCapture::levelMarkOnlyWithAnEdge()
+{
+    DeviceWindow w;
+    auto *view = qobject_cast<PlotView *>(w.picture1);
+    QVERIFY(view);
+    QCOMPARE(view->levelMark(), -1);
+    QVERIFY(chooseFromContextMenu(w.picture1, utf8(caption::FallingEdge)));
+    // 2.5 V is 128 of 255; under 250 units that is row (250 - 128) * 316 / 250.
+    QCOMPARE(view->levelMark(), qRound((250 - 128) * 316 / 250.0));
+    QVERIFY(chooseFromContextMenu(w.picture1, utf8(caption::FreeRun)));
+    QCOMPARE(view->levelMark(), -1);
+}
+
+void TestCapture::singleSweepStopsAfterOneFullSweep_data()
+{
+    QTest::addColumn<bool>("triggered");
+    QTest::newRow("free run") << false;
+    QTest::newRow("rising edge") << true;
+}
+
+void TestCapture::singleSweepStopsAfterOneFullSweep()
+{
+    QFETCH(bool, triggered);
+    DeviceWindow w;
+    QVERIFY(chooseFromContextMenu(w.picture1, utf8(caption::SingleSweep)));
+    if (triggered)
+        QVERIFY(chooseFromContextMenu(w.picture1, utf8(caption::RisingEdge)));
+    QVERIFY(w.connectAndStart());
+    // More than a sweep of 200 samples in one go.
+    QVERIFY(w.feed(square(450, 40, 0, 255, 5)));
+    QCOMPARE(w.receive(1), QByteArray("d"));
+    QVERIFY(!w.form.internals().sampling);
+    QCOMPARE(w.command1->text(), utf8(caption::StartSampling));
+    QCOMPARE(w.status(), utf8(status::Stopped));
+    QVERIFY(w.hScroll2->isEnabled());
+    QCOMPARE(w.hScroll2->value(), 0);
+    const Sweep &sweep = w.form.internals().sweep;
+    QCOMPARE(sweep.position(), 400);
+    const Sweep held = sweep;
+    const QImage picture = w.form.internals().surface.image().copy();
+
+    // Late bytes leave the held sweep alone.
+    QVERIFY(w.feed(square(100, 10, 0, 255)));
+    QVERIFY(w.form.internals().sweep == held);
+    QCOMPARE(w.form.internals().surface.image(), picture);
+
+    // The next start captures a new one.
+    w.command1->click();
+    QCOMPARE(w.receive(1), QByteArray("o"));
+    QVERIFY(w.feed(square(20, 10, 0, 255)));
+    QVERIFY(w.form.internals().sweep.position() < 400);
+}
+
+void TestCapture::measurementsOfASquareWave()
+{
+    DeviceWindow w;
+    QVERIFY(w.connectAndStart());
+    // 0 V and 4 V, 40 samples (80 positions, 3.2 ms) a period: five periods
+    // in the 400-unit sweep; three counts of noise on the levels.
+    QByteArray wave;
+    for (int i = 0; i < 200; ++i)
+        wave.append(char(quint8((i % 40) < 20 ? 204 - (i % 3) : 0 + (i % 3))));
+    QVERIFY(w.feed(wave));
+    QCOMPARE(w.form.internals().sweep.position(), 400);
+    BoxReader box;
+    QVERIFY(chooseFromContextMenu(w.picture1, utf8(caption::Measure)));
+    QTRY_VERIFY(!box.text.isEmpty());
+    QCOMPARE(box.title, QStringLiteral("Quorvel"));
+    QCOMPARE(box.buttons, 1);
+    const QStringList lines = box.text.split(QLatin1Char('\n'));
+    QCOMPARE(lines.value(0), utf8("最大值 4.00V"));
+    QCOMPARE(lines.value(1), utf8("最小值 0.00V"));
+    QCOMPARE(lines.value(2), utf8("峰峰值 4.00V"));
+    QCOMPARE(lines.value(3), utf8("平均值 2.00V"));
+    QCOMPARE(lines.value(4), utf8("周期 3.20ms"));
+    QCOMPARE(lines.value(5), utf8("频率 313Hz"));
+}
+
+void TestCapture::measurementsWithoutTwoPeriods()
+{
+    DeviceWindow w;
+    QVERIFY(w.connectAndStart());
+    // One and a half periods in the sweep, then a level.
+    QByteArray wave = square(60, 40, 0, 255);
+    wave.append(QByteArray(140, char(0)));
+    QVERIFY(w.feed(wave));
+    const QStringList lines = w.form.measurementText().split(QLatin1Char('\n'));
+    QCOMPARE(lines.value(2), utf8("峰峰值 5.00V"));
+    QCOMPARE(lines.value(4), utf8("周期 —"));
+    QCOMPARE(lines.value(5), utf8("频率 —"));
+}
+
+QTEST_MAIN(TestCapture)
+#include "tst_capture.moc"
