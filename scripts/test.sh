@@ -49,7 +49,7 @@ cmake --preset fuzz >/dev/null
 cmake --build --preset fuzz
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-fuzzers=(intake numbertext)
+fuzzers=(intake numbertext serialline)
 pids=()
 for f in "${fuzzers[@]}"; do
   # New inputs go to a scratch corpus; the committed one is only read.

@@ -1,22 +1,57 @@
 #include "acquisition/serialline.h"
 
+#include <QElapsedTimer>
 #include <QFile>
-
 #include <QPointer>
+#include <QSocketNotifier>
 
+#include <array>
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <optional>
+#include <utility>
 
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/file.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <termios.h>
+#include <time.h>
+#include <unistd.h>
 
 namespace {
 
 struct LineSettings
 {
-    qint32 baudRate = 0;
-    QSerialPort::Parity parity = QSerialPort::NoParity;
-    QSerialPort::DataBits dataBits = QSerialPort::Data8;
-    QSerialPort::StopBits stopBits = QSerialPort::OneStop;
+    speed_t speed = B9600;
+    tcflag_t parity = 0; // PARENB, PARODD and CMSPAR bits
+    tcflag_t dataBits = CS8;
+    bool twoStopBits = false;
 };
+
+std::optional<speed_t> speedFor(int baud)
+{
+    static constexpr std::array<std::pair<int, speed_t>, 30> speeds{{
+        {50, B50},         {75, B75},         {110, B110},       {134, B134},
+        {150, B150},       {200, B200},       {300, B300},       {600, B600},
+        {1200, B1200},     {1800, B1800},     {2400, B2400},     {4800, B4800},
+        {9600, B9600},     {19200, B19200},   {38400, B38400},   {57600, B57600},
+        {115200, B115200}, {230400, B230400}, {460800, B460800}, {500000, B500000},
+        {576000, B576000}, {921600, B921600}, {1000000, B1000000}, {1152000, B1152000},
+        {1500000, B1500000}, {2000000, B2000000}, {2500000, B2500000}, {3000000, B3000000},
+        {3500000, B3500000}, {4000000, B4000000},
+    }};
+    for (const auto &[rate, speed] : speeds)
+        if (rate == baud)
+            return speed;
+    return std::nullopt;
+}
 
 std::optional<LineSettings> parseSettings(const QString &text)
 {
@@ -26,225 +61,620 @@ std::optional<LineSettings> parseSettings(const QString &text)
 
     LineSettings line;
     bool ok = false;
-    line.baudRate = fields[0].trimmed().toInt(&ok);
-    if (!ok || line.baudRate <= 0)
+    const std::optional<speed_t> speed = speedFor(fields[0].trimmed().toInt(&ok));
+    if (!ok || !speed)
         return std::nullopt;
+    line.speed = *speed;
 
     const QString parity = fields[1].trimmed().toLower();
     if (parity == QLatin1String("n"))
-        line.parity = QSerialPort::NoParity;
+        line.parity = 0;
     else if (parity == QLatin1String("e"))
-        line.parity = QSerialPort::EvenParity;
+        line.parity = PARENB;
     else if (parity == QLatin1String("o"))
-        line.parity = QSerialPort::OddParity;
+        line.parity = PARENB | PARODD;
     else if (parity == QLatin1String("m"))
-        line.parity = QSerialPort::MarkParity;
+        line.parity = PARENB | PARODD | CMSPAR;
     else if (parity == QLatin1String("s"))
-        line.parity = QSerialPort::SpaceParity;
+        line.parity = PARENB | CMSPAR;
     else
         return std::nullopt;
 
     const int dataBits = fields[2].trimmed().toInt(&ok);
+    static constexpr tcflag_t sizes[] = {CS5, CS6, CS7, CS8};
     if (!ok || dataBits < 5 || dataBits > 8)
         return std::nullopt;
-    line.dataBits = QSerialPort::DataBits(dataBits);
+    line.dataBits = sizes[dataBits - 5];
 
     const QString stopBits = fields[3].trimmed();
     if (stopBits == QLatin1String("1")) {
-        line.stopBits = QSerialPort::OneStop;
+        line.twoStopBits = false;
     } else if (stopBits == QLatin1String("2")) {
-        line.stopBits = QSerialPort::TwoStop;
+        line.twoStopBits = true;
     } else if (stopBits == QLatin1String("1.5") && dataBits == 5) {
         // termios has no 1.5: a UART sends the "two stop bits" setting as one
         // and a half when the word is 5 bits long.
-        line.stopBits = QSerialPort::TwoStop;
+        line.twoStopBits = true;
     } else {
         return std::nullopt;
     }
     return line;
 }
 
+// Raw both ways, no flow control, reads that wait for one byte (so that a
+// non-blocking read of nothing is EAGAIN, never a 0 that looks like a
+// hang-up).
+int applySettings(int fd, const LineSettings &line)
+{
+    termios tio{};
+    if (::tcgetattr(fd, &tio) != 0)
+        return errno;
+    ::cfmakeraw(&tio);
+    tio.c_iflag &= ~(IXON | IXOFF | IXANY | INPCK | PARMRK);
+    tio.c_iflag |= IGNBRK;
+    tio.c_cflag &= ~(CSIZE | PARENB | PARODD | CMSPAR | CSTOPB | CRTSCTS);
+    tio.c_cflag |= CLOCAL | CREAD | line.dataBits | line.parity | (line.twoStopBits ? CSTOPB : 0);
+    tio.c_cc[VMIN] = 1;
+    tio.c_cc[VTIME] = 0;
+    ::cfsetispeed(&tio, line.speed);
+    ::cfsetospeed(&tio, line.speed);
+    return ::tcsetattr(fd, TCSANOW, &tio) == 0 ? 0 : errno;
+}
+
+QString systemText(int error)
+{
+    return QString::fromLocal8Bit(::strerror(error));
+}
+
 const QString invalidSettingsText = QStringLiteral("Invalid settings");
+const QString inUseText = QStringLiteral("in use by another program");
+const QString notSerialText = QStringLiteral("not a serial device");
+const QString masterText = QStringLiteral("pseudo-terminal master, not a serial line");
+const QString ownTerminalText = QStringLiteral("this program's own terminal");
 const QString deviceGoneText = QStringLiteral("Device disappeared from the system");
+
+constexpr int ReadChunk = 64 * 1024;
+constexpr qint64 DeliveryBudgetNs = 4'000'000;
+constexpr int StallMs = 2000;
+constexpr int CloseDrainMs = 200;
+
+// The controlling terminal's device number, from /proc (0: none).
+dev_t controllingTerminal()
+{
+    QFile stat(QStringLiteral("/proc/self/stat"));
+    if (!stat.open(QIODevice::ReadOnly))
+        return 0;
+    const QByteArray text = stat.readAll();
+    // The command name may hold spaces and parentheses: fields follow the last ')'.
+    const qsizetype end = text.lastIndexOf(')');
+    if (end < 0)
+        return 0;
+    const QList<QByteArray> fields = text.mid(end + 2).split(' ');
+    // state ppid pgrp session tty_nr
+    if (fields.size() < 5)
+        return 0;
+    const unsigned ttyNr = fields[4].toUInt();
+    if (ttyNr == 0)
+        return 0;
+    return ::makedev((ttyNr >> 8) & 0xfff, (ttyNr & 0xff) | ((ttyNr >> 12) & 0xfff00));
+}
+
+bool isOwnTerminal(dev_t device)
+{
+    // /dev/tty stands for whatever terminal the program has.
+    if (::major(device) == 5 && ::minor(device) == 0)
+        return true;
+    if (device == controllingTerminal())
+        return true;
+    for (int fd = 0; fd <= 2; ++fd) {
+        struct stat st{};
+        if (::isatty(fd) && ::fstat(fd, &st) == 0 && S_ISCHR(st.st_mode) && st.st_rdev == device)
+            return true;
+    }
+    return false;
+}
+
+bool isPtyMasterNode(dev_t device)
+{
+    // /dev/ptmx and every devpts "ptmx" (5, 2); the old BSD masters (major 2).
+    return (::major(device) == 5 && ::minor(device) == 2) || ::major(device) == 2;
+}
+
+QByteArray lockDirectory()
+{
+    return QByteArrayLiteral("/var/lock");
+}
+
+// The conventional lock name: the device path below /dev with '/' as '_'
+// (LCK..ttyUSB0, LCK..pts_4).
+QByteArray lockFileFor(QByteArray path)
+{
+    if (path.startsWith("/dev/"))
+        path = path.mid(5);
+    path.replace('/', '_');
+    return lockDirectory() + "/LCK.." + path;
+}
+
+// The process a lock file names, when it is alive; 0 when it names none or
+// a dead one. Other serial programs write the pid alone, in ASCII.
+pid_t liveLockHolder(const QByteArray &lockPath)
+{
+    const int fd = ::open(lockPath.constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    if (fd < 0)
+        return 0;
+    char text[64] = {};
+    const ssize_t n = ::read(fd, text, sizeof text - 1);
+    ::close(fd);
+    if (n <= 0)
+        return 0;
+    char *end = nullptr;
+    const long pid = std::strtol(text, &end, 10);
+    if (end == text || pid <= 0 || pid > INT_MAX)
+        return 0;
+    if (::kill(pid_t(pid), 0) == 0 || errno == EPERM)
+        return pid_t(pid);
+    return 0;
+}
+
+QByteArray processName()
+{
+    char exe[PATH_MAX] = {};
+    const ssize_t n = ::readlink("/proc/self/exe", exe, sizeof exe - 1);
+    if (n <= 0)
+        return QByteArrayLiteral("quorvel");
+    const QByteArray path(exe, n);
+    return path.mid(path.lastIndexOf('/') + 1);
+}
 
 } // namespace
 
 SerialLine::SerialLine(QObject *parent)
     : QObject(parent)
 {
-    connect(&m_port, &QSerialPort::readyRead, this, &SerialLine::portReadyRead);
-    connect(&m_port, &QSerialPort::errorOccurred, this, &SerialLine::handleError);
+    m_stallTimer.setSingleShot(true);
+    m_stallTimer.setTimerType(Qt::PreciseTimer);
+    m_stallTimer.setInterval(StallMs);
+    connect(&m_stallTimer, &QTimer::timeout, this, [this] {
+        if (!isOpen() || !sendPending() || m_stallReported)
+            return;
+        m_stallReported = true;
+        emit sendStalled();
+    });
 }
 
 SerialLine::~SerialLine()
 {
-    disconnect(&m_port, nullptr, this, nullptr);
     close();
+}
+
+void SerialLine::setDevicePath(const QByteArray &path)
+{
+    m_path = path;
 }
 
 QString SerialLine::displayName() const
 {
-    return QFile::decodeName(m_devicePath);
+    return QFile::decodeName(m_path);
 }
 
 void SerialLine::setRequestToSend(bool on)
 {
     m_rts = on;
-    // A pseudo-terminal has no control lines and refuses; it stays usable.
-    if (m_port.isOpen())
-        m_port.setRequestToSend(on);
+    applyModemLines();
 }
 
 void SerialLine::setDataTerminalReady(bool on)
 {
     m_dtr = on;
-    if (m_port.isOpen())
-        m_port.setDataTerminalReady(on);
+    applyModemLines();
 }
 
-bool SerialLine::setLineSettings(const QString &settings)
+bool SerialLine::setLineSettings(const QString &text)
 {
-    if (!parseSettings(settings)) {
+    const std::optional<LineSettings> line = parseSettings(text);
+    if (!line) {
         m_errorText = invalidSettingsText;
         return false;
     }
-    m_settings = settings;
-    if (m_port.isOpen() && !applySettings())
-        m_errorText = m_port.errorString();
+    m_settings = text;
+    if (isOpen()) {
+        if (const int error = applySettings(m_fd, *line)) {
+            m_errorText = systemText(error);
+            return false;
+        }
+    }
     return true;
 }
 
-void SerialLine::setReceiveThreshold(int threshold)
+void SerialLine::setReceiveThreshold(int bytes)
 {
-    m_threshold = threshold;
-    scheduleReceive();
+    m_receiveThreshold = qMax(0, bytes);
+    scheduleDelivery();
 }
 
-qint64 SerialLine::bytesWaiting() const
+void SerialLine::setInBufferSize(int bytes)
 {
-    return m_port.isOpen() ? m_port.bytesAvailable() : 0;
-}
-
-bool SerialLine::sendPending() const
-{
-    return m_port.isOpen() && m_port.bytesToWrite() > 0;
-}
-
-bool SerialLine::isOpen() const
-{
-    return m_port.isOpen();
+    m_inBufferSize = qMax(0, bytes);
+    updateReadNotifier();
 }
 
 bool SerialLine::open()
 {
-    if (m_port.isOpen())
+    if (isOpen())
         return true;
-
     // A loss not yet reported belongs to the previous connection.
     m_lossPending = false;
     m_errorText.clear();
+    if (openLine())
+        return true;
+    closeLine();
+    return false;
+}
 
-    m_port.setPortName(QFile::decodeName(m_devicePath));
-    if (!applySettings()) {
+bool SerialLine::openLine()
+{
+    const std::optional<LineSettings> line = parseSettings(m_settings);
+    if (!line) {
         m_errorText = invalidSettingsText;
         return false;
     }
-    m_port.setFlowControl(QSerialPort::NoFlowControl);
-    m_port.setReadBufferSize(DefaultInBufferSize);
-
-    if (!m_port.open(QIODevice::ReadWrite)) {
-        m_errorText = m_port.errorString();
-        m_port.clearError();
+    if (m_path.isEmpty()) {
+        m_errorText = systemText(ENOENT);
         return false;
     }
-    m_port.setDataTerminalReady(m_dtr);
-    m_port.setRequestToSend(m_rts);
-    m_port.clearError();
-    scheduleReceive();
+
+    // What the path is gets decided before anything opens it: opening a
+    // terminal or a master has effects of its own.
+    struct stat st{};
+    if (::stat(m_path.constData(), &st) != 0) {
+        m_errorText = systemText(errno);
+        return false;
+    }
+    if (!S_ISCHR(st.st_mode)) {
+        m_errorText = notSerialText;
+        return false;
+    }
+    if (isPtyMasterNode(st.st_rdev)) {
+        m_errorText = masterText;
+        return false;
+    }
+    if (isOwnTerminal(st.st_rdev)) {
+        m_errorText = ownTerminalText;
+        return false;
+    }
+    char resolved[PATH_MAX];
+    if (!::realpath(m_path.constData(), resolved)) {
+        m_errorText = systemText(errno);
+        return false;
+    }
+    const QByteArray realPath(resolved);
+    // Another program's lock is honoured before the device is opened:
+    // opening a serial port can already toggle its control lines.
+    if (!checkLockFiles(realPath))
+        return false;
+
+    m_fd = ::open(m_path.constData(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (m_fd < 0) {
+        const int error = errno;
+        m_errorText = error == EBUSY ? inUseText : systemText(error);
+        return false;
+    }
+    struct stat opened{};
+    if (::fstat(m_fd, &opened) != 0 || !S_ISCHR(opened.st_mode) || opened.st_rdev != st.st_rdev) {
+        m_errorText = notSerialText;
+        return false;
+    }
+    m_device = opened.st_rdev;
+    int ptyNumber = 0;
+    if (::ioctl(m_fd, TIOCGPTN, &ptyNumber) == 0) {
+        m_errorText = masterText;
+        return false;
+    }
+    termios tio{};
+    if (::tcgetattr(m_fd, &tio) != 0) {
+        m_errorText = notSerialText;
+        return false;
+    }
+    if (::flock(m_fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK) {
+        m_errorText = inUseText;
+        return false;
+    }
+    if (!createLockFile(realPath))
+        return false;
+
+    if (const int error = applySettings(m_fd, *line)) {
+        m_errorText = systemText(error);
+        return false;
+    }
+    // Other non-root openers are refused while the line is in use.
+    ::ioctl(m_fd, TIOCEXCL);
+    applyModemLines();
+
+    m_readNotifier = std::make_unique<QSocketNotifier>(m_fd, QSocketNotifier::Read);
+    connect(m_readNotifier.get(), &QSocketNotifier::activated, this, &SerialLine::readFromLine);
+    m_writeNotifier = std::make_unique<QSocketNotifier>(m_fd, QSocketNotifier::Write);
+    m_writeNotifier->setEnabled(false);
+    connect(m_writeNotifier.get(), &QSocketNotifier::activated, this, &SerialLine::writeToLine);
     return true;
 }
 
-void SerialLine::send(const QByteArray &data)
+bool SerialLine::checkLockFiles(const QByteArray &realPath)
 {
-    if (!m_port.isOpen() || data.isEmpty())
+    QList<QByteArray> names{lockFileFor(realPath)};
+    // A program that names its lock after the path it was given.
+    const QByteArray byPath = lockFileFor(m_path);
+    if (byPath != names.first())
+        names.append(byPath);
+    for (const QByteArray &name : std::as_const(names)) {
+        const pid_t holder = liveLockHolder(name);
+        // Our own pid in a lock whose device is not locked by flock (checked
+        // after opening) is a left-over of this process.
+        if (holder != 0 && holder != ::getpid()) {
+            m_errorText = inUseText + QStringLiteral(" (process %1)").arg(holder);
+            return false;
+        }
+    }
+    return true;
+}
+
+bool SerialLine::createLockFile(const QByteArray &realPath)
+{
+    if (::access(lockDirectory().constData(), W_OK) != 0)
+        return true; // no lock directory to take part in; flock still holds
+    const QByteArray name = lockFileFor(realPath);
+    QByteArray text = QByteArray::number(::getpid()) + '\n' + processName() + '\n';
+    char host[256] = {};
+    if (::gethostname(host, sizeof host - 1) == 0)
+        text += QByteArray(host) + '\n';
+
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        const int fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0644);
+        if (fd >= 0) {
+            const bool written = ::write(fd, text.constData(), size_t(text.size())) == text.size();
+            ::close(fd);
+            if (!written) {
+                ::unlink(name.constData());
+                m_errorText = systemText(EIO);
+                return false;
+            }
+            m_lockPath = name;
+            return true;
+        }
+        const int error = errno;
+        if (error != EEXIST) {
+            m_errorText = systemText(error);
+            return false;
+        }
+        const pid_t holder = liveLockHolder(name);
+        if (holder != 0 && holder != ::getpid()) {
+            m_errorText = inUseText + QStringLiteral(" (process %1)").arg(holder);
+            return false;
+        }
+        // Stale: its process is gone, or it is a left-over of this one.
+        ::unlink(name.constData());
+    }
+    m_errorText = inUseText;
+    return false;
+}
+
+void SerialLine::removeLockFile()
+{
+    if (m_lockPath.isEmpty())
         return;
-    if (m_port.write(data) != data.size()) {
-        loseDevice(m_port.errorString());
+    ::unlink(m_lockPath.constData());
+    m_lockPath.clear();
+}
+
+void SerialLine::close()
+{
+    if (!isOpen())
+        return;
+    m_lossPending = false;
+    // What is still to send gets a bounded time; never an unbounded
+    // tcdrain() on the event thread.
+    QElapsedTimer clock;
+    clock.start();
+    while (!m_out.isEmpty() && isOpen()) {
+        const qint64 left = CloseDrainMs - clock.elapsed();
+        if (left <= 0)
+            break;
+        pollfd p{m_fd, POLLOUT, 0};
+        if (::poll(&p, 1, int(left)) <= 0)
+            continue;
+        if (p.revents & (POLLHUP | POLLERR | POLLNVAL))
+            break;
+        const ssize_t n = ::write(m_fd, m_out.constData(), size_t(m_out.size()));
+        if (n > 0)
+            m_out.remove(0, n);
+        else if (n < 0 && errno != EAGAIN && errno != EINTR)
+            break;
+    }
+    // Closing may put back the line's earlier settings on some drivers, so
+    // the last command gets the rest of the time to leave the UART.
+    int queued = 0;
+    while (isOpen() && ::ioctl(m_fd, TIOCOUTQ, &queued) == 0 && queued > 0
+           && clock.elapsed() < CloseDrainMs) {
+        const timespec pause{0, 1'000'000};
+        ::nanosleep(&pause, nullptr);
+    }
+    m_errorText.clear();
+    closeLine();
+}
+
+void SerialLine::closeLine()
+{
+    m_readNotifier.reset();
+    m_writeNotifier.reset();
+    m_stallTimer.stop();
+    m_in.clear();
+    m_inHead = 0;
+    m_out.clear();
+    m_stallReported = false;
+    // The lock goes while the descriptor still holds the device: once it is
+    // closed the kernel may hand the same pseudo-terminal number to another
+    // program, which must not find this lock.
+    removeLockFile();
+    if (m_fd >= 0) {
+        ::close(m_fd);
+        m_fd = -1;
+    }
+    m_device = 0;
+}
+
+void SerialLine::send(const QByteArray &bytes)
+{
+    if (!isOpen() || bytes.isEmpty())
+        return;
+    const bool wasWaiting = sendPending();
+    m_out += bytes;
+    if (!wasWaiting)
+        writeToLine();
+}
+
+void SerialLine::writeToLine()
+{
+    while (isOpen() && !m_out.isEmpty()) {
+        const ssize_t n = ::write(m_fd, m_out.constData(), size_t(m_out.size()));
+        if (n > 0) {
+            m_out.remove(0, n);
+            m_stallTimer.stop();
+            m_stallReported = false;
+            continue;
+        }
+        const int error = n < 0 ? errno : EAGAIN;
+        if (error == EINTR)
+            continue;
+        if (error == EAGAIN || !lineIsGone(error))
+            break; // the device is not reading: wait for room
+        loseLine(systemText(error));
         return;
     }
-    // QSerialPort writes from the event loop; the command must leave now.
-    m_port.flush();
+    if (!isOpen())
+        return;
+    m_writeNotifier->setEnabled(!m_out.isEmpty());
+    if (m_out.isEmpty())
+        m_stallTimer.stop();
+    else if (!m_stallTimer.isActive())
+        m_stallTimer.start();
 }
 
-void SerialLine::portReadyRead()
+void SerialLine::readFromLine()
 {
-    if (m_delivering)
-        m_arrivedWhileDelivering = true;
-    scheduleReceive();
+    while (isOpen()) {
+        qsizetype room = ReadChunk;
+        if (m_inBufferSize > 0)
+            room = qMin<qsizetype>(room, m_inBufferSize - bytesWaiting());
+        if (room <= 0)
+            break;
+        if (m_inHead > 0 && m_inHead >= m_in.size() / 2) {
+            m_in.remove(0, m_inHead);
+            m_inHead = 0;
+        }
+        const qsizetype old = m_in.size();
+        m_in.resize(old + room);
+        const ssize_t n = ::read(m_fd, m_in.data() + old, size_t(room));
+        m_in.resize(old + qMax<ssize_t>(n, 0));
+        if (n == room)
+            continue; // more may be waiting
+        if (n > 0)
+            break;
+        const int error = n < 0 ? errno : 0;
+        if (error == EINTR)
+            continue;
+        // Nothing to read: another reader took the bytes, or someone flushed
+        // the line. Only a hang-up or a vanished device is a loss.
+        if (error == EAGAIN || !lineIsGone(error))
+            break;
+        loseLine(n == 0 || error == EIO ? deviceGoneText : systemText(error));
+        return;
+    }
+    updateReadNotifier();
+    scheduleDelivery();
 }
 
-void SerialLine::scheduleReceive()
+bool SerialLine::lineIsGone(int error) const
+{
+    if (!isOpen() || error == EIO || error == ENXIO || error == ENODEV)
+        return true;
+    pollfd p{m_fd, POLLIN | POLLOUT, 0};
+    if (::poll(&p, 1, 0) > 0 && (p.revents & (POLLHUP | POLLNVAL)))
+        return true;
+    struct stat st{};
+    return ::stat(m_path.constData(), &st) != 0 || !S_ISCHR(st.st_mode) || st.st_rdev != m_device;
+}
+
+void SerialLine::updateReadNotifier()
+{
+    if (m_readNotifier)
+        m_readNotifier->setEnabled(m_inBufferSize <= 0 || bytesWaiting() < m_inBufferSize);
+}
+
+void SerialLine::applyModemLines()
+{
+    if (!isOpen())
+        return;
+    // A pseudo-terminal refuses both (ENOTTY); the line stays usable.
+    const int rts = TIOCM_RTS;
+    const int dtr = TIOCM_DTR;
+    ::ioctl(m_fd, m_rts ? TIOCMBIS : TIOCMBIC, &rts);
+    ::ioctl(m_fd, m_dtr ? TIOCMBIS : TIOCMBIC, &dtr);
+}
+
+void SerialLine::scheduleDelivery()
 {
     // While a handler runs (it may spin an event loop of its own) nothing is
     // posted: the running delivery looks again once the handler returns.
-    if (m_receivePending || m_delivering || m_threshold <= 0 || !m_port.isOpen()
-        || m_port.bytesAvailable() < m_threshold)
+    if (m_deliveryPosted || m_delivering || m_receiveThreshold <= 0 || !isOpen()
+        || bytesWaiting() < m_receiveThreshold)
         return;
-    m_receivePending = true;
-    QMetaObject::invokeMethod(this, &SerialLine::deliverReceive, Qt::QueuedConnection);
+    m_deliveryPosted = true;
+    QMetaObject::invokeMethod(this, &SerialLine::deliver, Qt::QueuedConnection);
 }
 
-void SerialLine::deliverReceive()
+void SerialLine::deliver()
 {
-    m_receivePending = false;
-    if (m_threshold <= 0 || !m_port.isOpen()
-        || m_port.bytesAvailable() < m_threshold)
+    m_deliveryPosted = false;
+    if (m_delivering)
         return;
-
-    const qint64 waitingBefore = m_port.bytesAvailable();
-    m_delivering = true;
-    m_arrivedWhileDelivering = false;
-    const QByteArray bytes = m_maxReadSize > 0 ? m_port.read(m_maxReadSize) : m_port.readAll();
+    // Several chunks per turn while bytes wait, but only for a few
+    // milliseconds, so that a click is still answered under a flood.
+    QElapsedTimer clock;
+    clock.start();
     const QPointer<SerialLine> alive(this);
-    emit received(bytes);
+    while (isOpen() && m_receiveThreshold > 0 && clock.nsecsElapsed() < DeliveryBudgetNs) {
+        if (bytesWaiting() < m_receiveThreshold) {
+            // Take what the line has now rather than wait for the next turn.
+            const qint64 before = bytesWaiting();
+            readFromLine();
+            if (!alive || bytesWaiting() == before || bytesWaiting() < m_receiveThreshold)
+                break;
+        }
+        const qsizetype size = m_maxReadSize > 0 ? qMin<qsizetype>(bytesWaiting(), m_maxReadSize)
+                                                 : bytesWaiting();
+        const QByteArray chunk = m_in.mid(m_inHead, size);
+        m_inHead += size;
+        if (m_inHead == m_in.size()) {
+            m_in.resize(0); // keeps the allocation for the next read
+            m_inHead = 0;
+        }
+        updateReadNotifier();
+        m_delivering = true;
+        emit received(chunk);
+        if (!alive)
+            return;
+        m_delivering = false;
+    }
     if (!alive)
         return;
-    m_delivering = false;
-
-    // readyRead only reports bytes new to QSerialPort, so bytes a read left
-    // behind are announced here. A handler that took nothing is not called
-    // again until more arrives, or it would be called in a tight loop.
-    if (m_arrivedWhileDelivering || m_port.bytesAvailable() < waitingBefore)
-        scheduleReceive();
+    scheduleDelivery();
 }
 
-void SerialLine::handleError(QSerialPort::SerialPortError error)
+void SerialLine::loseLine(const QString &reason)
 {
-    // Open failures arrive here too, before the port counts as open.
-    if (!m_port.isOpen())
+    if (!isOpen())
         return;
-    switch (error) {
-    case QSerialPort::ReadError:
-        // A hung-up line (unplugged adapter, closed pseudo-terminal) reads
-        // end-of-file, which QSerialPort reports as a read error with a
-        // left-over errno text, so that text says nothing.
-        loseDevice(deviceGoneText);
-        break;
-    case QSerialPort::ResourceError:
-    case QSerialPort::WriteError:
-        loseDevice(m_port.errorString());
-        break;
-    default:
-        break;
-    }
-}
-
-void SerialLine::loseDevice(const QString &reason)
-{
-    if (!m_port.isOpen())
-        return;
+    closeLine();
     m_errorText = reason;
-    m_port.close();
     if (m_lossPending)
         return;
     m_lossPending = true;
@@ -257,32 +687,4 @@ void SerialLine::loseDevice(const QString &reason)
             emit deviceLost();
         },
         Qt::QueuedConnection);
-}
-
-void SerialLine::close()
-{
-    if (!m_port.isOpen())
-        return;
-    if (m_port.bytesToWrite() > 0)
-        m_port.flush();
-    // The flush may have found the device gone and closed the port already.
-    if (!m_port.isOpen())
-        return;
-    // Closing puts the line's previous settings back at once, which would
-    // change them under the last command byte while a UART still sends it.
-    ::tcdrain(int(m_port.handle()));
-    m_port.close();
-}
-
-bool SerialLine::applySettings()
-{
-    const std::optional<LineSettings> line = parseSettings(m_settings);
-    if (!line)
-        return false;
-    // Each one is tried even when another is refused.
-    const bool baudRate = m_port.setBaudRate(line->baudRate);
-    const bool parity = m_port.setParity(line->parity);
-    const bool dataBits = m_port.setDataBits(line->dataBits);
-    const bool stopBits = m_port.setStopBits(line->stopBits);
-    return baudRate && parity && dataBits && stopBits;
 }

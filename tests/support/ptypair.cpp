@@ -1,10 +1,12 @@
 #include "support/ptypair.h"
 
 #include <QElapsedTimer>
+#include <QFile>
 
 #include <cerrno>
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <pty.h>
 #include <termios.h>
 #include <unistd.h>
@@ -27,6 +29,11 @@ PtyPair::PtyPair()
     m_master = master;
     m_slave = slave;
     m_slavePath = QString::fromLocal8Bit(name);
+    if (m_dir.isValid()) {
+        const QByteArray link = QFile::encodeName(m_dir.path()) + "/line";
+        if (::symlink(name, link.constData()) == 0)
+            m_path = link;
+    }
 }
 
 PtyPair::~PtyPair()
@@ -99,4 +106,13 @@ void PtyPair::closeMaster()
         ::close(m_master);
         m_master = -1;
     }
+}
+
+bool PtyPair::hangUp()
+{
+    if (m_slave < 0) {
+        errno = EBADF;
+        return false;
+    }
+    return ::ioctl(m_slave, TIOCVHANGUP) == 0;
 }

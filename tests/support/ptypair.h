@@ -3,9 +3,12 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QTemporaryDir>
 
 // A pseudo-terminal pair from openpty(): the program under test opens the
-// slave path as its serial device, the test plays the device on the master.
+// slave as its serial device, the test plays the device on the master.
+// path() names the slave by a symlink of its own, so that no two devices
+// ever share a name, even when the kernel reuses a pseudo-terminal number.
 class PtyPair
 {
 public:
@@ -14,9 +17,14 @@ public:
     PtyPair(const PtyPair &) = delete;
     PtyPair &operator=(const PtyPair &) = delete;
 
-    bool isValid() const { return m_master >= 0; }
+    bool isValid() const { return m_master >= 0 && !m_path.isEmpty(); }
+    // The device's own name, /dev/pts/N.
     QString slavePath() const { return m_slavePath; }
+    // A symlink to the slave, unique to this pair.
+    QByteArray path() const { return m_path; }
     int masterFd() const { return m_master; }
+    // The test's own descriptor of the slave: a second reader of the line.
+    int slaveFd() const { return m_slave; }
 
     // Writes all of data to the master (blocking until the kernel took it).
     bool write(const QByteArray &data);
@@ -29,11 +37,16 @@ public:
     // Closes the device end, as when a USB adapter is unplugged. The slave
     // is closed too so that the program's open descriptor sees a hang-up.
     void closeMaster();
+    // Hangs the line up (TIOCVHANGUP), as when a USB adapter's driver goes
+    // away; needs CAP_SYS_ADMIN. False with errno set when refused.
+    bool hangUp();
 
 private:
     int m_master = -1;
     int m_slave = -1; // kept open so writes before the program opens are kept
     QString m_slavePath;
+    QTemporaryDir m_dir;
+    QByteArray m_path;
 };
 
 #endif // PTYPAIR_H

@@ -1,0 +1,225 @@
+// The serial line against a real pseudo-terminal, driven by a script: the
+// device writes runs of various sizes, the owner's event loop turns, the
+// chunk limit, the in-buffer bound and the threshold change, commands go
+// out, and the line hangs up (device end closed, or TIOCVHANGUP) at any
+// point. Checks: every byte the device end accepted is delivered once and
+// in order (all of them without a hang-up, a prefix after one), no chunk is
+// empty or over the chunk limit, no delivery is nested or made from inside
+// a call of the owner's, commands reach the device, and a loss is reported
+// at most once and only after a hang-up.
+//
+// Input: the chunk limit, the in-buffer bound, then operations of one byte
+// each followed by their arguments.
+
+#include "acquisition/serialline.h"
+#include "support/ptypair.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+
+#include <cerrno>
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace {
+
+class Input
+{
+public:
+    Input(const uint8_t *data, size_t size) : m_data(data), m_size(size) {}
+    bool atEnd() const { return m_pos >= m_size; }
+    uint8_t byte() { return m_pos < m_size ? m_data[m_pos++] : 0; }
+    int word() { return byte() | (byte() << 8); }
+
+private:
+    const uint8_t *m_data;
+    size_t m_size;
+    size_t m_pos = 0;
+};
+
+[[noreturn]] void fail(const char *what, int step)
+{
+    std::fprintf(stderr, "fuzz_serialline: %s (operation %d)\n", what, step);
+    std::abort();
+}
+
+char patternByte(qint64 i)
+{
+    return char(quint8(i ^ (i >> 8) ^ (i >> 16) ^ (i >> 24)));
+}
+
+int inBufferFor(uint8_t b)
+{
+    // 0 is no bound; otherwise from a few bytes to 64 KiB.
+    return b == 0 ? 0 : (b < 128 ? b : (b - 127) * 512);
+}
+
+// Runs the event loop until done() or the deadline.
+template <typename Done>
+bool pumpUntil(Done &&done, int ms)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (!done()) {
+        if (clock.elapsed() > ms)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    }
+    return true;
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv)
+{
+    static QCoreApplication app(*argc, *argv);
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+{
+    Input in(data, size);
+    PtyPair pty;
+    if (!pty.isValid())
+        fail("no pseudo-terminal", -1);
+    ::fcntl(pty.masterFd(), F_SETFL, ::fcntl(pty.masterFd(), F_GETFL) | O_NONBLOCK);
+
+    SerialLine line;
+    int maxRead = in.byte() % 200;
+    line.setMaxReadSize(maxRead);
+    line.setInBufferSize(inBufferFor(in.byte()));
+    line.setReceiveThreshold(1);
+    line.setDevicePath(pty.path());
+
+    int step = -1;
+    qint64 written = 0;
+    qint64 delivered = 0;
+    int losses = 0;
+    int depth = 0;
+    bool insideCaller = false;
+    bool hungUp = false;
+    QByteArray commands;
+
+    QObject::connect(&line, &SerialLine::received, &line, [&](const QByteArray &bytes) {
+        if (insideCaller)
+            fail("delivered from inside a call", step);
+        if (depth > 0)
+            fail("nested delivery", step);
+        if (bytes.isEmpty())
+            fail("empty chunk", step);
+        if (maxRead > 0 && bytes.size() > maxRead)
+            fail("chunk over the limit", step);
+        ++depth;
+        for (char c : bytes) {
+            if (delivered >= written || c != patternByte(delivered))
+                fail("a byte lost, doubled, swapped or never sent", step);
+            ++delivered;
+        }
+        --depth;
+    });
+    QObject::connect(&line, &SerialLine::deviceLost, &line, [&] {
+        if (insideCaller)
+            fail("loss reported from inside a call", step);
+        if (!hungUp)
+            fail("loss without a hang-up", step);
+        if (line.isOpen())
+            fail("lost but still open", step);
+        ++losses;
+    });
+    const auto call = [&](auto &&f) {
+        insideCaller = true;
+        f();
+        insideCaller = false;
+    };
+
+    bool opened = false;
+    call([&] { opened = line.open(); });
+    if (!opened) {
+        std::fprintf(stderr, "open: %s\n", qPrintable(line.errorText()));
+        fail("the line did not open", step);
+    }
+
+    char buffer[8192];
+    for (step = 0; !in.atEnd() && step < 200; ++step) {
+        switch (in.byte() % 7) {
+        case 0: { // the device sends a run
+            const int n = (in.word() % sizeof buffer) + 1;
+            if (hungUp)
+                break;
+            for (int i = 0; i < n; ++i)
+                buffer[i] = patternByte(written + i);
+            const ssize_t taken = ::write(pty.masterFd(), buffer, size_t(n));
+            if (taken > 0)
+                written += taken;
+            break;
+        }
+        case 1: { // the owner's event loop turns
+            const int turns = in.byte() % 4 + 1;
+            for (int i = 0; i < turns; ++i)
+                QCoreApplication::processEvents();
+            break;
+        }
+        case 2:
+            maxRead = in.byte() % 200;
+            call([&] { line.setMaxReadSize(maxRead); });
+            break;
+        case 3: {
+            const int bound = inBufferFor(in.byte());
+            call([&] { line.setInBufferSize(bound); });
+            break;
+        }
+        case 4: {
+            const int threshold = in.byte() % 4;
+            call([&] { line.setReceiveThreshold(threshold); });
+            break;
+        }
+        case 5: { // a command
+            const char command = (in.byte() & 1) ? 'o' : 'd';
+            call([&] { line.send(QByteArray(1, command)); });
+            if (!hungUp && line.isOpen())
+                commands += command;
+            break;
+        }
+        case 6: // the line goes away
+            if (hungUp)
+                break;
+            hungUp = true;
+            if ((in.byte() & 1) == 0 || !pty.hangUp())
+                pty.closeMaster();
+            break;
+        }
+    }
+
+    // Whatever waits must come out once someone reads.
+    call([&] { line.setReceiveThreshold(1); });
+    if (!hungUp) {
+        if (!pumpUntil([&] { return delivered == written; }, 10000))
+            fail("bytes the device sent were never delivered", step);
+        QByteArray atDevice;
+        if (!pumpUntil([&] {
+                char b[256];
+                const ssize_t n = ::read(pty.masterFd(), b, sizeof b);
+                if (n > 0)
+                    atDevice.append(b, n);
+                return atDevice.size() >= commands.size();
+            }, 10000))
+            fail("a command never reached the device", step);
+        if (atDevice != commands)
+            fail("the commands arrived changed", step);
+        if (losses != 0 || !line.isOpen())
+            fail("a loss without a hang-up", step);
+    } else {
+        if (!pumpUntil([&] { return losses > 0; }, 10000))
+            fail("a hang-up never reported", step);
+        for (int i = 0; i < 5; ++i)
+            QCoreApplication::processEvents();
+        if (losses != 1)
+            fail("a loss reported more than once", step);
+    }
+    call([&] { line.close(); });
+    return 0;
+}

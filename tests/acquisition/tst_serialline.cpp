@@ -1,0 +1,1229 @@
+#include "acquisition/serialline.h"
+#include "support/ptypair.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QSignalSpy>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTemporaryFile>
+#include <QtTest>
+
+#include <atomic>
+#include <cerrno>
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <termios.h>
+#include <thread>
+#include <unistd.h>
+
+namespace {
+
+constexpr int longWait = 20000;
+
+// Not periodic at any buffer size, so a lost, doubled or swapped chunk shows.
+char patternByte(qint64 i)
+{
+    return char(quint8(i ^ (i >> 8) ^ (i >> 16) ^ (i >> 24)));
+}
+
+QByteArray pattern(qint64 size)
+{
+    QByteArray bytes(size, Qt::Uninitialized);
+    for (qint64 i = 0; i < size; ++i)
+        bytes[i] = patternByte(i);
+    return bytes;
+}
+
+QByteArray allByteValues()
+{
+    QByteArray bytes(256, Qt::Uninitialized);
+    for (int i = 0; i < 256; ++i)
+        bytes[i] = char(i);
+    return bytes;
+}
+
+// Whether every byte of part appears in whole in the same order.
+bool isSubsequence(const QByteArray &part, const QByteArray &whole)
+{
+    qsizetype j = 0;
+    for (qsizetype i = 0; i < part.size(); ++i) {
+        while (j < whole.size() && whole[j] != part[i])
+            ++j;
+        if (j == whole.size())
+            return false;
+        ++j;
+    }
+    return true;
+}
+
+// The start-up configuration of the window.
+void configure(SerialLine &line)
+{
+    line.setRequestToSend(true);
+    line.setDataTerminalReady(true);
+    line.setLineSettings(QStringLiteral("19200,n,8,1"));
+    line.setMaxReadSize(750);
+    line.setReceiveThreshold(1);
+}
+
+// Opens the line. QVERIFY of the result alone would not say why it failed,
+// so the reason goes to the test log.
+bool openLine(SerialLine &line)
+{
+    if (!line.open())
+        qWarning("the line did not open: %s", qPrintable(line.errorText()));
+    return line.isOpen();
+}
+
+termios settingsOf(int fd)
+{
+    termios tio{};
+    if (::tcgetattr(fd, &tio) != 0)
+        qWarning("tcgetattr failed: %s", strerror(errno));
+    return tio;
+}
+
+bool sameSettings(const termios &a, const termios &b)
+{
+    return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_cflag == b.c_cflag
+        && a.c_lflag == b.c_lflag && std::equal(std::begin(a.c_cc), std::end(a.c_cc), std::begin(b.c_cc))
+        && cfgetispeed(&a) == cfgetispeed(&b) && cfgetospeed(&a) == cfgetospeed(&b);
+}
+
+// The lock file other serial programs look for: the device below /dev.
+QByteArray lockFileOf(const PtyPair &pty)
+{
+    QByteArray name = QFile::encodeName(pty.slavePath()).mid(5);
+    name.replace('/', '_');
+    return "/var/lock/LCK.." + name;
+}
+
+QByteArray fileText(const QByteArray &path)
+{
+    QFile file(QFile::decodeName(path));
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// A line set up as the window does it, on a fresh pseudo-terminal's own
+// symlink; the test plays the device on pty.
+struct PtyLine
+{
+    PtyLine()
+    {
+        line.setDevicePath(pty.path());
+        configure(line);
+    }
+    bool open() { return openLine(line); }
+
+    PtyPair pty;
+    SerialLine line;
+};
+
+// Plays the window's intake and records how the bytes came.
+struct Reader
+{
+    QByteArray received;
+    int deliveries = 0;
+    int largest = 0;
+    qint64 mostHeld = 0;
+    int depth = 0;
+    int deepest = 0;
+    bool insideCaller = false;
+    bool calledFromCaller = false;
+
+    // Runs a call of the line's API with the flag up that catches a
+    // delivery made from inside it.
+    template <typename Call>
+    auto guarded(Call &&call)
+    {
+        const bool outer = insideCaller;
+        insideCaller = true;
+        struct Restore
+        {
+            bool &flag;
+            bool value;
+            ~Restore() { flag = value; }
+        } restore{insideCaller, outer};
+        return call();
+    }
+
+    void attach(SerialLine &line)
+    {
+        QObject::connect(&line, &SerialLine::received, &line,
+                         [this, &line](const QByteArray &bytes) { take(line, bytes); });
+    }
+
+    void take(SerialLine &line, const QByteArray &bytes)
+    {
+        if (insideCaller)
+            calledFromCaller = true;
+        deepest = qMax(deepest, ++depth);
+        ++deliveries;
+        largest = qMax(largest, int(bytes.size()));
+        mostHeld = qMax(mostHeld, line.bytesWaiting() + bytes.size());
+        received += bytes;
+        --depth;
+    }
+};
+
+// Writes a long stream from another thread so the test's event loop can
+// take it in meanwhile; gives up when told to stop.
+class FloodSender
+{
+public:
+    FloodSender(int masterFd, QByteArray data)
+        : m_fd(masterFd)
+        , m_data(std::move(data))
+    {
+        ::fcntl(m_fd, F_SETFL, ::fcntl(m_fd, F_GETFL) | O_NONBLOCK);
+        m_thread = std::thread([this] { run(); });
+    }
+    ~FloodSender() { stop(); }
+    void stop()
+    {
+        m_stop = true;
+        if (m_thread.joinable())
+            m_thread.join();
+    }
+    bool finished() const { return m_sent.load() == m_data.size(); }
+
+private:
+    void run()
+    {
+        qsizetype done = 0;
+        while (!m_stop && done < m_data.size()) {
+            const ssize_t n = ::write(m_fd, m_data.constData() + done,
+                                      size_t(qMin<qsizetype>(m_data.size() - done, 65536)));
+            if (n > 0) {
+                done += n;
+                m_sent = done;
+            } else if (n < 0 && errno == EAGAIN) {
+                pollfd p{m_fd, POLLOUT, 0};
+                ::poll(&p, 1, 100);
+            } else if (n < 0 && errno != EINTR) {
+                return;
+            }
+        }
+    }
+
+    int m_fd;
+    QByteArray m_data;
+    std::atomic<bool> m_stop{false};
+    std::atomic<qsizetype> m_sent{0};
+    std::thread m_thread;
+};
+
+// Fills the line towards the device until the device end takes no more, as
+// a device that has stopped reading leaves it.
+bool fillTowardsDevice(const PtyPair &pty)
+{
+    const int fd = pty.slaveFd();
+    const int flags = ::fcntl(fd, F_GETFL);
+    ::fcntl(fd, F_SETFL, flags | O_NONBLOCK);
+    const QByteArray filler(4096, 'f');
+    qsizetype chunk = filler.size();
+    for (;;) {
+        const ssize_t n = ::write(fd, filler.constData(), size_t(chunk));
+        if (n > 0)
+            continue;
+        if (n < 0 && errno != EAGAIN)
+            return false;
+        // Room for a few bytes may remain where a whole chunk did not fit.
+        if (chunk > 1) {
+            chunk = 1;
+            continue;
+        }
+        pollfd p{fd, POLLOUT, 0};
+        if (::poll(&p, 1, 100) == 0)
+            break; // still full after a while: the device really is not reading
+        chunk = filler.size();
+    }
+    ::fcntl(fd, F_SETFL, flags);
+    return true;
+}
+
+// A process of the test's own that stays alive until the end of the scope.
+struct Holder
+{
+    // untilReady: wait for the program to print "ready" (it holds what it
+    // was given by then).
+    bool start(const QString &program, const QStringList &arguments, bool untilReady = false)
+    {
+        process.setProgram(program);
+        process.setArguments(arguments);
+        process.start();
+        if (!process.waitForStarted(longWait))
+            return false;
+        return !untilReady || (process.waitForReadyRead(longWait) && process.readAll().startsWith("ready"));
+    }
+    ~Holder()
+    {
+        process.kill();
+        process.waitForFinished(longWait);
+    }
+    QProcess process;
+};
+
+} // namespace
+
+class TestSerialLine : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void namesTheDevicePathGiven();
+
+    void receivesEveryByteValueUnchanged_data();
+    void receivesEveryByteValueUnchanged();
+    void burstArrivesInBoundedChunksWithoutFurtherData();
+    void floodStaysWithinInBufferWithoutLoss_data();
+    void floodStaysWithinInBufferWithoutLoss();
+
+    void neverDeliversFromInsideCallers();
+    void handlerRunningEventLoopIsNotReentered();
+    void thresholdZeroGivesNoDeliveries();
+
+    void sendsCommandBytesUnchanged();
+    void stopCommandReachesDeviceBeforeClose();
+    void deviceThatDoesNotReadKeepsCommandsAndStalls();
+    void closeWithCommandNotTakenIsBounded();
+
+    void controlLinesOnPseudoTerminalDoNotFailOpen_data();
+    void controlLinesOnPseudoTerminalDoNotFailOpen();
+    void appliesLineSettings_data();
+    void appliesLineSettings();
+    void refusesMalformedSettings_data();
+    void refusesMalformedSettings();
+
+    void openFailureKeepsLineClosedWithReason_data();
+    void openFailureKeepsLineClosedWithReason();
+    void refusesMasterSideUnchanged();
+    void refusesOwnTerminalUnchanged();
+    void namesAreBytes_data();
+    void namesAreBytes();
+
+    void secondOpenOfOneDeviceIsRefused_data();
+    void secondOpenOfOneDeviceIsRefused();
+    void honoursOtherProgramsLocks_data();
+    void honoursOtherProgramsLocks();
+    void ownLockFileLivesWhileOpen();
+
+    void otherReadersOfTheLineAreNoLoss_data();
+    void otherReadersOfTheLineAreNoLoss();
+    void lostDeviceIsReportedOnceAndClosesLine_data();
+    void lostDeviceIsReportedOnceAndClosesLine();
+    void ownerCloseReportsNothing();
+};
+
+void TestSerialLine::namesTheDevicePathGiven()
+{
+    SerialLine line;
+    QCOMPARE(line.devicePath(), QByteArray());
+    const QByteArray path("/dev/ttyUSB0");
+    line.setDevicePath(path);
+    QCOMPARE(line.devicePath(), path);
+    QCOMPARE(line.displayName(), QStringLiteral("/dev/ttyUSB0"));
+    QVERIFY(!line.isOpen());
+}
+
+void TestSerialLine::receivesEveryByteValueUnchanged_data()
+{
+    QTest::addColumn<QString>("settings");
+    QTest::addColumn<int>("maxReadSize");
+
+    QTest::newRow("19200,n,8,1 chunks of 750") << "19200,n,8,1" << 750;
+    QTest::newRow("no chunk limit") << "19200,n,8,1" << 0;
+    QTest::newRow("chunks of one byte") << "19200,n,8,1" << 1;
+    QTest::newRow("even parity") << "9600,e,8,1" << 750;
+    QTest::newRow("odd parity two stop bits") << "115200,o,8,2" << 750;
+}
+
+void TestSerialLine::receivesEveryByteValueUnchanged()
+{
+    QFETCH(QString, settings);
+    QFETCH(int, maxReadSize);
+
+    PtyLine p;
+    QVERIFY(p.pty.isValid());
+    QVERIFY(p.line.setLineSettings(settings));
+    QCOMPARE(p.line.lineSettings(), settings);
+    p.line.setMaxReadSize(maxReadSize);
+    Reader reader;
+    reader.attach(p.line);
+    QVERIFY(p.open());
+
+    // The bytes that a terminal would translate, swallow or echo, twice over.
+    const QByteArray sent = allByteValues() + allByteValues();
+    QVERIFY(p.pty.write(sent));
+    QTRY_COMPARE_WITH_TIMEOUT(reader.received.size(), sent.size(), longWait);
+    QCOMPARE(reader.received, sent);
+    if (maxReadSize > 0)
+        QVERIFY(reader.largest <= maxReadSize);
+    // Nothing came back: no echo at the device end.
+    QCOMPARE(p.pty.readAvailable(), QByteArray());
+}
+
+void TestSerialLine::burstArrivesInBoundedChunksWithoutFurtherData()
+{
+    PtyLine p;
+    QVERIFY(p.pty.isValid());
+    Reader reader;
+    reader.attach(p.line);
+    QVERIFY(p.open());
+
+    // One write and then silence: all of it must come out in chunks with no
+    // further arrival to prompt them.
+    const QByteArray burst = pattern(10000);
+    QVERIFY(p.pty.write(burst));
+    QTRY_COMPARE_WITH_TIMEOUT(reader.received.size(), burst.size(), longWait);
+    QCOMPARE(reader.received, burst);
+    QVERIFY2(reader.largest <= 750, QByteArray::number(reader.largest));
+    QVERIFY2(reader.deliveries >= 14, QByteArray::number(reader.deliveries));
+    QCOMPARE(reader.deepest, 1);
+    QCOMPARE(p.line.bytesWaiting(), 0);
+}
+
+void TestSerialLine::floodStaysWithinInBufferWithoutLoss_data()
+{
+    QTest::addColumn<int>("inBufferSize");
+    QTest::addColumn<int>("maxReadSize");
+    QTest::addColumn<int>("floodSize");
+    QTest::addColumn<bool>("readerPaused");
+
+    // A paused reader (threshold 0) lets the buffer fill to its limit; then
+    // the sender has to wait for room until the reader takes bytes again.
+    QTest::newRow("small buffer, reader paused, chunks of 1") << 4096 << 1 << (256 << 10) << true;
+    QTest::newRow("default buffer, reader paused, chunks of 16") << int(SerialLine::DefaultInBufferSize) << 16
+                                                                 << (3 << 20) << true;
+    QTest::newRow("default buffer, chunks of 750") << int(SerialLine::DefaultInBufferSize) << 750 << (3 << 20)
+                                                   << false;
+}
+
+void TestSerialLine::floodStaysWithinInBufferWithoutLoss()
+{
+    QFETCH(int, inBufferSize);
+    QFETCH(int, maxReadSize);
+    QFETCH(int, floodSize);
+    QFETCH(bool, readerPaused);
+
+    PtyLine p;
+    QVERIFY(p.pty.isValid());
+    QCOMPARE(p.line.inBufferSize(), int(SerialLine::DefaultInBufferSize));
+    p.line.setMaxReadSize(maxReadSize);
+    p.line.setInBufferSize(inBufferSize);
+    if (readerPaused)
+        p.line.setReceiveThreshold(0);
+    Reader reader;
+    reader.attach(p.line);
+    QVERIFY(p.open());
+
+    const QByteArray flood = pattern(floodSize);
+    FloodSender sender(p.pty.masterFd(), flood);
+    if (readerPaused) {
+        QTRY_COMPARE_WITH_TIMEOUT(p.line.bytesWaiting(), qint64(inBufferSize), longWait);
+        // Held at the limit: reading has stopped and the rest waits in the
+        // kernel, with the sender held up.
+        for (int turn = 0; turn < 10; ++turn)
+            QCoreApplication::processEvents();
+        QCOMPARE(p.line.bytesWaiting(), qint64(inBufferSize));
+        QVERIFY(!sender.finished());
+        p.line.setReceiveThreshold(1);
+    }
+    QTRY_COMPARE_WITH_TIMEOUT(reader.received.size(), flood.size(), 120000);
+    QVERIFY(sender.finished());
+    QVERIFY(reader.received == flood);
+    QVERIFY2(reader.mostHeld <= inBufferSize, QByteArray::number(reader.mostHeld));
+    QVERIFY(reader.largest <= maxReadSize);
+}
+
+void TestSerialLine::neverDeliversFromInsideCallers()
+{
+    PtyPair pty;
+    QVERIFY(pty.isValid());
+    // Already waiting when the line opens.
+    const QByteArray early = pattern(2000);
+    QVERIFY(pty.write(early));
+
+    SerialLine line;
+    Reader reader;
+    reader.guarded([&] {
+        line.setDevicePath(pty.path());
+        configure(line);
+    });
+    int sentFromHandler = 0;
+    QObject::connect(&line, &SerialLine::received, &line, [&](const QByteArray &bytes) {
+        reader.take(line, bytes);
+        reader.guarded([&] { line.send("o"); });
+        ++sentFromHandler;
+    });
+
+    QVERIFY2(reader.guarded([&] { return line.open(); }), qPrintable(line.errorText()));
+    QCOMPARE(reader.deliveries, 0);
+    QTRY_COMPARE_WITH_TIMEOUT(reader.received.size(), early.size(), longWait);
+    QCOMPARE(reader.received, early);
+    QCOMPARE(pty.read(sentFromHandler), QByteArray(sentFromHandler, 'o'));
+
+    // Bytes waiting when the threshold comes back on.
+    reader.guarded([&] { line.setReceiveThreshold(0); });
+    QVERIFY(pty.write("xyz"));
+    QTRY_COMPARE_WITH_TIMEOUT(line.bytesWaiting(), 3, longWait);
+    const int before = reader.deliveries;
+    reader.guarded([&] { line.setReceiveThreshold(1); });
+    QCOMPARE(reader.deliveries, before);
+    QTRY_COMPARE_WITH_TIMEOUT(reader.received, early + "xyz", longWait);
+
+    QVERIFY(!reader.calledFromCaller);
+    QCOMPARE(reader.deepest, 1);
+}
+
+void TestSerialLine::handlerRunningEventLoopIsNotReentered()
+{
+    PtyLine p;
+    QVERIFY(p.pty.isValid());
+    QByteArray received;
+    int calls = 0;
+    int depth = 0;
+    int deepest = 0;
+    bool sawMore = false;
+    QObject::connect(&p.line, &SerialLine::received, &p.line, [&](const QByteArray &bytes) {
+        ++calls;
+        deepest = qMax(deepest, ++depth);
+        received += bytes;
+        if (calls == 1) {
+            // Like a modal message box: the handler runs the event loop while
+            // more data arrives, which must wait for the handler's return.
+            p.pty.write("more");
+            QElapsedTimer timer;
+            timer.start();
+            while (p.line.bytesWaiting() < 4 && timer.elapsed() < longWait)
+                QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+            sawMore = p.line.bytesWaiting() == 4;
+        }
+        --depth;
+    });
+    QVERIFY(p.open());
+
+    QVERIFY(p.pty.write("first"));
+    QTRY_COMPARE_WITH_TIMEOUT(received, QByteArray("firstmore"), longWait);
+    QVERIFY(sawMore);
+    QCOMPARE(deepest, 1);
+    QCOMPARE(calls, 2);
+}
+
+void TestSerialLine::thresholdZeroGivesNoDeliveries()
+{
+    PtyLine p;
+    QVERIFY(p.pty.isValid());
+    p.line.setReceiveThreshold(0);
+    QSignalSpy spy(&p.line, &SerialLine::received);
+    QVERIFY(p.open());
+
+    QVERIFY(p.pty.write(pattern(1000)));
+    QTRY_COMPARE_WITH_TIMEOUT(p.line.bytesWaiting(), 1000, longWait);
+    QCoreApplication::processEvents();
+    QCOMPARE(spy.count(), 0);
+
+    // A delivery already on its way is dropped when the threshold goes back
+    // to 0 before it comes.
+    p.line.setReceiveThreshold(1);
+    p.line.setReceiveThreshold(0);
+    QCoreApplication::processEvents();
+    QCOMPARE(spy.count(), 0);
+
+    // A threshold above what waits gives nothing until enough has come,
+    // and then only while that much waits.
+    p.line.setReceiveThreshold(1001);
+    QCoreApplication::processEvents();
+    QCOMPARE(spy.count(), 0);
+    QVERIFY(p.pty.write("!"));
+    QTRY_COMPARE_WITH_TIMEOUT(spy.count(), 1, longWait);
+    QCOMPARE(spy.at(0).at(0).toByteArray(), pattern(750));
+    QCOMPARE(p.line.bytesWaiting(), 251);
+    p.line.setReceiveThreshold(1);
+    QTRY_COMPARE_WITH_TIMEOUT(spy.count(), 2, longWait);
+    QCOMPARE(spy.at(1).at(0).toByteArray(), pattern(1000).mid(750) + "!");
+    QCOMPARE(p.line.bytesWaiting(), 0);
+}
+
+void TestSerialLine::sendsCommandBytesUnchanged()
+{
+    PtyLine p;
+    QVERIFY(p.pty.isValid());
+    QVERIFY(p.open());
+
+    // Each command is on its way as soon as send() returns.
+    p.line.send("o");
+    QVERIFY(!p.line.sendPending());
+    QCOMPARE(p.pty.read(1), QByteArray("o"));
+    p.line.send("d");
+    QCOMPARE(p.pty.read(1), QByteArray("d"));
+
+    // No output processing either (no CR added before LF, no 8th bit lost).
+    const QByteArray all = allByteValues();
+    for (int i = 0; i < all.size(); ++i)
+        p.line.send(all.mid(i, 1));
+    QCOMPARE(p.pty.read(all.size()), all);
+    QCOMPARE(p.pty.readAvailable(), QByteArray());
+}
+
+void TestSerialLine::stopCommandReachesDeviceBeforeClose()
+{
+    PtyLine p;
+    QVERIFY(p.pty.isValid());
+    QSignalSpy lost(&p.line, &SerialLine::deviceLost);
+    QVERIFY(p.open());
+    p.line.send("d");
+    p.line.close();
+    QVERIFY(!p.line.isOpen());
+    QCOMPARE(p.pty.read(1), QByteArray("d"));
+    QCoreApplication::processEvents();
+    QCOMPARE(lost.count(), 0);
+}
+
+void TestSerialLine::deviceThatDoesNotReadKeepsCommandsAndStalls()
+{
+    PtyLine p;
+    QVERIFY(p.pty.isValid());
+    QSignalSpy lost(&p.line, &SerialLine::deviceLost);
+    QSignalSpy stalled(&p.line, &SerialLine::sendStalled);
+    Reader reader;
+    reader.attach(p.line);
+    QVERIFY(p.open());
+    QVERIFY(fillTowardsDevice(p.pty));
+
+    QElapsedTimer clock;
+    clock.start();
+    p.line.send("d");
+    p.line.send("o");
+    p.line.send("d");
+    QVERIFY(p.line.sendPending());
+    QVERIFY(p.line.isOpen());
+    QCoreApplication::processEvents();
+    QCOMPARE(stalled.count(), 0);
+
+    QTRY_COMPARE_WITH_TIMEOUT(stalled.count(), 1, longWait);
+    QVERIFY2(clock.elapsed() >= 1990, QByteArray::number(clock.elapsed()));
+    QVERIFY(p.line.isOpen());
+    QVERIFY(p.line.sendPending());
+    // Reading still works while the commands wait.
+    QVERIFY(p.pty.write("sample"));
+    QTRY_COMPARE_WITH_TIMEOUT(reader.received, QByteArray("sample"), longWait);
+
+    // The device reads again: the filler first, then the commands, once.
+    QByteArray atDevice;
+    QTRY_VERIFY_WITH_TIMEOUT((atDevice += p.pty.readAvailable()).endsWith("dod") && !p.line.sendPending(),
+                             longWait);
+    QCOMPARE(atDevice.count("dod"), 1);
+    QCOMPARE(atDevice.size() - 3, atDevice.count('f'));
+    QCoreApplication::processEvents();
+    QCOMPARE(stalled.count(), 1);
+    QCOMPARE(lost.count(), 0);
+
+    // A new stall is reported anew.
+    QVERIFY(fillTowardsDevice(p.pty));
+    p.line.send("o");
+    QVERIFY(p.line.sendPending());
+    QTRY_COMPARE_WITH_TIMEOUT(stalled.count(), 2, longWait);
+    QCOMPARE(lost.count(), 0);
+}
+
+void TestSerialLine::closeWithCommandNotTakenIsBounded()
+{
+    PtyLine p;
+    QVERIFY(p.pty.isValid());
+    QSignalSpy lost(&p.line, &SerialLine::deviceLost);
+    QVERIFY(p.open());
+    QVERIFY(fillTowardsDevice(p.pty));
+    p.line.send("d");
+    QVERIFY(p.line.sendPending());
+
+    // A device that never reads must not hold the event thread: the close
+    // gives up on the command. The bound checked here is far above the
+    // drain time, only to tell "bounded" from "waits for the device".
+    QElapsedTimer clock;
+    clock.start();
+    p.line.close();
+    QVERIFY2(clock.elapsed() < 5000, QByteArray::number(clock.elapsed()));
+    QVERIFY(!p.line.isOpen());
+    QVERIFY(!p.line.sendPending());
+    QCoreApplication::processEvents();
+    QCOMPARE(lost.count(), 0);
+    // It opens again at once.
+    QVERIFY(p.open());
+}
+
+void TestSerialLine::controlLinesOnPseudoTerminalDoNotFailOpen_data()
+{
+    QTest::addColumn<bool>("rts");
+    QTest::addColumn<bool>("dtr");
+    QTest::addColumn<bool>("whileOpen");
+
+    QTest::newRow("both before open") << true << true << false;
+    QTest::newRow("RTS only") << true << false << false;
+    QTest::newRow("DTR only") << false << true << false;
+    QTest::newRow("both while open") << true << true << true;
+}
+
+void TestSerialLine::controlLinesOnPseudoTerminalDoNotFailOpen()
+{
+    QFETCH(bool, rts);
+    QFETCH(bool, dtr);
+    QFETCH(bool, whileOpen);
+
+    PtyLine p;
+    QVERIFY(p.pty.isValid());
+    p.line.setRequestToSend(rts && !whileOpen);
+    p.line.setDataTerminalReady(dtr && !whileOpen);
+    QSignalSpy lost(&p.line, &SerialLine::deviceLost);
+    Reader reader;
+    reader.attach(p.line);
+
+    QVERIFY(p.open());
+    QCOMPARE(p.line.errorText(), QString());
+    if (whileOpen) {
+        p.line.setRequestToSend(rts);
+        p.line.setDataTerminalReady(dtr);
+        QVERIFY(p.line.isOpen());
+    }
+    QCOMPARE(p.line.requestToSend(), rts);
+    QCOMPARE(p.line.dataTerminalReady(), dtr);
+
+    // Still usable both ways, and nothing counted as lost.
+    p.line.send("d");
+    QCOMPARE(p.pty.read(1), QByteArray("d"));
+    QVERIFY(p.pty.write("sample"));
+    QTRY_COMPARE_WITH_TIMEOUT(reader.received, QByteArray("sample"), longWait);
+    QCOMPARE(lost.count(), 0);
+    QVERIFY(p.line.isOpen());
+}
+
+void TestSerialLine::appliesLineSettings_data()
+{
+    // A pseudo-terminal keeps the speed, the stop bits and the parity kind,
+    // but its driver forces 8 data bits and clears the parity enable, so
+    // those two cannot be seen here.
+    QTest::addColumn<QString>("settings");
+    QTest::addColumn<speed_t>("speed");
+    QTest::addColumn<tcflag_t>("parityKind");
+    QTest::addColumn<bool>("twoStop");
+
+    QTest::newRow("19200,n,8,1") << "19200,n,8,1" << speed_t(B19200) << tcflag_t(0) << false;
+    QTest::newRow("9600,e,7,2") << "9600,e,7,2" << speed_t(B9600) << tcflag_t(0) << true;
+    QTest::newRow("4800,o,6,1") << "4800,o,6,1" << speed_t(B4800) << tcflag_t(PARODD) << false;
+    QTest::newRow("1200,m,5,1.5") << "1200,m,5,1.5" << speed_t(B1200) << tcflag_t(PARODD | CMSPAR) << true;
+    QTest::newRow("115200,S,8,1 spaced") << " 115200 , S , 8 , 1 " << speed_t(B115200) << tcflag_t(CMSPAR)
+                                         << false;
+}
+
+void TestSerialLine::appliesLineSettings()
+{
+    QFETCH(QString, settings);
+    QFETCH(speed_t, speed);
+    QFETCH(tcflag_t, parityKind);
+    QFETCH(bool, twoStop);
+
+    PtyLine p;
+    QVERIFY(p.pty.isValid());
+    QVERIFY(p.line.setLineSettings(settings));
+    QCOMPARE(p.line.lineSettings(), settings);
+    QVERIFY(p.open());
+
+    // Termios requests on the master act on the slave side.
+    const termios tio = settingsOf(p.pty.masterFd());
+    QCOMPARE(cfgetospeed(&tio), speed);
+    QCOMPARE(cfgetispeed(&tio), speed);
+    QCOMPARE(tio.c_cflag & (PARODD | CMSPAR), parityKind);
+    QCOMPARE(bool(tio.c_cflag & CSTOPB), twoStop);
+    // No flow control, no translation, no echo, no parity marks.
+    QCOMPARE(tio.c_cflag & CRTSCTS, tcflag_t(0));
+    QCOMPARE(tio.c_iflag & (IXON | IXOFF | IXANY | ICRNL | INLCR | IGNCR | ISTRIP | PARMRK), tcflag_t(0));
+    QCOMPARE(tio.c_oflag & OPOST, tcflag_t(0));
+    QCOMPARE(tio.c_lflag & (ECHO | ICANON | ISIG | IEXTEN), tcflag_t(0));
+
+    // A change while open applies at once.
+    QVERIFY(p.line.setLineSettings(twoStop ? QStringLiteral("2400,n,8,1") : QStringLiteral("2400,n,8,2")));
+    QVERIFY(p.line.isOpen());
+    const termios changed = settingsOf(p.pty.masterFd());
+    QCOMPARE(cfgetospeed(&changed), speed_t(B2400));
+    QCOMPARE(bool(changed.c_cflag & CSTOPB), !twoStop);
+}
+
+void TestSerialLine::refusesMalformedSettings_data()
+{
+    QTest::addColumn<QString>("settings");
+
+    QTest::newRow("empty") << "";
+    QTest::newRow("three fields") << "19200,n,8";
+    QTest::newRow("five fields") << "19200,n,8,1,1";
+    QTest::newRow("baud not a number") << "fast,n,8,1";
+    QTest::newRow("baud zero") << "0,n,8,1";
+    QTest::newRow("baud no line runs at") << "12345,n,8,1";
+    QTest::newRow("unknown parity") << "19200,x,8,1";
+    QTest::newRow("four data bits") << "19200,n,4,1";
+    QTest::newRow("nine data bits") << "19200,n,9,1";
+    QTest::newRow("three stop bits") << "19200,n,8,3";
+    QTest::newRow("one and a half with 8 data bits") << "19200,n,8,1.5";
+}
+
+void TestSerialLine::refusesMalformedSettings()
+{
+    QFETCH(QString, settings);
+
+    SerialLine line;
+    QVERIFY(line.setLineSettings(QStringLiteral("19200,n,8,1")));
+    QCOMPARE(line.errorText(), QString());
+    QVERIFY(!line.setLineSettings(settings));
+    QCOMPARE(line.lineSettings(), QStringLiteral("19200,n,8,1"));
+    QVERIFY(!line.errorText().isEmpty());
+}
+
+void TestSerialLine::openFailureKeepsLineClosedWithReason_data()
+{
+    QTest::addColumn<QByteArray>("device");
+    QTest::addColumn<QString>("reason");
+
+    QTest::newRow("no path") << QByteArray() << "No such file or directory";
+    QTest::newRow("missing device") << QByteArray("/dev/quorvel-no-such-tty") << "No such file or directory";
+    QTest::newRow("missing directory") << QByteArray("/nonexistent/ttyUSB0") << "No such file or directory";
+    QTest::newRow("name longer than a file name") << ("/dev/" + QByteArray(300, 'x')) << "File name too long";
+    QTest::newRow("regular file") << QByteArray("<file>") << "not a serial device";
+    QTest::newRow("directory") << QByteArray("<dir>") << "not a serial device";
+    QTest::newRow("/dev/null") << QByteArray("/dev/null") << "not a serial device";
+    QTest::newRow("/dev/ptmx") << QByteArray("/dev/ptmx") << "pseudo-terminal master, not a serial line";
+    QTest::newRow("/dev/pts/ptmx") << QByteArray("/dev/pts/ptmx") << "pseudo-terminal master, not a serial line";
+    QTest::newRow("/dev/tty") << QByteArray("/dev/tty") << "this program's own terminal";
+}
+
+void TestSerialLine::openFailureKeepsLineClosedWithReason()
+{
+    QFETCH(QByteArray, device);
+    QFETCH(QString, reason);
+
+    QTemporaryFile file;
+    QTemporaryDir dir;
+    if (device == "<file>") {
+        QVERIFY(file.open());
+        file.write("not a tty");
+        file.flush();
+        device = QFile::encodeName(file.fileName());
+    } else if (device == "<dir>") {
+        QVERIFY(dir.isValid());
+        device = QFile::encodeName(dir.path());
+    }
+
+    SerialLine line;
+    configure(line);
+    line.setDevicePath(device);
+    QSignalSpy lost(&line, &SerialLine::deviceLost);
+    QSignalSpy received(&line, &SerialLine::received);
+    QVERIFY(!line.open());
+    QVERIFY(!line.isOpen());
+    QCOMPARE(line.devicePath(), device);
+    QVERIFY2(line.errorText().contains(reason), qPrintable(line.errorText()));
+
+    // Nothing to write to, and no loss reported for a line that never opened.
+    line.send("d");
+    QVERIFY(!line.sendPending());
+    QCoreApplication::processEvents();
+    QCOMPARE(lost.count(), 0);
+    QCOMPARE(received.count(), 0);
+
+    // A later open of a real device works and clears the reason.
+    PtyPair pty;
+    QVERIFY(pty.isValid());
+    line.setDevicePath(pty.path());
+    QVERIFY(openLine(line));
+    QCOMPARE(line.errorText(), QString());
+}
+
+void TestSerialLine::refusesMasterSideUnchanged()
+{
+    PtyPair pty;
+    QVERIFY(pty.isValid());
+    const termios before = settingsOf(pty.masterFd());
+    SerialLine line;
+    configure(line);
+    line.setDevicePath("/proc/self/fd/" + QByteArray::number(pty.masterFd()));
+    QVERIFY(!line.open());
+    QCOMPARE(line.errorText(), QStringLiteral("pseudo-terminal master, not a serial line"));
+    QVERIFY(sameSettings(settingsOf(pty.masterFd()), before));
+    // The pair still works as it did.
+    const int slave = pty.slaveFd();
+    QCOMPARE(::write(slave, "x", 1), ssize_t(1));
+    QCOMPARE(pty.read(1), QByteArray("x"));
+}
+
+void TestSerialLine::refusesOwnTerminalUnchanged()
+{
+    const int tty = ::open("/dev/tty", O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (tty < 0) {
+        // No terminal here: run this test again in a child that has one.
+        if (qEnvironmentVariableIsSet("QUORVEL_TEST_CHILD"))
+            QFAIL("the child was given no terminal");
+        const QString setsid = QStandardPaths::findExecutable(QStringLiteral("setsid"));
+        if (setsid.isEmpty())
+            QSKIP("no terminal, and no setsid to give a child one");
+        PtyPair terminal;
+        QVERIFY(terminal.isValid());
+        QProcess child;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("QUORVEL_TEST_CHILD"), QStringLiteral("1"));
+        child.setProcessEnvironment(env);
+        child.setStandardInputFile(terminal.slavePath());
+        child.start(setsid, {QStringLiteral("--ctty"), QStringLiteral("--wait"),
+                             QCoreApplication::applicationFilePath(),
+                             QStringLiteral("refusesOwnTerminalUnchanged")});
+        QVERIFY(child.waitForFinished(longWait * 3));
+        const QByteArray log = child.readAllStandardOutput() + child.readAllStandardError();
+        QVERIFY2(child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0, log.constData());
+        QVERIFY2(log.contains("PASS   : TestSerialLine::refusesOwnTerminalUnchanged"), log.constData());
+        return;
+    }
+    // The terminal this program runs on, by its own name.
+    char name[256] = {};
+    QByteArray ownName;
+    struct stat ttySt{};
+    for (int fd = 0; fd <= 2 && ownName.isEmpty(); ++fd)
+        if (::isatty(fd) && ::ttyname_r(fd, name, sizeof name) == 0)
+            ownName = name;
+    const termios before = settingsOf(tty);
+    for (const QByteArray &path : {QByteArray("/dev/tty"), ownName}) {
+        if (path.isEmpty() || ::stat(path.constData(), &ttySt) != 0)
+            continue;
+        SerialLine line;
+        configure(line);
+        line.setDevicePath(path);
+        QVERIFY2(!line.open(), path.constData());
+        QCOMPARE(line.errorText(), QStringLiteral("this program's own terminal"));
+        QVERIFY(sameSettings(settingsOf(tty), before));
+    }
+    QVERIFY(!ownName.isEmpty());
+    ::close(tty);
+}
+
+void TestSerialLine::namesAreBytes_data()
+{
+    QTest::addColumn<QByteArray>("name");
+
+    QTest::newRow("not UTF-8") << QByteArray("line-\xff\xfe-\xc3(");
+    // Too long for a lock file named after it, not for the device's own.
+    QTest::newRow("250 bytes") << QByteArray(250, 'n');
+}
+
+void TestSerialLine::namesAreBytes()
+{
+    QFETCH(QByteArray, name);
+
+    PtyPair pty;
+    QVERIFY(pty.isValid());
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QByteArray path = QFile::encodeName(dir.path()) + '/' + name;
+    QVERIFY2(::symlink(QFile::encodeName(pty.slavePath()).constData(), path.constData()) == 0, strerror(errno));
+    // QTemporaryDir cannot remove a name that is not UTF-8.
+    struct Unlink
+    {
+        QByteArray path;
+        ~Unlink() { ::unlink(path.constData()); }
+    } unlink{path};
+
+    SerialLine line;
+    configure(line);
+    line.setDevicePath(path);
+    QCOMPARE(line.devicePath(), path);
+    QCOMPARE(line.displayName(), QFile::decodeName(path));
+    Reader reader;
+    reader.attach(line);
+    QVERIFY(openLine(line));
+    QVERIFY(pty.write("ok"));
+    QTRY_COMPARE_WITH_TIMEOUT(reader.received, QByteArray("ok"), longWait);
+    line.send("d");
+    QCOMPARE(pty.read(1), QByteArray("d"));
+}
+
+void TestSerialLine::secondOpenOfOneDeviceIsRefused_data()
+{
+    QTest::addColumn<QString>("secondPath");
+
+    QTest::newRow("the same path") << "same";
+    QTest::newRow("the device's own name") << "device";
+    QTest::newRow("another symlink") << "symlink";
+}
+
+void TestSerialLine::secondOpenOfOneDeviceIsRefused()
+{
+    QFETCH(QString, secondPath);
+
+    PtyLine first;
+    QVERIFY(first.pty.isValid());
+    QVERIFY(first.open());
+    QTemporaryDir dir;
+    QByteArray path = first.pty.path();
+    if (secondPath == QLatin1String("device")) {
+        path = QFile::encodeName(first.pty.slavePath());
+    } else if (secondPath == QLatin1String("symlink")) {
+        path = QFile::encodeName(dir.path()) + "/other-name";
+        QVERIFY(::symlink(first.pty.path().constData(), path.constData()) == 0);
+    }
+
+    SerialLine second;
+    configure(second);
+    second.setDevicePath(path);
+    QVERIFY(!second.open());
+    QVERIFY(!second.isOpen());
+    QCOMPARE(second.errorText(), QStringLiteral("in use by another program"));
+
+    // The first one is untouched.
+    first.line.send("d");
+    QCOMPARE(first.pty.read(1), QByteArray("d"));
+    first.line.close();
+    QVERIFY(openLine(second));
+}
+
+void TestSerialLine::honoursOtherProgramsLocks_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<bool>("opens");
+
+    QTest::newRow("lock file of a live process") << "live" << false;
+    QTest::newRow("flock of another process") << "flock" << false;
+    QTest::newRow("lock file of a dead process") << "dead" << true;
+    QTest::newRow("empty lock file") << "empty" << true;
+}
+
+void TestSerialLine::honoursOtherProgramsLocks()
+{
+    QFETCH(QString, kind);
+    QFETCH(bool, opens);
+
+    PtyLine p;
+    QVERIFY(p.pty.isValid());
+    const QByteArray lockFile = lockFileOf(p.pty);
+    QVERIFY2(!QFile::exists(QFile::decodeName(lockFile)), lockFile.constData());
+    struct Cleanup
+    {
+        QByteArray path;
+        ~Cleanup() { ::unlink(path.constData()); }
+    } cleanup{lockFile};
+
+    Holder holder;
+    QByteArray lockText;
+    qint64 pid = 0;
+    if (kind == QLatin1String("live") || kind == QLatin1String("dead")) {
+        // Another serial program writes its pid alone, in ASCII.
+        QVERIFY(holder.start(QStringLiteral("sleep"), {QStringLiteral("600")}));
+        pid = holder.process.processId();
+        if (kind == QLatin1String("dead")) {
+            holder.process.kill();
+            QVERIFY(holder.process.waitForFinished(longWait));
+        }
+        lockText = QByteArray::number(pid).rightJustified(10, ' ') + '\n';
+    } else if (kind == QLatin1String("flock")) {
+        QVERIFY(holder.start(QStringLiteral("flock"),
+                             {QStringLiteral("--exclusive"), QStringLiteral("--no-fork"), QFile::decodeName(p.pty.path()), QStringLiteral("sh"),
+                              QStringLiteral("-c"), QStringLiteral("echo ready; exec sleep 600")},
+                             true));
+    }
+    if (kind != QLatin1String("flock")) {
+        QFile file(QFile::decodeName(lockFile));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(lockText);
+    }
+
+    QSignalSpy lost(&p.line, &SerialLine::deviceLost);
+    QCOMPARE(p.line.open(), opens);
+    if (opens) {
+        QCOMPARE(p.line.errorText(), QString());
+        QCOMPARE(fileText(lockFile).split('\n').first(), QByteArray::number(::getpid()));
+        p.line.close();
+        QVERIFY(!QFile::exists(QFile::decodeName(lockFile)));
+    } else {
+        const QString expected = kind == QLatin1String("live")
+            ? QStringLiteral("in use by another program (process %1)").arg(pid)
+            : QStringLiteral("in use by another program");
+        QCOMPARE(p.line.errorText(), expected);
+        // The other program's lock stays as it was.
+        if (kind == QLatin1String("live"))
+            QCOMPARE(fileText(lockFile), lockText);
+        else
+            QVERIFY(!QFile::exists(QFile::decodeName(lockFile)));
+        // Once the other program lets go, the line opens.
+        holder.process.kill();
+        QVERIFY(holder.process.waitForFinished(longWait));
+        QVERIFY(openLine(p.line));
+    }
+    QCoreApplication::processEvents();
+    QCOMPARE(lost.count(), 0);
+}
+
+void TestSerialLine::ownLockFileLivesWhileOpen()
+{
+    PtyLine p;
+    QVERIFY(p.pty.isValid());
+    const QByteArray lockFile = lockFileOf(p.pty);
+    QVERIFY(p.open());
+    // Named after the device, not the symlink, with this process in it, as
+    // other serial programs and QLockFile read it.
+    const QList<QByteArray> fields = fileText(lockFile).split('\n');
+    QVERIFY2(fields.size() >= 3, lockFile.constData());
+    QCOMPARE(fields[0], QByteArray::number(::getpid()));
+    QCOMPARE(fields[1], QFile::encodeName(QFileInfo(QCoreApplication::applicationFilePath()).fileName()));
+    p.line.close();
+    QVERIFY(!QFile::exists(QFile::decodeName(lockFile)));
+
+    // A lost device takes its lock with it too.
+    QVERIFY(p.open());
+    QVERIFY(QFile::exists(QFile::decodeName(lockFile)));
+    QSignalSpy lost(&p.line, &SerialLine::deviceLost);
+    p.pty.closeMaster();
+    QTRY_COMPARE_WITH_TIMEOUT(lost.count(), 1, longWait);
+    QVERIFY(!QFile::exists(QFile::decodeName(lockFile)));
+}
+
+void TestSerialLine::otherReadersOfTheLineAreNoLoss_data()
+{
+    QTest::addColumn<bool>("flushes");
+
+    QTest::newRow("a second reader takes bytes") << false;
+    QTest::newRow("an outside tcflush drops bytes") << true;
+}
+
+void TestSerialLine::otherReadersOfTheLineAreNoLoss()
+{
+    QFETCH(bool, flushes);
+
+    PtyLine p;
+    QVERIFY(p.pty.isValid());
+    p.line.setMaxReadSize(0);
+    QSignalSpy lost(&p.line, &SerialLine::deviceLost);
+    Reader reader;
+    reader.attach(p.line);
+    QVERIFY(p.open());
+
+    // While a flood comes in, another program takes or drops what it can;
+    // the line sees readiness with nothing left to read.
+    const int slave = p.pty.slaveFd();
+    ::fcntl(slave, F_SETFL, ::fcntl(slave, F_GETFL) | O_NONBLOCK);
+    std::atomic<bool> stop{false};
+    std::atomic<qint64> taken{0};
+    std::thread other([&] {
+        char buffer[4096];
+        while (!stop) {
+            if (flushes) {
+                ::tcflush(slave, TCIFLUSH);
+            } else {
+                const ssize_t n = ::read(slave, buffer, sizeof buffer);
+                if (n > 0)
+                    taken += n;
+            }
+            pollfd pf{slave, POLLIN, 0};
+            ::poll(&pf, 1, 1);
+        }
+    });
+    const QByteArray flood = pattern(512 << 10);
+    FloodSender sender(p.pty.masterFd(), flood);
+    QTRY_VERIFY_WITH_TIMEOUT(sender.finished(), 120000);
+    sender.stop();
+    stop = true;
+    other.join();
+
+    QCoreApplication::processEvents();
+    QCOMPARE(lost.count(), 0);
+    QVERIFY(p.line.isOpen());
+    QVERIFY(isSubsequence(reader.received, flood));
+    if (!flushes)
+        QVERIFY2(taken > 0, "the second reader took nothing: the case was not tried");
+
+    // With the other program gone, everything arrives again.
+    QVERIFY(p.pty.write("after"));
+    QTRY_VERIFY_WITH_TIMEOUT(reader.received.endsWith("after"), longWait);
+    // Each byte went to one reader or the other: none lost, none doubled.
+    if (!flushes)
+        QCOMPARE(reader.received.size() + taken.load(), qint64(flood.size()) + 5);
+    QCOMPARE(lost.count(), 0);
+}
+
+void TestSerialLine::lostDeviceIsReportedOnceAndClosesLine_data()
+{
+    QTest::addColumn<bool>("hangUp");
+    QTest::addColumn<bool>("bySending");
+
+    // Closing the master is what a pseudo-terminal shows; a hang-up is what
+    // an unplugged USB adapter shows (reads give end-of-file for ever).
+    QTest::newRow("device end closed, seen by reading") << false << false;
+    QTest::newRow("device end closed, seen by sending") << false << true;
+    QTest::newRow("line hung up, seen by reading") << true << false;
+    QTest::newRow("line hung up, seen by sending") << true << true;
+}
+
+void TestSerialLine::lostDeviceIsReportedOnceAndClosesLine()
+{
+    QFETCH(bool, hangUp);
+    QFETCH(bool, bySending);
+
+    PtyLine p;
+    QVERIFY(p.pty.isValid());
+    QSignalSpy lost(&p.line, &SerialLine::deviceLost);
+    Reader reader;
+    reader.attach(p.line);
+    QVERIFY(p.open());
+    QVERIFY(p.pty.write("live"));
+    QTRY_COMPARE_WITH_TIMEOUT(reader.received, QByteArray("live"), longWait);
+
+    if (hangUp) {
+        if (!p.pty.hangUp())
+            QSKIP(qPrintable(QStringLiteral("cannot hang up a line here: %1").arg(strerror(errno))));
+    } else {
+        p.pty.closeMaster();
+    }
+
+    if (bySending) {
+        p.line.send("d");
+        QVERIFY(!p.line.isOpen());
+        QCOMPARE(lost.count(), 0); // not from inside the caller
+    }
+    QTRY_COMPARE_WITH_TIMEOUT(lost.count(), 1, longWait);
+    QVERIFY(!p.line.isOpen());
+    QVERIFY(!p.line.errorText().isEmpty());
+    QVERIFY2(!p.line.errorText().contains(QLatin1String("ioctl")), qPrintable(p.line.errorText()));
+    p.line.send("d");
+    QVERIFY(!p.line.sendPending());
+
+    // Re-opening on a new device works, and the old loss stays reported once.
+    PtyPair next;
+    QVERIFY(next.isValid());
+    p.line.setDevicePath(next.path());
+    QVERIFY(openLine(p.line));
+    QVERIFY(next.write("again"));
+    QTRY_COMPARE_WITH_TIMEOUT(reader.received, QByteArray("liveagain"), longWait);
+    p.line.send("d");
+    QCOMPARE(next.read(1), QByteArray("d"));
+    QCoreApplication::processEvents();
+    QCOMPARE(lost.count(), 1);
+    QVERIFY(p.line.isOpen());
+}
+
+void TestSerialLine::ownerCloseReportsNothing()
+{
+    PtyLine p;
+    QVERIFY(p.pty.isValid());
+    QSignalSpy lost(&p.line, &SerialLine::deviceLost);
+    QVERIFY(p.open());
+    p.line.close();
+    QVERIFY(!p.line.isOpen());
+    // The device end going away after the owner closed is no loss either.
+    p.pty.closeMaster();
+    QCoreApplication::processEvents();
+    p.line.close();
+    QCOMPARE(lost.count(), 0);
+    QCOMPARE(p.line.errorText(), QString());
+}
+
+QTEST_GUILESS_MAIN(TestSerialLine)
+#include "tst_serialline.moc"
