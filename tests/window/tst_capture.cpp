@@ -159,17 +159,22 @@ void TestCapture::risingTriggerStartsEachSweepAtTheEdge()
     const QByteArray wave = square(2000, 80, 20, 230, phase);
     QList<std::array<int, 8>> starts;
     const Sweep &sweep = w.form.internals().sweep;
+    int lastPosition = 0;
+    bool captured = false;
     for (qsizetype at = 0; at < wave.size(); at += 50) {
         QVERIFY(w.feed(wave.mid(at, 50)));
-        if (sweep.position() > 16 && sweep.position() <= 116) {
+        if (sweep.position() < lastPosition)
+            captured = false; // a new sweep
+        lastPosition = sweep.position();
+        if (!captured && sweep.position() > 16) {
             std::array<int, 8> first{};
             for (int i = 0; i < 8; ++i)
                 first[std::size_t(i)] = sweep.valueAt(2 * i);
-            if (starts.isEmpty() || starts.last() != first)
-                starts << first;
+            starts << first;
+            captured = true;
         }
     }
-    QVERIFY(starts.size() >= 2);
+    QVERIFY(starts.size() >= 5);
     for (const auto &first : starts) {
         // Each sweep starts on the first high sample after a low one.
         QCOMPARE(first[0], 230);
