@@ -17,7 +17,4 @@ QList<FoundPort> availablePorts();
 // One line for a port: its path, then its description where known.
 QString describePort(const FoundPort &port);
 
-// The live process named by the port's lock file, or 0.
-qint64 lockHolder(const QByteArray &devicePath);
-
 #endif // PORTLIST_H

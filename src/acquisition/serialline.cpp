@@ -688,3 +688,9 @@ void SerialLine::loseLine(const QString &reason)
         },
         Qt::QueuedConnection);
 }
+
+qint64 portHolder(const QByteArray &devicePath)
+{
+    const pid_t holder = liveLockHolder(lockFileFor(devicePath));
+    return holder == ::getpid() ? 0 : holder;
+}

@@ -120,4 +120,8 @@ private:
     QString m_errorText;
 };
 
+// The live process that another serial program's lock file names for this
+// device, or 0.
+qint64 portHolder(const QByteArray &devicePath);
+
 #endif // SERIALLINE_H
