@@ -239,13 +239,13 @@ private slots:
     void help();
 
 private:
-    QString fixture(const char *name) const { return m_dir.filePath(QString::fromLatin1(name)); }
-    QByteArray fixtureBytes(const char *name) const;
+    QString fixture(const QString &name) const { return m_dir.filePath(name); }
+    QByteArray fixtureBytes(const QString &name) const;
 
     QTemporaryDir m_dir;
 };
 
-QByteArray tst_Sim::fixtureBytes(const char *name) const
+QByteArray tst_Sim::fixtureBytes(const QString &name) const
 {
     QFile file(fixture(name));
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
@@ -259,7 +259,7 @@ void tst_Sim::initTestCase()
     // large one outlasts any pause at full speed, the small one wraps often.
     QVERIFY(m_dir.isValid());
     std::mt19937 random(5);
-    auto write = [&](const char *name, int size) {
+    auto write = [&](const QString &name, int size) {
         QByteArray bytes(size, Qt::Uninitialized);
         for (char &c : bytes)
             c = char(random() & 0xFF);
@@ -570,16 +570,16 @@ void tst_Sim::replayBytes()
     QFETCH(QString, file);
     QFETCH(int, length);
 
-    const QByteArray bytes = fixtureBytes(qPrintable(file));
+    const QByteArray bytes = fixtureBytes(file);
     QVERIFY(!bytes.isEmpty());
-    SimProcess sim(arguments + QStringList{"--replay", fixture(qPrintable(file))});
+    SimProcess sim(arguments + QStringList{"--replay", fixture(file)});
     QVERIFY(sim.start());
     QCOMPARE(sim.readFor(300).size(), 0);
     QVERIFY(sim.send("o"));
     const QByteArray data = sim.readAtLeast(length, 10000);
     QVERIFY2(data.size() >= length, qPrintable(QString::number(data.size())));
     QCOMPARE(data.left(length), cycle(bytes, length));
-    QTRY_VERIFY_WITH_TIMEOUT(sim.log().contains(QString("%1 (%2 bytes)").arg(fixture(qPrintable(file))).arg(bytes.size())), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(sim.log().contains(QString("%1 (%2 bytes)").arg(fixture(file)).arg(bytes.size())), 5000);
 }
 
 // "d" pauses the file and "o" goes on with the first byte not yet sent, also
@@ -599,9 +599,9 @@ void tst_Sim::replayPauseResume()
     QFETCH(QStringList, arguments);
     QFETCH(QString, file);
 
-    const QByteArray bytes = fixtureBytes(qPrintable(file));
+    const QByteArray bytes = fixtureBytes(file);
     QVERIFY(!bytes.isEmpty());
-    SimProcess sim(arguments + QStringList{"--replay", fixture(qPrintable(file))});
+    SimProcess sim(arguments + QStringList{"--replay", fixture(file)});
     QVERIFY(sim.start());
 
     QByteArray data;
@@ -668,13 +668,13 @@ void tst_Sim::replayUnreadable()
     QFETCH(QString, reason);
 
     QProcess process;
-    process.start(simulatorPath(), {"--replay", m_dir.filePath(file)});
+    process.start(simulatorPath(), {"--replay", fixture(file)});
     QVERIFY(process.waitForFinished(5000));
     QCOMPARE(process.exitStatus(), QProcess::NormalExit);
     QCOMPARE(process.exitCode(), 1);
     QVERIFY(process.readAllStandardOutput().isEmpty());
     QCOMPARE(QString::fromLocal8Bit(process.readAllStandardError()),
-             QString("quorvel-sim: cannot read %1: %2\n").arg(m_dir.filePath(file), reason));
+             QString("quorvel-sim: cannot read %1: %2\n").arg(fixture(file), reason));
 }
 
 void tst_Sim::linkAndSignals_data()

@@ -135,7 +135,12 @@ std::string parseArguments(int argc, char **argv, Options &options)
         if (name == "--help" || name == "--version" || name == "--once") {
             if (value)
                 return name + " takes no value";
-            (name == "--help" ? options.help : name == "--version" ? options.version : options.once) = true;
+            if (name == "--help")
+                options.help = true;
+            else if (name == "--version")
+                options.version = true;
+            else
+                options.once = true;
             continue;
         }
         const bool waveOption = name == "--wave" || name == "--period" || name == "--vpp"
@@ -180,10 +185,14 @@ std::string parseArguments(int argc, char **argv, Options &options)
             if (!rate)
                 return bad + " (bytes per second, 0 for as fast as possible)";
             options.rate = *rate;
-        } else if (name == "--link" || name == "--replay") {
+        } else if (name == "--link") {
             if (value->empty())
                 return bad;
-            (name == "--link" ? options.link : options.replay) = *value;
+            options.link = *value;
+        } else if (name == "--replay") {
+            if (value->empty())
+                return bad;
+            options.replay = *value;
         }
     }
     if (!options.replay.empty() && options.waveGiven)
