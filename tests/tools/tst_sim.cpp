@@ -11,7 +11,11 @@
 #include <QtTest>
 
 #include <algorithm>
+#include <cerrno>
 #include <csignal>
+#include <cstring>
+#include <optional>
+#include <random>
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/ioctl.h>
@@ -113,13 +117,21 @@ public:
     // went quiet within timeoutMs.
     bool drain(int quietMs, int timeoutMs = 5000)
     {
+        return readUntilQuiet(quietMs, timeoutMs).has_value();
+    }
+
+    std::optional<QByteArray> readUntilQuiet(int quietMs, int timeoutMs = 5000)
+    {
+        QByteArray result;
         QElapsedTimer total;
         total.start();
         while (total.elapsed() < timeoutMs) {
-            if (readFor(quietMs).isEmpty())
-                return true;
+            const QByteArray more = readFor(quietMs);
+            if (more.isEmpty())
+                return result;
+            result += more;
         }
-        return false;
+        return std::nullopt;
     }
 
     // Bytes the simulator has written that nobody has read yet.
@@ -153,6 +165,30 @@ private:
     int m_fd = -1;
 };
 
+// length bytes of file played over and over.
+QByteArray cycle(const QByteArray &file, qsizetype length)
+{
+    QByteArray result;
+    while (result.size() < length)
+        result += file;
+    return result.left(length);
+}
+
+// The version the build was configured with, as CMake keeps it.
+QString configuredVersion()
+{
+    QFile cache(qEnvironmentVariable("QUORVEL_BUILD_DIR") + QStringLiteral("/CMakeCache.txt"));
+    if (!cache.open(QIODevice::ReadOnly | QIODevice::Text))
+        return {};
+    const QByteArray key = "CMAKE_PROJECT_VERSION:STATIC=";
+    while (!cache.atEnd()) {
+        const QByteArray line = cache.readLine().trimmed();
+        if (line.startsWith(key))
+            return QString::fromUtf8(line.mid(key.size()));
+    }
+    return {};
+}
+
 // User plus system CPU time of a process so far.
 double cpuSeconds(qint64 pid)
 {
@@ -180,22 +216,68 @@ private slots:
     void sleepsBetweenEvents();
     void pacing_data();
     void pacing();
+    void fastestRate_data();
     void fastestRate();
     void periodicWaves_data();
     void periodicWaves();
     void noise_data();
     void noise();
+    void replayBytes_data();
+    void replayBytes();
+    void replayPauseResume_data();
+    void replayPauseResume();
+    void replayOnce_data();
+    void replayOnce();
+    void replayUnreadable_data();
+    void replayUnreadable();
     void linkAndSignals_data();
     void linkAndSignals();
     void linkRefusesOtherFiles();
     void badArguments_data();
     void badArguments();
+    void version();
     void help();
+
+private:
+    QString fixture(const QString &name) const { return m_dir.filePath(name); }
+    QByteArray fixtureBytes(const QString &name) const;
+
+    QTemporaryDir m_dir;
 };
+
+QByteArray tst_Sim::fixtureBytes(const QString &name) const
+{
+    QFile file(fixture(name));
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
 
 void tst_Sim::initTestCase()
 {
     QVERIFY2(QFileInfo(simulatorPath()).isExecutable(), qPrintable(simulatorPath()));
+
+    // Replay files: random bytes (fixed seed) that hold every value; the
+    // large one outlasts any pause at full speed, the small one wraps often.
+    QVERIFY(m_dir.isValid());
+    std::mt19937 random(5);
+    auto write = [&](const QString &name, int size) {
+        QByteArray bytes(size, Qt::Uninitialized);
+        for (char &c : bytes)
+            c = char(random() & 0xFF);
+        QFile file(fixture(name));
+        return file.open(QIODevice::WriteOnly) && file.write(bytes) == size;
+    };
+    QVERIFY(write("all-values.bin", 5000));
+    QVERIFY(write("large.bin", 1000000));
+    QVERIFY(write("small.bin", 300));
+    QFile empty(fixture("empty.bin"));
+    QVERIFY(empty.open(QIODevice::WriteOnly));
+    empty.close();
+    QVERIFY(QDir(m_dir.path()).mkdir("directory"));
+
+    QSet<int> values;
+    for (char c : fixtureBytes("all-values.bin"))
+        values.insert(quint8(c));
+    QCOMPARE(values.size(), 256);
 }
 
 void tst_Sim::commandProtocol()
@@ -267,6 +349,8 @@ void tst_Sim::sleepsBetweenEvents_data()
     QTest::newRow("stopped, port closed") << QStringList() << false << false;
     QTest::newRow("streaming at line rate") << QStringList() << true << true;
     QTest::newRow("fastest into a closed port") << QStringList{"--rate", "0"} << true << false;
+    QTest::newRow("single replay played out")
+            << QStringList{"--replay", fixture("all-values.bin"), "--once", "--rate", "0"} << true << true;
 }
 
 void tst_Sim::sleepsBetweenEvents()
@@ -304,6 +388,9 @@ void tst_Sim::pacing_data()
     QTest::newRow("default line rate") << QStringList() << 1920.0;
     QTest::newRow("--rate 5000") << QStringList{"--rate", "5000"} << 5000.0;
     QTest::newRow("--rate 300") << QStringList{"--rate", "300"} << 300.0;
+    QTest::newRow("--rate 100000") << QStringList{"--rate", "100000"} << 100000.0;
+    QTest::newRow("--rate 1000000") << QStringList{"--rate", "1000000"} << 1000000.0;
+    QTest::newRow("replay at line rate") << QStringList{"--replay", fixture("all-values.bin")} << 1920.0;
 }
 
 void tst_Sim::pacing()
@@ -329,9 +416,19 @@ void tst_Sim::pacing()
              qPrintable(QString::number(tenth.size())));
 }
 
+void tst_Sim::fastestRate_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+
+    QTest::newRow("wave") << QStringList();
+    QTest::newRow("replay") << QStringList{"--replay", fixture("small.bin")};
+}
+
 void tst_Sim::fastestRate()
 {
-    SimProcess sim({"--rate", "0"});
+    QFETCH(QStringList, arguments);
+
+    SimProcess sim(arguments + QStringList{"--rate", "0"});
     QVERIFY(sim.start());
     QVERIFY(sim.send("o"));
     QVERIFY(!sim.readAtLeast(1).isEmpty());
@@ -455,6 +552,131 @@ void tst_Sim::noise()
     QVERIFY(capture("8") != data);
 }
 
+void tst_Sim::replayBytes_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<int>("length");
+
+    QTest::newRow("fastest, three plays and a bit") << QStringList{"--rate", "0"} << "all-values.bin" << 15123;
+    QTest::newRow("paced, packets across the file") << QStringList{"--rate", "20000"} << "all-values.bin" << 7000;
+    QTest::newRow("line rate, wrapping") << QStringList() << "small.bin" << 700;
+}
+
+// Every byte value goes out unchanged, in order, and the file starts over.
+void tst_Sim::replayBytes()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, file);
+    QFETCH(int, length);
+
+    const QByteArray bytes = fixtureBytes(file);
+    QVERIFY(!bytes.isEmpty());
+    SimProcess sim(arguments + QStringList{"--replay", fixture(file)});
+    QVERIFY(sim.start());
+    QCOMPARE(sim.readFor(300).size(), 0);
+    QVERIFY(sim.send("o"));
+    const QByteArray data = sim.readAtLeast(length, 10000);
+    QVERIFY2(data.size() >= length, qPrintable(QString::number(data.size())));
+    QCOMPARE(data.left(length), cycle(bytes, length));
+    QTRY_VERIFY_WITH_TIMEOUT(sim.log().contains(QString("%1 (%2 bytes)").arg(fixture(file)).arg(bytes.size())), 5000);
+}
+
+// "d" pauses the file and "o" goes on with the first byte not yet sent, also
+// when the stop finds the terminal full and bytes are still waiting to go.
+void tst_Sim::replayPauseResume_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QString>("file");
+
+    QTest::newRow("fastest, large file") << QStringList{"--rate", "0"} << "large.bin";
+    QTest::newRow("fastest, small file wrapping") << QStringList{"--rate", "0"} << "small.bin";
+    QTest::newRow("paced") << QStringList{"--rate", "20000"} << "all-values.bin";
+}
+
+void tst_Sim::replayPauseResume()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, file);
+
+    const QByteArray bytes = fixtureBytes(file);
+    QVERIFY(!bytes.isEmpty());
+    SimProcess sim(arguments + QStringList{"--replay", fixture(file)});
+    QVERIFY(sim.start());
+
+    QByteArray data;
+    for (int pause = 1; pause <= 3; ++pause) {
+        QVERIFY(sim.send("o"));
+        data += sim.readAtLeast(1000);
+        // At full speed the terminal fills while nobody reads.
+        QTRY_VERIFY_WITH_TIMEOUT(sim.queued() > 0, 5000);
+        QVERIFY(sim.send("d"));
+        QTRY_COMPARE_WITH_TIMEOUT(sim.log().count("received 'd': stop"), pause, 5000);
+        const auto rest = sim.readUntilQuiet(300);
+        QVERIFY(rest);
+        data += *rest;
+        QVERIFY(data.size() >= 1000 * pause);
+    }
+    QVERIFY(sim.send("o"));
+    data += sim.readAtLeast(1000);
+    QCOMPARE(data, cycle(bytes, data.size()));
+}
+
+void tst_Sim::replayOnce_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+
+    QTest::newRow("fastest") << QStringList{"--rate", "0"};
+    QTest::newRow("paced") << QStringList{"--rate", "20000"};
+}
+
+// The file once, then nothing more: not after a stop and a start either.
+void tst_Sim::replayOnce()
+{
+    QFETCH(QStringList, arguments);
+
+    const QByteArray bytes = fixtureBytes("all-values.bin");
+    SimProcess sim(arguments + QStringList{"--replay", fixture("all-values.bin"), "--once"});
+    QVERIFY(sim.start());
+    QVERIFY(sim.send("o"));
+    const auto data = sim.readUntilQuiet(300, 10000);
+    QVERIFY(data);
+    QCOMPARE(*data, bytes);
+    QTRY_VERIFY_WITH_TIMEOUT(sim.log().contains(QString("end of %1").arg(fixture("all-values.bin"))), 5000);
+
+    QVERIFY(sim.send("d"));
+    QVERIFY(sim.send("o"));
+    QTRY_COMPARE_WITH_TIMEOUT(sim.log().count("received 'o': start"), 2, 5000);
+    QCOMPARE(sim.readFor(300).size(), 0);
+    QCOMPARE(sim.process().state(), QProcess::Running);
+}
+
+void tst_Sim::replayUnreadable_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QString>("reason");
+
+    QTest::newRow("missing") << "no-such-file.bin" << QString::fromLocal8Bit(std::strerror(ENOENT));
+    QTest::newRow("directory") << "directory" << QString::fromLocal8Bit(std::strerror(EISDIR));
+    QTest::newRow("empty") << "empty.bin" << "file is empty";
+}
+
+// One line with the path and why, status 1, and no terminal.
+void tst_Sim::replayUnreadable()
+{
+    QFETCH(QString, file);
+    QFETCH(QString, reason);
+
+    QProcess process;
+    process.start(simulatorPath(), {"--replay", fixture(file)});
+    QVERIFY(process.waitForFinished(5000));
+    QCOMPARE(process.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(process.exitCode(), 1);
+    QVERIFY(process.readAllStandardOutput().isEmpty());
+    QCOMPARE(QString::fromLocal8Bit(process.readAllStandardError()),
+             QString("quorvel-sim: cannot read %1: %2\n").arg(fixture(file), reason));
+}
+
 void tst_Sim::linkAndSignals_data()
 {
     QTest::addColumn<bool>("staleLink");
@@ -532,6 +754,12 @@ void tst_Sim::badArguments_data()
     QTest::newRow("negative seed") << QStringList{"--seed", "-1"};
     QTest::newRow("missing value") << QStringList{"--wave", "saw", "--rate"};
     QTest::newRow("empty link") << QStringList{"--link="};
+    QTest::newRow("replay without a file") << QStringList{"--replay"};
+    QTest::newRow("empty replay path") << QStringList{"--replay="};
+    QTest::newRow("replay with a wave option") << QStringList{"--replay", "x.bin", "--period", "20"};
+    QTest::newRow("once without replay") << QStringList{"--once"};
+    QTest::newRow("once with a value") << QStringList{"--replay", "x.bin", "--once=yes"};
+    QTest::newRow("version with a value") << QStringList{"--version=2"};
 }
 
 void tst_Sim::badArguments()
@@ -547,6 +775,19 @@ void tst_Sim::badArguments()
     QVERIFY(process.readAllStandardError().startsWith("quorvel-sim: "));
 }
 
+void tst_Sim::version()
+{
+    const QString expected = configuredVersion();
+    QVERIFY(!expected.isEmpty());
+
+    QProcess process;
+    process.start(simulatorPath(), {"--version"});
+    QVERIFY(process.waitForFinished(5000));
+    QCOMPARE(process.exitCode(), 0);
+    QCOMPARE(QString::fromLocal8Bit(process.readAllStandardOutput()), "quorvel-sim " + expected + "\n");
+    QVERIFY(process.readAllStandardError().isEmpty());
+}
+
 void tst_Sim::help()
 {
     QProcess process;
@@ -554,7 +795,8 @@ void tst_Sim::help()
     QVERIFY(process.waitForFinished(5000));
     QCOMPARE(process.exitCode(), 0);
     const QByteArray text = process.readAllStandardOutput();
-    for (const char *option : {"--wave", "--period", "--vpp", "--offset", "--seed", "--rate", "--link", "--help"})
+    for (const char *option : {"--wave", "--period", "--vpp", "--offset", "--seed", "--rate", "--replay",
+                               "--once", "--link", "--version", "--help"})
         QVERIFY2(text.contains(option), option);
     for (const char *wave : {"sine", "square", "triangle", "saw", "noise"})
         QVERIFY2(text.contains(wave), wave);

@@ -1,6 +1,7 @@
 // quorvel-sim: plays the sampling device at the far end of a pseudo-terminal,
 // so the oscilloscope can be run and tested without the hardware.
 
+#include "replay.h"
 #include "waveform.h"
 
 #include "acquisition/protocol.h"
@@ -10,6 +11,7 @@
 #include <chrono>
 #include <cmath>
 #include <csignal>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -17,6 +19,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include <fcntl.h>
@@ -26,13 +29,19 @@
 #include <termios.h>
 #include <unistd.h>
 
+#ifndef QUORVEL_VERSION
+#error "QUORVEL_VERSION must name the project version (the build passes it in)"
+#endif
+
 namespace {
 
 using Clock = std::chrono::steady_clock;
 
 // 19200 baud, 8 data bits, no parity, 1 stop bit: ten bit times per byte.
 constexpr long LineRate = 1920;
-constexpr auto ChunkInterval = std::chrono::milliseconds(10);
+// Paced bytes go out in packets, one every interval, each with what the
+// clock owes by then (19 or 20 bytes at the line rate).
+constexpr auto PacketInterval = std::chrono::milliseconds(10);
 constexpr std::size_t FastChunk = 4096;
 
 constexpr int ExitOk = 0;
@@ -42,9 +51,13 @@ constexpr int ExitUsage = 2;
 struct Options
 {
     WaveSettings wave;
+    bool waveGiven = false;
     long rate = LineRate;
     std::string link;
+    std::string replay;
+    bool once = false;
     bool help = false;
+    bool version = false;
 };
 
 void printUsage(std::FILE *out)
@@ -69,15 +82,20 @@ Options:
                     start replays the same noise
   --rate BYTES      bytes per second (default 1920, the 19200 baud 8N1 line);
                     0 sends as fast as the terminal takes them
+  --replay FILE     send FILE's bytes instead of a wave: from its start at the
+                    first "%s", paused by "%s" and resumed where it paused by
+                    "%s", starting over at its end; not with the wave options
+  --once            with --replay: stop sending at the end of FILE
   --link PATH       also make PATH a symbolic link to the terminal (replaces
                     an old symbolic link, never another file); removed on exit
+  --version         show the version
   --help            show this help
 
 The default draws four cycles of 0.5..4.5 V (samples 26..230) across the
 oscilloscope's start-up sweep of 200 samples, inside its 250 vertical span.
 Every start begins a cycle at phase 0.
 )",
-                 StartCode, StopCode);
+                 StartCode, StopCode, StartCode, StopCode, StartCode);
 }
 
 std::optional<long> parseInteger(const std::string &text, long min, long max)
@@ -114,14 +132,21 @@ std::string parseArguments(int argc, char **argv, Options &options)
             value = name.substr(eq + 1);
             name.resize(eq);
         }
-        if (name == "--help") {
+        if (name == "--help" || name == "--version" || name == "--once") {
             if (value)
-                return "--help takes no value";
-            options.help = true;
+                return name + " takes no value";
+            if (name == "--help")
+                options.help = true;
+            else if (name == "--version")
+                options.version = true;
+            else
+                options.once = true;
             continue;
         }
-        const bool known = name == "--wave" || name == "--period" || name == "--vpp"
-                || name == "--offset" || name == "--seed" || name == "--rate" || name == "--link";
+        const bool waveOption = name == "--wave" || name == "--period" || name == "--vpp"
+                || name == "--offset" || name == "--seed";
+        options.waveGiven = options.waveGiven || waveOption;
+        const bool known = waveOption || name == "--rate" || name == "--link" || name == "--replay";
         if (!known)
             return "unknown argument '" + name + "'";
         if (!value) {
@@ -164,8 +189,16 @@ std::string parseArguments(int argc, char **argv, Options &options)
             if (value->empty())
                 return bad;
             options.link = *value;
+        } else if (name == "--replay") {
+            if (value->empty())
+                return bad;
+            options.replay = *value;
         }
     }
+    if (!options.replay.empty() && options.waveGiven)
+        return "--replay sends a file, not a wave: drop the wave options";
+    if (options.once && options.replay.empty())
+        return "--once needs --replay";
     return {};
 }
 
@@ -206,8 +239,9 @@ void makeRaw(int fd)
 class Simulator
 {
 public:
-    explicit Simulator(const Options &options)
-        : m_options(options), m_generator(options.wave)
+    // With replay bytes, they are sent instead of the wave.
+    Simulator(const Options &options, std::optional<Replay> replay)
+        : m_options(options), m_generator(options.wave), m_replay(std::move(replay))
     {
     }
 
@@ -246,9 +280,13 @@ public:
 
     int run()
     {
-        std::fprintf(stderr, "quorvel-sim: serving %s: %s, period %d, %g Vpp, offset %g V, ",
-                     m_slavePath.c_str(), waveName(m_options.wave.wave), m_options.wave.period,
-                     m_options.wave.vpp, m_options.wave.offset);
+        if (m_replay)
+            std::fprintf(stderr, "quorvel-sim: serving %s: %s (%zu bytes)%s, ", m_slavePath.c_str(),
+                         m_options.replay.c_str(), m_replay->size(), m_options.once ? " once" : "");
+        else
+            std::fprintf(stderr, "quorvel-sim: serving %s: %s, period %d, %g Vpp, offset %g V, ",
+                         m_slavePath.c_str(), waveName(m_options.wave.wave), m_options.wave.period,
+                         m_options.wave.vpp, m_options.wave.offset);
         if (m_options.rate > 0)
             std::fprintf(stderr, "%ld bytes/s\n", m_options.rate);
         else
@@ -257,13 +295,13 @@ public:
         for (;;) {
             pollfd fds[2] = {{signalPipe[0], POLLIN, 0}, {m_master, POLLIN, 0}};
             int timeout = -1;
-            if (m_streaming) {
+            if (m_streaming && !exhausted()) {
                 // A full terminal (nobody reading) is only watched, never waited
                 // on, so commands and signals keep being served.
                 if (m_options.rate == 0 || m_blocked)
                     fds[1].events |= POLLOUT;
                 if (m_options.rate > 0)
-                    timeout = millisecondsUntil(m_nextChunk);
+                    timeout = millisecondsUntil(m_nextPacket);
             }
             if (::poll(fds, 2, timeout) < 0 && errno != EINTR) {
                 std::fprintf(stderr, "quorvel-sim: poll: %s\n", std::strerror(errno));
@@ -284,7 +322,7 @@ public:
             }
             if ((fds[1].revents & POLLIN) && !readCommands())
                 return ExitFailure;
-            if (m_streaming && !stream(fds[1].revents & POLLOUT))
+            if (m_streaming && !exhausted() && !stream(fds[1].revents & POLLOUT))
                 return ExitFailure;
         }
     }
@@ -352,8 +390,7 @@ private:
         } else if (byte == static_cast<unsigned char>(StopCode[0])) {
             std::fprintf(stderr, "quorvel-sim: received '%s': stop%s\n", StopCode,
                          m_streaming ? "" : " (not sampling)");
-            m_streaming = false;
-            m_pending.clear();
+            stop();
         } else if (byte >= 0x20 && byte < 0x7f) {
             std::fprintf(stderr, "quorvel-sim: ignored byte 0x%02X ('%c')\n", byte, byte);
         } else {
@@ -361,25 +398,51 @@ private:
         }
     }
 
+    // A wave starts over at every start; a replay goes on where it paused.
     void start()
     {
         m_streaming = true;
         m_blocked = false;
-        m_generator.reset();
+        if (!m_replay)
+            m_generator.reset();
         m_pending.clear();
-        m_credit = 0.0;
-        m_lastChunk = Clock::now();
-        m_nextChunk = m_lastChunk + ChunkInterval;
+        m_paceStart = Clock::now();
+        m_paced = 0;
+        m_nextPacket = m_paceStart + PacketInterval;
     }
+
+    void stop()
+    {
+        m_streaming = false;
+        if (m_replay)
+            m_replay->unread(m_pending.size());
+        m_pending.clear();
+    }
+
+    // Takes up to count more bytes from the wave or the file.
+    void fill(std::size_t count)
+    {
+        if (!m_replay) {
+            m_generator.append(m_pending, count);
+            return;
+        }
+        const bool wasFinished = m_replay->finished();
+        m_replay->append(m_pending, count);
+        if (m_replay->finished() && !wasFinished)
+            std::fprintf(stderr, "quorvel-sim: end of %s, sending no more\n", m_options.replay.c_str());
+    }
+
+    // A single replay that has sent its last byte has nothing to wait for.
+    bool exhausted() const { return m_replay && m_replay->finished() && m_pending.empty(); }
 
     bool stream(bool writable)
     {
         if (m_options.rate == 0) {
             // Refill and write until the terminal is full; bounded so that a
             // fast reader cannot starve commands and signals.
-            for (int round = 0; round < 64; ++round) {
+            for (int round = 0; round < 64 && !exhausted(); ++round) {
                 if (m_pending.empty())
-                    m_generator.append(m_pending, FastChunk);
+                    fill(FastChunk);
                 const auto written = writePending(m_pending.size());
                 if (!written)
                     return false;
@@ -390,27 +453,28 @@ private:
         }
 
         const auto now = Clock::now();
-        if (now < m_nextChunk && !(m_blocked && writable))
+        if (now < m_nextPacket && !(m_blocked && writable))
             return true;
-        // Credit grows with the clock, not with the number of wake-ups, so
-        // the average rate stays exact whatever the poll latency. Samples the
-        // terminal had no room for are lost, as on a real line, beyond a
-        // quarter of a second of backlog.
-        const double elapsed = std::chrono::duration<double>(now - m_lastChunk).count();
-        const double backlog = std::max(m_options.rate * 0.25, 2.0);
-        m_credit = std::min(m_credit + elapsed * double(m_options.rate), backlog);
-        m_lastChunk = now;
-        m_nextChunk += ChunkInterval;
-        if (m_nextChunk <= now)
-            m_nextChunk = now + ChunkInterval;
+        while (m_nextPacket <= now)
+            m_nextPacket += PacketInterval;
 
-        const auto allowed = static_cast<std::size_t>(m_credit);
-        if (m_pending.size() < allowed)
-            m_generator.append(m_pending, allowed - m_pending.size());
-        const auto written = writePending(allowed);
+        // What the clock owes since the start, so wake-up latency and short
+        // writes never add up to a slower rate. Samples the terminal had no
+        // room for are lost, as on a real line, beyond a quarter of a second
+        // of backlog.
+        const double elapsed = std::chrono::duration<double>(now - m_paceStart).count();
+        const auto due = static_cast<std::uint64_t>(elapsed * double(m_options.rate));
+        const auto backlog = static_cast<std::uint64_t>(std::max(m_options.rate / 4, 2L));
+        if (due > m_paced + backlog)
+            m_paced = due - backlog;
+        const auto owed = static_cast<std::size_t>(due - m_paced);
+
+        if (m_pending.size() < owed)
+            fill(owed - m_pending.size());
+        const auto written = writePending(owed);
         if (!written)
             return false;
-        m_credit -= double(*written);
+        m_paced += *written;
         return true;
     }
 
@@ -439,6 +503,7 @@ private:
 
     Options m_options;
     WaveGenerator m_generator;
+    std::optional<Replay> m_replay;
     int m_master = -1;
     int m_slave = -1;
     std::string m_slavePath;
@@ -446,9 +511,9 @@ private:
     bool m_streaming = false;
     bool m_blocked = false;
     std::vector<std::uint8_t> m_pending;
-    double m_credit = 0.0;
-    Clock::time_point m_lastChunk;
-    Clock::time_point m_nextChunk;
+    Clock::time_point m_paceStart;
+    std::uint64_t m_paced = 0; // bytes sent or given up since m_paceStart
+    Clock::time_point m_nextPacket;
     unsigned long long m_sent = 0;
 };
 
@@ -465,12 +530,26 @@ int main(int argc, char **argv)
         printUsage(stdout);
         return ExitOk;
     }
+    if (options.version) {
+        std::printf("quorvel-sim %s\n", QUORVEL_VERSION);
+        return ExitOk;
+    }
+    std::optional<Replay> replay;
+    if (!options.replay.empty()) {
+        std::vector<std::uint8_t> bytes;
+        std::string error;
+        if (!Replay::load(options.replay, bytes, error)) {
+            std::fprintf(stderr, "quorvel-sim: cannot read %s: %s\n", options.replay.c_str(), error.c_str());
+            return ExitFailure;
+        }
+        replay.emplace(std::move(bytes), options.once);
+    }
     if (!installSignalHandlers()) {
         std::fprintf(stderr, "quorvel-sim: cannot install signal handlers: %s\n", std::strerror(errno));
         return ExitFailure;
     }
 
-    Simulator simulator(options);
+    Simulator simulator(options, std::move(replay));
     if (!simulator.open())
         return ExitFailure;
     std::printf("%s\n", simulator.slavePath().c_str());
