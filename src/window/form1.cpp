@@ -215,7 +215,7 @@ void Form1::layOutControls()
         action->setShortcutContext(Qt::WindowShortcut);
         addAction(action);
     }
-    // Shift+F10 opens a context menu as the Menu key does.
+    // The Menu key and Shift+F10 open the focused control's context menu.
     for (QWidget *widget : findChildren<QWidget *>())
         widget->installEventFilter(this);
 }
@@ -786,7 +786,9 @@ bool Form1::eventFilter(QObject *watched, QEvent *event)
     }
     if (event->type() == QEvent::KeyPress) {
         const auto *key = static_cast<QKeyEvent *>(event);
-        if (key->key() == Qt::Key_F10 && key->modifiers() == Qt::ShiftModifier) {
+        const bool menuKey = key->key() == Qt::Key_Menu && key->modifiers() == Qt::NoModifier;
+        const bool shiftF10 = key->key() == Qt::Key_F10 && key->modifiers() == Qt::ShiftModifier;
+        if (menuKey || shiftF10) {
             auto *widget = static_cast<QWidget *>(watched);
             const QPoint centre = widget->rect().center();
             QContextMenuEvent menuEvent(QContextMenuEvent::Keyboard, centre,

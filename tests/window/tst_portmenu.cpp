@@ -1,0 +1,198 @@
+// Choosing the device: Command2's menu, the path remembered for the next
+// run, the tooltip, and what the window says when the port cannot be had.
+#include "devicewindow.h"
+
+#include "window/commandline.h"
+
+#include <QDir>
+#include <QFile>
+#include <QInputDialog>
+#include <QProcess>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+
+QString utf8(const char *text)
+{
+    return QString::fromUtf8(text);
+}
+
+// Answers the next input dialog with this text.
+void answerInputDialog(const QString &answer)
+{
+    whenShown([answer] {
+        auto *dialog = qobject_cast<QInputDialog *>(QApplication::activeModalWidget());
+        if (!dialog)
+            return false;
+        dialog->setTextValue(answer);
+        dialog->accept();
+        return true;
+    });
+}
+
+} // namespace
+
+class TestPortMenu : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void otherPortIsUsedAndRemembered();
+    void menuOpensFromTheKeyboard_data();
+    void menuOpensFromTheKeyboard();
+    void failedOpenSaysHowToChoose();
+    void portHeldByAnotherProgram_data();
+    void portHeldByAnotherProgram();
+
+private:
+    QTemporaryDir m_config;
+};
+
+void TestPortMenu::initTestCase()
+{
+    // The settings of this test only, under the names the program uses.
+    QCoreApplication::setOrganizationName(QStringLiteral("Quorvel"));
+    QCoreApplication::setApplicationName(QStringLiteral("Quorvel"));
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, m_config.path());
+}
+
+void TestPortMenu::init()
+{
+    qunsetenv("QUORVEL_PORT");
+    QSettings().clear();
+}
+
+void TestPortMenu::otherPortIsUsedAndRemembered()
+{
+    PtyPair chosen;
+    {
+        DeviceWindow w;
+        QCOMPARE(w.command2->toolTip(), utf8(caption::NextConnectTip).arg(w.device.slavePath()));
+        answerInputDialog(QString::fromLocal8Bit(chosen.path()));
+        QVERIFY(chooseFromContextMenu(w.command2, utf8(caption::OtherPort)));
+        QTRY_COMPARE(w.form.devicePath(), chosen.path());
+        QCOMPARE(w.command2->toolTip(), utf8(caption::NextConnectTip).arg(QString::fromLocal8Bit(chosen.path())));
+        w.command2->click();
+        QCOMPARE(chosen.read(1), QByteArray("d"));
+        QCOMPARE(w.device.readAvailable(), QByteArray());
+        w.command2->click();
+        QCOMPARE(chosen.read(1), QByteArray("d"));
+    }
+    QVERIFY(QFile::exists(m_config.filePath(QStringLiteral("Quorvel/Quorvel.conf"))));
+
+    // The next run starts with it, unless told otherwise.
+    QCOMPARE(startupDevice(QByteArray()), chosen.path());
+    qputenv("QUORVEL_PORT", "/dev/from-environment");
+    QCOMPARE(startupDevice(QByteArray()), QByteArray("/dev/from-environment"));
+    QCOMPARE(startupDevice(QByteArray("/dev/from-command-line")), QByteArray("/dev/from-command-line"));
+    qunsetenv("QUORVEL_PORT");
+    Form1 restarted;
+    restarted.setDevicePath(startupDevice(QByteArray()));
+    auto *command2 = restarted.findChild<QPushButton *>(QStringLiteral("Command2"));
+    command2->click();
+    QCOMPARE(chosen.read(1), QByteArray("d"));
+    command2->click();
+}
+
+void TestPortMenu::menuOpensFromTheKeyboard_data()
+{
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("modifiers");
+    QTest::newRow("Menu key") << int(Qt::Key_Menu) << int(Qt::NoModifier);
+    QTest::newRow("Shift+F10") << int(Qt::Key_F10) << int(Qt::ShiftModifier);
+}
+
+void TestPortMenu::menuOpensFromTheKeyboard()
+{
+    QFETCH(int, key);
+    QFETCH(int, modifiers);
+    DeviceWindow w;
+    for (QWidget *widget : {static_cast<QWidget *>(w.command2), w.picture1}) {
+        widget->setFocus();
+        QStringList items;
+        whenShown([&items] {
+            auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+            if (!menu)
+                return false;
+            for (QAction *action : menu->actions())
+                items << action->text();
+            // Escape closes it, as any menu.
+            QTest::keyClick(menu, Qt::Key_Escape);
+            return true;
+        });
+        QTest::keyClick(widget, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+        QTRY_VERIFY(!items.isEmpty());
+        QTRY_VERIFY(!QApplication::activePopupWidget());
+        if (widget == w.command2)
+            QCOMPARE(items.last(), utf8(caption::OtherPort));
+        else
+            QCOMPARE(items.first(), utf8(caption::TriggerMenu));
+    }
+}
+
+void TestPortMenu::failedOpenSaysHowToChoose()
+{
+    DeviceWindow w;
+    w.form.setDevicePath("/dev/quorvel-no-such-device");
+    BoxReader box;
+    w.command2->click();
+    QTRY_VERIFY(!box.text.isEmpty());
+    const QStringList lines = box.text.split(QLatin1Char('\n'));
+    QCOMPARE(lines.value(0), utf8(status::OpenFailed));
+    QCOMPARE(lines.value(1), QStringLiteral("/dev/quorvel-no-such-device: No such file or directory"));
+    QVERIFY2(lines.value(2) == utf8(message::NoPortsFound)
+                     || lines.value(2).startsWith(utf8(message::PortsFound).section(QLatin1Char('%'), 0, 0)),
+             qPrintable(lines.value(2)));
+    QCOMPARE(lines.value(3), utf8(message::HowToChoosePort));
+    QCOMPARE(w.status(), utf8(status::OpenFailed));
+    QCOMPARE(w.command2->text(), utf8(caption::Connect));
+}
+
+void TestPortMenu::portHeldByAnotherProgram_data()
+{
+    QTest::addColumn<bool>("lockFile");
+    QTest::newRow("lock file of a live process") << true;
+    QTest::newRow("flock of another open") << false;
+}
+
+void TestPortMenu::portHeldByAnotherProgram()
+{
+    QFETCH(bool, lockFile);
+    DeviceWindow w;
+    QProcess holder;
+    SerialLine other;
+    QString lockPath;
+    if (lockFile) {
+        holder.start(QStringLiteral("sleep"), {QStringLiteral("60")});
+        QVERIFY(holder.waitForStarted());
+        // As other serial programs write it: the process id alone.
+        lockPath = QStringLiteral("/var/lock/LCK..") + w.device.slavePath().mid(5).replace(QLatin1Char('/'), QLatin1Char('_'));
+        QFile lock(lockPath);
+        QVERIFY(lock.open(QIODevice::WriteOnly));
+        lock.write(QByteArray::number(holder.processId()) + '\n');
+    } else {
+        other.setDevicePath(w.device.path());
+        QVERIFY2(other.open(), qPrintable(other.errorText()));
+    }
+    BoxReader box;
+    w.command2->click();
+    QTRY_VERIFY(!box.text.isEmpty());
+    QString expected = w.device.slavePath() + QStringLiteral(": in use by another program");
+    if (lockFile)
+        expected += QStringLiteral(" (process %1)").arg(holder.processId());
+    QCOMPARE(box.text.split(QLatin1Char('\n')).value(1), expected);
+    QVERIFY(!w.form.internals().line.isOpen());
+    if (lockFile) {
+        QVERIFY(QFile::exists(lockPath)); // another program's lock is never taken away
+        QFile::remove(lockPath);
+        holder.kill();
+        holder.waitForFinished();
+    }
+}
+
+QTEST_MAIN(TestPortMenu)
+#include "tst_portmenu.moc"
