@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Sets up, builds and runs every test of Quorvel: the whole suite in the
-# normal build, the whole suite again built with AddressSanitizer and
-# UndefinedBehaviorSanitizer, then a bounded run of each fuzzer.
+# normal build, a smoke run of the benchmarks, the whole suite again built
+# with AddressSanitizer and UndefinedBehaviorSanitizer, and meanwhile a
+# bounded run of each fuzzer.
 #   QUORVEL_FUZZ_SECONDS=n   seconds per fuzzer (default 60, 0 leaves fuzzing out)
 #   QUORVEL_TEST_JOBS=n      tests run at once (default: the number of cores, at most 8)
 set -euo pipefail
@@ -21,45 +22,50 @@ figures() {
 }
 
 "$here/scripts/setup.sh" "$here/build"
+# The sanitizer build has its own directory (build-asan) and settings, in
+# CMakePresets.json; the test preset sets ASAN_OPTIONS and UBSAN_OPTIONS.
+cmake --preset asan >/dev/null
+cmake --build --preset asan
+if [ "$fuzz_seconds" -gt 0 ]; then
+  cmake --preset fuzz >/dev/null
+  cmake --build --preset fuzz
+fi
+
+# The fuzzers run in the background while the suites run: they take one core
+# each, and their time is bounded.
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+fuzzers=(intake numbertext serialline)
+pids=()
+if [ "$fuzz_seconds" -gt 0 ]; then
+  echo "== fuzzing (clang 14, libFuzzer, ${fuzz_seconds} s per fuzzer, in the background)"
+  for f in "${fuzzers[@]}"; do
+    # New inputs go to a scratch corpus; the committed one is only read.
+    mkdir -p "$work/$f"
+    "$here/build-fuzz/fuzz/fuzz_$f" -max_total_time="$fuzz_seconds" -print_final_stats=1 \
+      -artifact_prefix="$work/$f-" "$work/$f" "$here/fuzz/corpus/$f" >"$work/$f.log" 2>&1 &
+    pids+=($!)
+  done
+fi
+
+failed=0
 echo "== tests (normal build)"
-ctest --test-dir "$here/build" --output-on-failure --timeout 900 -j "$jobs"
+ctest --test-dir "$here/build" --output-on-failure --timeout 900 -j "$jobs" || failed=1
 figures "$here/build"
 
 # The benchmarks once, briefly: they must still build and run, and the stream
 # run fails if a byte is left unprocessed or the plot differs from the
 # byte-by-byte result. Figures: docs/performance.md.
 echo "== benchmarks (smoke run)"
-"$here/build/bench/bench_intake" --benchmark_min_time=0.01
-"$here/build/bench/bench_cursor" --benchmark_min_time=0.01
-"$here/build/bench/bench_stream" --benchmark_filter='rate:1000000/MB:8/noise:0'
+"$here/build/bench/bench_intake" --benchmark_min_time=0.01 || failed=1
+"$here/build/bench/bench_cursor" --benchmark_min_time=0.01 || failed=1
+"$here/build/bench/bench_stream" --benchmark_filter='rate:1000000/MB:8/noise:0' || failed=1
 
-# The sanitizer build has its own directory (build-asan) and settings, in
-# CMakePresets.json; the test preset sets ASAN_OPTIONS and UBSAN_OPTIONS.
 echo "== tests (AddressSanitizer + UndefinedBehaviorSanitizer)"
-cmake --preset asan >/dev/null
-cmake --build --preset asan
-ctest --preset asan -j "$jobs"
+ctest --preset asan -j "$jobs" || failed=1
 figures "$here/build-asan"
 
-if [ "$fuzz_seconds" -le 0 ]; then
-  exit 0
-fi
-echo "== fuzzing (clang 14, libFuzzer, ${fuzz_seconds} s per fuzzer)"
-cmake --preset fuzz >/dev/null
-cmake --build --preset fuzz
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-fuzzers=(intake numbertext serialline)
-pids=()
-for f in "${fuzzers[@]}"; do
-  # New inputs go to a scratch corpus; the committed one is only read.
-  mkdir -p "$work/$f"
-  "$here/build-fuzz/fuzz/fuzz_$f" -max_total_time="$fuzz_seconds" -print_final_stats=1 \
-    -artifact_prefix="$work/$f-" "$work/$f" "$here/fuzz/corpus/$f" >"$work/$f.log" 2>&1 &
-  pids+=($!)
-done
-failed=0
-for i in "${!fuzzers[@]}"; do
+for i in "${!pids[@]}"; do
   f=${fuzzers[$i]}
   if ! wait "${pids[$i]}"; then
     failed=1
@@ -72,6 +78,7 @@ for i in "${!fuzzers[@]}"; do
   fi
   runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$work/$f.log")
   rate=$(sed -n 's/^stat::average_exec_per_sec: *//p' "$work/$f.log")
-  echo "fuzz_$f: $runs executions ($rate per second), no failure"
+  cov=$(grep -o 'cov: [0-9]*' "$work/$f.log" | tail -n 1)
+  echo "fuzz_$f: $runs executions ($rate per second, $cov), no failure"
 done
 exit "$failed"
