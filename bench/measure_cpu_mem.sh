@@ -15,10 +15,29 @@
 #     fresh program's terminal as fast as it takes them; VmRSS sampled every
 #     half second until the writer is done.
 # The window sits at (0, 0) under Xvfb without a window manager; the clicks go
-# to the buttons' centres (Command2 at 548,220, Command1 at 548,180).
+# to the buttons' centres, read from the window's control table.
 set -euo pipefail
 
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+controls_h=$here/src/window/controls.h
+
+# "x y": the centre in window pixels of a control placed on the window itself,
+# from its twips in the control table.
+centre_of() {
+  awk -v name="\"$1\"" '
+    /TwipsPerPixel = / { tpp = $NF; sub(/;/, "", tpp) }
+    index($0, "{" name ",") {
+      n = split($0, f, /, */)
+      if (f[3] != "\"Form1\"") exit 1
+      x = int(f[4] / tpp); y = int(f[5] / tpp); w = int(f[6] / tpp); h = int(f[7] / tpp)
+      printf "%d %d\n", x + int((w - 1) / 2), y + int((h - 1) / 2)
+      found = 1
+      exit
+    }
+    END { if (!found) exit 1 }' "$controls_h"
+}
+read -r command1_x command1_y < <(centre_of Command1)
+read -r command2_x command2_y < <(centre_of Command2)
 build=$(cd "${1:-$here/build}" && pwd)
 idle_s=${IDLE_S:-10}
 line_s=${LINE_S:-20}
@@ -77,17 +96,17 @@ port=$(head -n 1 "$work/sim.out")
 start_quorvel "$port"
 echo "start-up: VmRSS $(awk -v k="$(rss_kb "$quorvel")" 'BEGIN {printf "%.1f", k / 1024}') MB"
 measure "idle, port closed" "$idle_s"
-click 548 220 # Command2: connect
+click "$command2_x" "$command2_y" # Command2: connect
 measure "idle, port open, no data" "$idle_s"
 # With the keyboard focus the window is active and Text2, which has the
 # focus from start-up, blinks its text cursor (Qt's own timer).
 xdotool windowfocus --sync "$(xdotool search --onlyvisible --pid "$quorvel" | head -n 1)"
 measure "idle, port open, no data, window focused" "$idle_s"
-click 548 180 # Command1: start, the simulator streams
+click "$command1_x" "$command1_y" # Command1: start, the simulator streams
 sleep 2
 measure "line rate 1920 bytes/s" "$line_s"
-click 548 180 # Command1: stop
-click 548 220 # Command2: disconnect
+click "$command1_x" "$command1_y" # Command1: stop
+click "$command2_x" "$command2_y" # Command2: disconnect
 kill "$quorvel"; wait "$quorvel" 2>/dev/null || true
 
 # The flood: socat makes the terminal and writes the bytes into it; the
@@ -99,7 +118,7 @@ pids+=($writer)
 for _ in $(seq 100); do [ -e "$work/flood" ] && break; sleep 0.05; done
 start_quorvel "$work/flood"
 before=$(rss_kb "$quorvel")
-click 548 220 # Command2: connect
+click "$command2_x" "$command2_y" # Command2: connect
 max=$before; samples=()
 t0=$(date +%s.%N)
 while kill -0 "$writer" 2>/dev/null; do

@@ -6,6 +6,9 @@
 // meet it. With no window manager the window sits at the screen's origin
 // without a frame, so window pixels are screen pixels.
 
+#include "display/plotview.h"
+#include "window/controls.h"
+
 #include <QByteArray>
 #include <QDir>
 #include <QElapsedTimer>
@@ -31,14 +34,16 @@ inline QString buildPath(const QString &relative)
     return qEnvironmentVariable("QUORVEL_BUILD_DIR") + QLatin1Char('/') + relative;
 }
 
-// Controls in window pixels.
-const QRect command1{512, 168, 73, 25};
-const QRect command2{512, 208, 73, 25};
-const QRect command3{512, 272, 73, 25};
-const QRect command4{512, 128, 73, 25};
-const QRect hScroll2{80, 360, 433, 10};
-// Inside the picture box's 2-pixel border; the graticule's origin.
-const QRect plot{98, 42, 397, 317};
+// Controls in window pixels, from the window's own control table.
+const QRect command1 = controls::windowRect(controls::byName("Command1"));
+const QRect command2 = controls::windowRect(controls::byName("Command2"));
+const QRect command3 = controls::windowRect(controls::byName("Command3"));
+const QRect command4 = controls::windowRect(controls::byName("Command4"));
+const QRect hScroll2 = controls::windowRect(controls::byName("HScroll2"));
+// Inside the picture box's border; the graticule's origin.
+const QRect plot = controls::windowRect(controls::byName("Picture1"))
+                           .adjusted(PlotView::BorderWidth, PlotView::BorderWidth,
+                                     -PlotView::BorderWidth, -PlotView::BorderWidth);
 
 // The scroll bar's right arrow button, at its right end.
 inline QPoint hScroll2RightArrow() { return {hScroll2.right() - 4, hScroll2.center().y()}; }
@@ -348,7 +353,9 @@ private:
 inline bool mainWindowInPlace(const XSession &x)
 {
     const QStringList windows = x.windows(QStringLiteral("^300$"));
-    return windows.size() == 1 && x.geometry(windows.first()) == QRect(0, 0, 590, 421);
+    const QSize client(controls::ClientWidthTwips / controls::TwipsPerPixel,
+                       controls::ClientHeightTwips / controls::TwipsPerPixel);
+    return windows.size() == 1 && x.geometry(windows.first()) == QRect(QPoint(0, 0), client);
 }
 
 // Keeps the screen of a failed test in the temporary directory; call it

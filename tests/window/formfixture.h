@@ -2,6 +2,8 @@
 #define FORMFIXTURE_H
 
 #include "support/ptypair.h"
+#include "window/captions.h"
+#include "window/controls.h"
 #include "window/form1.h"
 
 #include <QAbstractButton>
@@ -13,12 +15,17 @@
 
 #include <functional>
 
-// A fresh pseudo-terminal whose slave end is named as the window's serial
-// port as soon as it exists; the test plays the device on the master.
-struct PortDevice : PtyPair
+// A caption of the window as QString.
+inline QString utf8Text(const char *utf8)
 {
-    PortDevice() { qputenv("QUORVEL_PORT", slavePath().toLocal8Bit()); }
-};
+    return QString::fromUtf8(utf8);
+}
+
+// The device path that makes the window open this pseudo-terminal.
+inline QByteArray devicePathOf(const PtyPair &device)
+{
+    return device.slavePath().toLocal8Bit();
+}
 
 // A shown main window and its controls, found by name as a user of the
 // widget tree would.
@@ -28,19 +35,30 @@ struct ShownForm
     {
         form.show();
         exposed = QTest::qWaitForWindowExposed(&form);
-        bare = form.picture1().image().copy();
+        bare = surface().image().copy();
     }
+
+    // The window's serial device from now on.
+    void attach(const PtyPair &device) { form.setDevicePath(devicePathOf(device)); }
+
+    Sweep &sweep() { return form.internals().sweep; }
+    PlotSurface &surface() { return form.internals().surface; }
+    SerialLine &line() { return form.internals().line; }
+    bool sampling() { return form.internals().sampling; }
+    // The picture as drawn so far; bytes received show in it once their
+    // frame is published.
+    const QImage &picture() { return surface().image(); }
 
     template <typename T>
     T *find(const QString &name) { return form.findChild<T *>(name); }
     QRadioButton *option(int n) { return find<QRadioButton>(QStringLiteral("Option%1").arg(n)); }
 
     // One row of the link and sampling states.
-    void checkRow(bool portOpen, VbBoolean sampling, const char *command2Caption,
+    void checkRow(bool portOpen, bool sampling, const char *command2Caption,
                   const char *command1Caption, bool scrollEnabled)
     {
-        QCOMPARE(form.msComm1().portOpen(), portOpen);
-        QCOMPARE(form.state().sampling, sampling);
+        QCOMPARE(line().isOpen(), portOpen);
+        QCOMPARE(this->sampling(), sampling);
         QCOMPARE(command2->text(), QString::fromUtf8(command2Caption));
         QCOMPARE(command1->text(), QString::fromUtf8(command1Caption));
         QCOMPARE(hScroll2->isEnabled(), scrollEnabled);
@@ -57,7 +75,7 @@ struct ShownForm
     QPushButton *command3 = find<QPushButton>(QStringLiteral("Command3"));
     QPushButton *command4 = find<QPushButton>(QStringLiteral("Command4"));
     QScrollBar *hScroll2 = find<QScrollBar>(QStringLiteral("HScroll2"));
-    QWidget *picture1 = find<QWidget>(QStringLiteral("Picture1"));
+    PlotView *picture1 = find<PlotView>(QStringLiteral("Picture1"));
 };
 
 // Answers every modal message box that appears while it lives, noting what

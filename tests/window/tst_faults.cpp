@@ -5,7 +5,8 @@
 
 #include "formfixture.h"
 
-#include "acquisition/mscomm.h"
+#include "acquisition/serialline.h"
+#include "support/literalintake.h"
 
 #include <QDir>
 #include <QProcess>
@@ -118,7 +119,7 @@ struct TraceModel
     int xSpan = 400;
     int sweepPos = 0;
     int prevSample = 0;
-    std::array<qint16, ScopeState::SampleCount> samples{};
+    std::array<int, Sweep::Positions> samples{};
 
     void take(quint8 value)
     {
@@ -127,15 +128,20 @@ struct TraceModel
             return;
         }
         if (sweepPos > 0)
-            samples[std::size_t(sweepPos - 1)] = qint16(std::nearbyint((value + prevSample) / 2.0));
+            samples[std::size_t(sweepPos - 1)] = int(std::nearbyint((value + prevSample) / 2.0));
         samples[std::size_t(sweepPos)] = value;
         prevSample = value;
         sweepPos += 2;
     }
 
-    bool matches(const ScopeState &s) const
+    bool matches(const Sweep &s) const
     {
-        return s.sweepPos == sweepPos && s.prevSample == prevSample && s.samples == samples;
+        if (s.position() != sweepPos || s.previousSample() != prevSample)
+            return false;
+        for (std::size_t i = 0; i < samples.size(); ++i)
+            if (s.valueAt(int(i)) != samples[i])
+                return false;
+        return true;
     }
 };
 
@@ -189,15 +195,14 @@ int holdPort(int &argc, char *argv[])
     QCoreApplication app(argc, argv);
     const QString mode = QString::fromLocal8Bit(argv[2]);
     const QString path = QString::fromLocal8Bit(argv[3]);
-    std::unique_ptr<MSComm> comm;
+    std::unique_ptr<SerialLine> line;
     int fd = -1;
     if (mode == QLatin1String("serial")) {
-        qputenv("QUORVEL_PORT", path.toLocal8Bit());
-        comm = std::make_unique<MSComm>();
-        comm->setSettings(QStringLiteral("19200,n,8,1"));
-        comm->setPortOpen(true);
-        if (!comm->portOpen()) {
-            ::printf("failed: %s\n", qPrintable(comm->errorText()));
+        line = std::make_unique<SerialLine>();
+        line->setDevicePath(path.toLocal8Bit());
+        line->setLineSettings(QStringLiteral("19200,n,8,1"));
+        if (!line->open()) {
+            ::printf("failed: %s\n", qPrintable(line->errorText()));
             return 1;
         }
     } else {
@@ -250,7 +255,7 @@ void connectPort(ShownForm &w, MessageBoxCloser &boxes)
     for (int attempt = 0;; ++attempt) {
         const qsizetype before = boxes.seen.size();
         w.command2->click();
-        if (w.form.msComm1().portOpen() || attempt == 50 || boxes.seen.size() != before + 1
+        if (w.line().isOpen() || attempt == 50 || boxes.seen.size() != before + 1
             || !boxes.seen.last().text.contains(QLatin1String("locking the device")))
             return;
         boxes.seen.removeLast();
@@ -283,23 +288,24 @@ void TestFaults::deviceClosedDuringSampling()
     QVERIFY(w.exposed);
     MessageBoxCloser boxes;
     const QStringList descriptorsBefore = openDescriptors();
-    std::unique_ptr<PortDevice> device;
+    std::unique_ptr<PtyPair> device;
 
     TraceModel model;
     QString shown = w.text2->text();
     for (int round = 1; round <= Rounds; ++round) {
         if (!device) {
-            device = std::make_unique<PortDevice>();
+            device = std::make_unique<PtyPair>();
+            w.attach(*device);
         }
         QVERIFY(device->isValid());
         connectPort(w, boxes);
-        QVERIFY2(w.form.msComm1().portOpen(), qPrintable(w.form.msComm1().errorText()));
+        QVERIFY2(w.line().isOpen(), qPrintable(w.line().errorText()));
         model.sweepPos = 0;
         QByteArray expected = "d";
         // Every other round the capture goes on from before the loss: the
         // device end vanishes while sampling without a new start.
         if (round % 2 == 1) {
-            if (w.form.state().sampling) {
+            if (w.sampling()) {
                 w.command1->click();
                 expected += "d";
             }
@@ -307,7 +313,7 @@ void TestFaults::deviceClosedDuringSampling()
             expected += "o";
         }
         QCOMPARE(receive(*device, int(expected.size())), expected);
-        w.checkRow(true, VbTrue, "串口断开", "采样停止", false);
+        w.checkRow(true, true, caption::Disconnect, caption::StopSampling, false);
 
         // Bytes still in flight when the device end goes away.
         const QByteArray bytes = randomBytes(random, int(random.bounded(3001)));
@@ -315,22 +321,30 @@ void TestFaults::deviceClosedDuringSampling()
         if (round % 3 == 0)
             QTest::qWait(1);
         device->closeMaster();
-        QTRY_VERIFY_WITH_TIMEOUT(!w.form.msComm1().portOpen(), LongWait);
-        QTRY_COMPARE_WITH_TIMEOUT(w.label1->text(), QStringLiteral("串口连接中断！"), LongWait);
-        w.checkRow(false, VbTrue, "串口连接", "采样停止", false);
+        QTRY_VERIFY_WITH_TIMEOUT(!w.line().isOpen(), LongWait);
+        QTRY_COMPARE_WITH_TIMEOUT(w.label1->text(), utf8Text(status::ConnectionLost), LongWait);
+        w.checkRow(false, true, caption::Connect, caption::StopSampling, false);
         QVERIFY(boxes.seen.isEmpty());
 
         // Whatever came before the loss was taken whole and in order: the
         // trace is that of some prefix of the bytes sent.
-        const ScopeState &s = w.form.state();
-        QVERIFY(s.sweepPos >= 0 && s.sweepPos <= 3200 && s.sweepPos % 2 == 0);
+        const Sweep &s = w.sweep();
+        QVERIFY(s.position() >= 0 && s.position() <= 3200 && s.position() % 2 == 0);
         int taken = 0;
         while (!model.matches(s) && taken < bytes.size())
             model.take(quint8(bytes[taken++]));
         QVERIFY2(model.matches(s), qPrintable(QStringLiteral("round %1: the trace is no prefix of the %2 bytes sent")
                                                       .arg(round).arg(bytes.size())));
-        if (taken > 0)
+        // The loss shows what waited for the next frame, which is what
+        // drawing those bytes one by one leaves.
+        QVERIFY(!w.form.framePending());
+        if (taken > 0) {
             shown = sampleText(quint8(bytes[taken - 1]));
+            LiteralState literal;
+            PlotSurface expected(w.bare);
+            literalTakeSamples(literal, expected, QByteArrayView(bytes).first(taken));
+            QVERIFY2(w.picture() == expected.image(), qPrintable(QStringLiteral("round %1").arg(round)));
+        }
         QCOMPARE(w.text2->text(), shown);
         figures.lossBytes += taken;
         ++figures.lossesSurvived;
@@ -394,10 +408,9 @@ void TestFaults::openFailureIsShown()
                 ::close(probe);
         }
     }
-    qputenv("QUORVEL_PORT", device.toLocal8Bit());
-
     ShownForm w;
     QVERIFY(w.exposed);
+    w.form.setDevicePath(device.toLocal8Bit());
     MessageBoxCloser boxes([&w] { return w.label1->text(); });
     const QStringList descriptorsBefore = openDescriptors();
     // Opening takes the device's lock file first, and other test programs
@@ -421,7 +434,7 @@ void TestFaults::openFailureIsShown()
         // Privileged: the exclusive flag does not stop this process, and the
         // port works as any other.
         QVERIFY(boxes.seen.isEmpty());
-        w.checkRow(true, VbFalse, "串口断开", "采样开始", true);
+        w.checkRow(true, false, caption::Disconnect, caption::StartSampling, true);
         QCOMPARE(receive(pty, 1), QByteArray("d"));
         w.command2->click();
         QCOMPARE(receive(pty, 1), QByteArray("d"));
@@ -431,21 +444,21 @@ void TestFaults::openFailureIsShown()
 
     QCOMPARE(boxes.seen.size(), 1);
     const QString text = boxes.seen.at(0).text;
-    const QString prefix = QStringLiteral("串口打开失败！\n") + device + QStringLiteral(": ");
+    const QString prefix = utf8Text(status::OpenFailed) + QLatin1Char('\n') + device + QStringLiteral(": ");
     QVERIFY2(text.startsWith(prefix), qPrintable(text));
     QVERIFY2(text.mid(prefix.size()).contains(reason, Qt::CaseInsensitive), qPrintable(text));
-    QCOMPARE(boxes.seen.at(0).statusAtShow, QStringLiteral("串口打开失败！"));
-    QCOMPARE(w.label1->text(), QStringLiteral("串口打开失败！"));
-    w.checkRow(false, VbFalse, "串口连接", "采样开始", true);
-    QCOMPARE(w.form.state().sweepPos, qint16(0));
+    QCOMPARE(boxes.seen.at(0).statusAtShow, utf8Text(status::OpenFailed));
+    QCOMPARE(w.label1->text(), utf8Text(status::OpenFailed));
+    w.checkRow(false, false, caption::Connect, caption::StartSampling, true);
+    QCOMPARE(w.sweep().position(), 0);
     ++figures.openFailuresShown;
 
     // Start is refused as on any closed port, and trying again fails the
     // same way without using anything up.
     w.command1->click();
     QCOMPARE(boxes.seen.size(), 2);
-    QCOMPARE(boxes.seen.at(1).text, QStringLiteral("操作错！请连接串口！"));
-    QCOMPARE(w.label1->text(), QStringLiteral("串口未打开！"));
+    QCOMPARE(boxes.seen.at(1).text, utf8Text(message::ConnectFirst));
+    QCOMPARE(w.label1->text(), utf8Text(status::PortNotOpen));
     tryConnect();
     QCOMPARE(boxes.seen.size(), 3);
     QCOMPARE(boxes.seen.at(2).text, text);
@@ -457,10 +470,10 @@ void TestFaults::openFailureIsShown()
     QCOMPARE(pty.readAvailable(), QByteArray());
     holder->release();
     connectPort(w, boxes);
-    QVERIFY2(w.form.msComm1().portOpen(), qPrintable(w.form.msComm1().errorText()));
+    QVERIFY2(w.line().isOpen(), qPrintable(w.line().errorText()));
     QCOMPARE(receive(pty, 1), QByteArray("d"));
-    w.checkRow(true, VbFalse, "串口断开", "采样开始", true);
-    QCOMPARE(w.label1->text(), QStringLiteral("串口接通成功！"));
+    w.checkRow(true, false, caption::Disconnect, caption::StartSampling, true);
+    QCOMPARE(w.label1->text(), utf8Text(status::Connected));
     QCOMPARE(boxes.seen.size(), 3);
 }
 
@@ -475,10 +488,11 @@ void TestFaults::floodIsTakenWholeInBoundedMemory()
         return i == Total - 1 ? quint8(255) : quint8(random.bounded(255));
     };
 
-    PortDevice device;
+    PtyPair device;
     QVERIFY(device.isValid());
     ShownForm w;
     QVERIFY(w.exposed);
+    w.attach(device);
     MessageBoxCloser boxes;
     connectPort(w, boxes);
     w.command1->click();
@@ -513,14 +527,15 @@ void TestFaults::floodIsTakenWholeInBoundedMemory()
     const qint64 seconds = timer.elapsed() / 1000;
     QVERIFY2(!failed, "the flood did not get through");
     QCOMPARE(w.text2->text(), last);
-    QCOMPARE(w.form.msComm1().inBufferCount(), 0);
+    QCOMPARE(w.line().bytesWaiting(), 0);
+    QVERIFY(!w.form.framePending());
 
     // Not one byte lost or taken twice: the trace is that of the whole stream.
     TraceModel model;
     QRandomGenerator random(Seed);
     for (qint64 i = 0; i < Total; ++i)
         model.take(streamByte(random, i));
-    QVERIFY(model.matches(w.form.state()));
+    QVERIFY(model.matches(w.sweep()));
 
     const qint64 growth = peak - memoryBefore;
     qInfo("%lld bytes streamed in about %lld s, peak memory growth %lld KiB", Total, seconds, growth / 1024);
@@ -530,34 +545,36 @@ void TestFaults::floodIsTakenWholeInBoundedMemory()
     // And the window still answers.
     w.command1->click();
     QCOMPARE(receive(device, 1), QByteArray("d"));
-    w.checkRow(true, VbFalse, "串口断开", "采样开始", true);
-    QCOMPARE(w.label1->text(), QStringLiteral("系统已停止"));
+    w.checkRow(true, false, caption::Disconnect, caption::StartSampling, true);
+    QCOMPARE(w.label1->text(), utf8Text(status::Stopped));
     QVERIFY(boxes.seen.isEmpty());
 }
 
 void TestFaults::silentDeviceLeavesEverythingUsable()
 {
-    PortDevice device;
+    PtyPair device;
     QVERIFY(device.isValid());
     ShownForm w;
     QVERIFY(w.exposed);
+    w.attach(device);
     MessageBoxCloser boxes;
-    QSignalSpy notifications(&w.form.msComm1(), &MSComm::onComm);
+    QSignalSpy notifications(&w.line(), &SerialLine::received);
     connectPort(w, boxes);
     w.command1->click();
     QCOMPARE(receive(device, 2), QByteArray("do"));
-    const ScopeState before = w.form.state();
-    const QImage picture = w.form.picture1().image().copy();
+    const Sweep before = w.sweep();
+    const QImage picture = w.picture().copy();
 
     // Nothing comes back. Silence can only be watched for a while: half a
     // second is hundreds of notifications' worth at the line rate.
     QTest::qWait(500);
     QCOMPARE(notifications.count(), 0);
-    QVERIFY(w.form.state() == before);
-    QCOMPARE(w.form.picture1().image(), picture);
+    QVERIFY(w.sweep() == before);
+    QVERIFY(!w.form.framePending());
+    QCOMPARE(w.picture(), picture);
     QCOMPARE(w.text2->text(), QString());
-    w.checkRow(true, VbTrue, "串口断开", "采样停止", false);
-    QCOMPARE(w.label1->text(), QStringLiteral("信息发送成功！"));
+    w.checkRow(true, true, caption::Disconnect, caption::StopSampling, false);
+    QCOMPARE(w.label1->text(), utf8Text(status::Started));
 
     // The window is not waiting on the device: the event loop runs, options
     // and clear act at once, and stop goes out.
@@ -565,17 +582,17 @@ void TestFaults::silentDeviceLeavesEverythingUsable()
     QTimer::singleShot(0, [&ran] { ran = true; });
     QTRY_VERIFY(ran);
     w.option(2)->click();
-    QCOMPARE(w.form.state().xSpan, qint16(800));
+    QCOMPARE(w.sweep().xSpan(), 800);
     QCOMPARE(w.hScroll2->maximum(), 800);
     w.command4->click();
-    QCOMPARE(w.form.picture1().image(), w.bare);
+    QCOMPARE(w.picture(), w.bare);
     w.command1->click();
     QCOMPARE(receive(device, 1), QByteArray("d"));
-    w.checkRow(true, VbFalse, "串口断开", "采样开始", true);
-    QCOMPARE(w.label1->text(), QStringLiteral("系统已停止"));
+    w.checkRow(true, false, caption::Disconnect, caption::StartSampling, true);
+    QCOMPARE(w.label1->text(), utf8Text(status::Stopped));
     w.command2->click();
     QCOMPARE(receive(device, 1), QByteArray("d"));
-    w.checkRow(false, VbFalse, "串口连接", "采样开始", true);
+    w.checkRow(false, false, caption::Connect, caption::StartSampling, true);
     QCOMPARE(notifications.count(), 0);
     QVERIFY(boxes.seen.isEmpty());
 }

@@ -1,7 +1,8 @@
 #include "display/cursorreadout.h"
+#include "display/graticule.h"
+#include "display/tracepainter.h"
 #include "formfixture.h"
 #include "support/ptypair.h"
-#include "window/graticule.h"
 
 #include <QStyle>
 #include <QStyleOptionSlider>
@@ -31,12 +32,12 @@ QRgb rgb(QRgb c)
 // falling on the outermost pixels.
 int columnOf(double x, int xSpan)
 {
-    return int(std::lround(x * (PictureBox::Width - 1) / xSpan));
+    return int(std::lround(x * (PlotSurface::Width - 1) / xSpan));
 }
 
 int rowOf(double y, int ySpan)
 {
-    return int(std::lround((ySpan - y) * (PictureBox::Height - 1) / ySpan));
+    return int(std::lround((ySpan - y) * (PlotSurface::Height - 1) / ySpan));
 }
 
 int countInColumn(const QImage &image, int x, int top, int bottom, QRgb colour)
@@ -70,6 +71,29 @@ QByteArray bytesOf(int count, int value)
     return QByteArray(count, char(quint8(value)));
 }
 
+// Stores value at plot position v of a fresh sweep, as received bytes
+// would: every byte up to v has that value, so an odd v holds it as the
+// midpoint of two.
+void storeAt(Sweep &sweep, int v, int value)
+{
+    sweep.restart();
+    sweep.take(bytesOf((v + 1) / 2 + 1, value));
+}
+
+const char *className(controls::Kind kind)
+{
+    switch (kind) {
+    case controls::Kind::TextBox: return "QLineEdit";
+    case controls::Kind::Button: return "QPushButton";
+    case controls::Kind::PictureBox: return "PlotView";
+    case controls::Kind::Frame: return "QGroupBox";
+    case controls::Kind::Label: return "QLabel";
+    case controls::Kind::ScrollBar: return "QScrollBar";
+    case controls::Kind::Option: return "QRadioButton";
+    }
+    return "";
+}
+
 } // namespace
 
 class TestForm1 : public QObject
@@ -77,9 +101,8 @@ class TestForm1 : public QObject
     Q_OBJECT
 
 private slots:
-    void init();
-
     // Layout and start-up.
+    void table();
     void controls_data();
     void controls();
     void window();
@@ -118,9 +141,25 @@ private slots:
     void deviceLostDuringSampling();
 };
 
-void TestForm1::init()
+// A few entries typed out, as the check on the table the rest relies on.
+void TestForm1::table()
 {
-    qunsetenv("QUORVEL_PORT");
+    const controls::Control &command1 = controls::byName("Command1");
+    QCOMPARE(QRect(command1.left, command1.top, command1.width, command1.height),
+             QRect(7680, 2520, 1095, 375));
+    QCOMPARE(utf8Text(command1.caption), QStringLiteral("采样开始"));
+    QCOMPARE(controls::windowRect(command1), QRect(512, 168, 73, 25));
+
+    const controls::Control &option12 = controls::byName("Option12");
+    QCOMPARE(QLatin1String(option12.parent), QLatin1String("Frame2"));
+    QCOMPARE(utf8Text(option12.caption), QStringLiteral("625"));
+    // Frame2 at (16, 72) pixels, Option12 at (8, 16) within it.
+    QCOMPARE(controls::windowRect(option12), QRect(24, 88, 57, 12));
+
+    QCOMPARE(QLatin1String(controls::byName("Picture1").name), QLatin1String("Picture1"));
+    QCOMPARE(utf8Text(controls::byName("Command2").caption), QStringLiteral("串口连接"));
+    QCOMPARE(utf8Text(controls::byName("Text6").caption), QStringLiteral("0ms,0V"));
+    QCOMPARE(controls::Table.size(), std::size_t(23));
 }
 
 void TestForm1::controls_data()
@@ -131,35 +170,10 @@ void TestForm1::controls_data()
     QTest::addColumn<QString>("text");
     QTest::addColumn<QRect>("twips");
 
-    const auto row = [](const char *name, const char *kind, const char *parent,
-                        const QString &text, int left, int top, int width, int height) {
-        QTest::newRow(name) << QString::fromLatin1(name) << QByteArray(kind)
-                            << QString::fromLatin1(parent) << text
-                            << QRect(left, top, width, height);
-    };
-    row("Text2", "QLineEdit", "Form1", QString(), 7680, 1080, 1095, 375);
-    row("Command1", "QPushButton", "Form1", QStringLiteral("采样开始"), 7680, 2520, 1095, 375);
-    row("Command2", "QPushButton", "Form1", QStringLiteral("串口连接"), 7680, 3120, 1095, 375);
-    row("Command4", "QPushButton", "Form1", QStringLiteral("信息清除"), 7680, 1920, 1095, 375);
-    row("Picture1", "PictureView", "Form1", QString(), 1440, 600, 6015, 4815);
-    row("Frame1", "QGroupBox", "Form1", QStringLiteral("S"), 240, 2760, 1095, 1935);
-    row("Frame2", "QGroupBox", "Form1", QStringLiteral("V"), 240, 1080, 1095, 1215);
-    row("Label1", "QLabel", "Form1", QString(), 4680, 5640, 2535, 615);
-    row("HScroll2", "QScrollBar", "Form1", QString(), 1200, 5400, 6495, 150);
-    row("Text6", "QLineEdit", "Form1", QStringLiteral("0ms,0V"), 120, 5760, 2295, 270);
-    row("Label4", "QLabel", "Form1", QStringLiteral("坐标"), 120, 5280, 495, 255);
-    row("Command3", "QPushButton", "Form1", QStringLiteral("结束"), 7680, 4080, 1095, 375);
-    row("Option12", "QRadioButton", "Frame2", QStringLiteral("625"), 120, 240, 855, 180);
-    row("Option4", "QRadioButton", "Frame2", QStringLiteral("200"), 120, 480, 855, 180);
-    row("Option5", "QRadioButton", "Frame2", QStringLiteral("625"), 120, 720, 855, 150);
-    row("Option6", "QRadioButton", "Frame2", QStringLiteral("800"), 120, 960, 855, 150);
-    row("Option13", "QRadioButton", "Frame1", QStringLiteral("4ms"), 120, 240, 735, 255);
-    row("Option14", "QRadioButton", "Frame1", QStringLiteral("1ms"), 120, 480, 735, 180);
-    row("Option3", "QRadioButton", "Frame1", QStringLiteral("4ms"), 120, 720, 735, 150);
-    row("Option1", "QRadioButton", "Frame1", QStringLiteral("8ms"), 120, 840, 735, 255);
-    row("Option2", "QRadioButton", "Frame1", QStringLiteral("16ms"), 120, 1080, 735, 180);
-    row("Option15", "QRadioButton", "Frame1", QStringLiteral("32ms"), 120, 1320, 735, 180);
-    row("Option16", "QRadioButton", "Frame1", QStringLiteral("64ms"), 120, 1560, 735, 180);
+    for (const controls::Control &c : controls::Table)
+        QTest::newRow(c.name) << QString::fromLatin1(c.name) << QByteArray(className(c.kind))
+                              << QString::fromLatin1(c.parent) << utf8Text(c.caption)
+                              << QRect(c.left, c.top, c.width, c.height);
 }
 
 void TestForm1::controls()
@@ -181,6 +195,8 @@ void TestForm1::controls()
 
     const QRect pixels(twips.x() / 15, twips.y() / 15, twips.width() / 15, twips.height() / 15);
     QCOMPARE(control->geometry(), pixels);
+    const QRect inWindow = controls::windowRect(controls::byName(qPrintable(name)));
+    QCOMPARE(QRect(control->mapTo(&w.form, QPoint(0, 0)), control->size()), inWindow);
     QVERIFY(control->isVisible());
     QVERIFY(!control->testAttribute(Qt::WA_SetFont));
 
@@ -207,10 +223,12 @@ void TestForm1::window()
     ShownForm w;
     QCOMPARE(w.form.windowTitle(), QStringLiteral("300"));
     QCOMPARE(w.form.size(), QSize(590, 421));
+    QCOMPARE(w.form.size(), QSize(controls::ClientWidthTwips / controls::TwipsPerPixel,
+                                  controls::ClientHeightTwips / controls::TwipsPerPixel));
     QVERIFY(w.form.isWindow());
     QVERIFY(w.form.minimumSize() != w.form.maximumSize());
     QVERIFY(!w.form.layout());
-    QCOMPARE(w.form.findChildren<QWidget *>().size(), 23);
+    QCOMPARE(w.form.findChildren<QWidget *>().size(), qsizetype(controls::Table.size()));
 
     // The status line on pale yellow, as drawn.
     QVERIFY(w.label1->autoFillBackground());
@@ -236,35 +254,32 @@ void TestForm1::startUpState()
     QVERIFY(w.hScroll2->isEnabled());
     QCOMPARE(w.text2->text(), QString());
     QCOMPARE(w.label1->text(), QString());
-    QCOMPARE(w.text6->text(), QStringLiteral("0ms,0V"));
-    QCOMPARE(w.command1->text(), QStringLiteral("采样开始"));
-    QCOMPARE(w.command2->text(), QStringLiteral("串口连接"));
+    QCOMPARE(w.text6->text(), utf8Text(caption::InitialReadout));
+    QCOMPARE(w.command1->text(), utf8Text(caption::StartSampling));
+    QCOMPARE(w.command2->text(), utf8Text(caption::Connect));
 
-    ScopeState expected;
-    expected.xSpan = 400;
-    expected.ySpan = 250;
-    QVERIFY(w.form.state() == expected);
+    // A fresh sweep at 400 by 250 units, not sampling.
+    Sweep expected;
+    expected.setXSpan(400);
+    expected.setYSpan(250);
+    QVERIFY(w.sweep() == expected);
+    QVERIFY(!w.sampling());
+    QVERIFY(!w.form.framePending());
 
-    MSComm &comm = w.form.msComm1();
-    QVERIFY(!comm.portOpen());
-    QCOMPARE(comm.commPort(), 1);
-    QVERIFY(comm.rtsEnable());
-    QVERIFY(comm.dtrEnable());
-    QCOMPARE(comm.settings(), QStringLiteral("19200,n,8,1"));
-    QCOMPARE(comm.inputLen(), 750);
-    QCOMPARE(comm.rThreshold(), 1);
+    QVERIFY(!w.line().isOpen());
+    QCOMPARE(w.line().lineSettings(), QStringLiteral("19200,n,8,1"));
 
-    PictureBox &picture = w.form.picture1();
-    QCOMPARE(picture.drawWidth(), 1);
-    QCOMPARE(picture.drawStyle(), int(PictureBox::Solid));
-    QCOMPARE(picture.image(), w.bare);
+    PlotSurface &surface = w.surface();
+    QCOMPARE(surface.style(), PlotSurface::Style::Solid);
+    QCOMPARE(surface.xSpan(), 400);
+    QCOMPARE(surface.ySpan(), 250);
     // The coordinate system spans 400 by 250 units.
-    picture.pSet(200, 125);
-    picture.pSet(400, 0);
-    picture.pSet(0, 250);
-    QCOMPARE(at(picture.image(), 198, 158), Black);
-    QCOMPARE(at(picture.image(), 396, 316), Black);
-    QCOMPARE(at(picture.image(), 0, 0), Black);
+    surface.point(200, 125, tracepainter::PointColour);
+    surface.point(400, 0, tracepainter::PointColour);
+    surface.point(0, 250, tracepainter::PointColour);
+    QCOMPARE(at(surface.image(), 198, 158), Black);
+    QCOMPARE(at(surface.image(), 396, 316), Black);
+    QCOMPARE(at(surface.image(), 0, 0), Black);
 
     w.form.activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(&w.form));
@@ -331,9 +346,9 @@ void TestForm1::topmostOptionsOnlyMoveTheMark()
     w.option(2)->click(); // "16ms"
     w.option(6)->click(); // 300 units
     w.hScroll2->setValue(30);
-    QCOMPARE(w.form.state().xSpan, qint16(800));
-    const ScopeState before = w.form.state();
-    const QImage picture = w.form.picture1().image().copy();
+    QCOMPARE(w.sweep().xSpan(), 800);
+    const Sweep before = w.sweep();
+    const QImage picture = w.picture().copy();
     const QString readout = w.text6->text();
 
     w.option(13)->click();
@@ -341,8 +356,8 @@ void TestForm1::topmostOptionsOnlyMoveTheMark()
     QVERIFY(w.option(13)->isChecked());
     QVERIFY(!w.option(2)->isChecked());
     QVERIFY(w.option(12)->isChecked());
-    QVERIFY(w.form.state() == before);
-    QCOMPARE(w.form.picture1().image(), picture);
+    QVERIFY(w.sweep() == before);
+    QCOMPARE(w.picture(), picture);
     QCOMPARE(w.text6->text(), readout);
     QCOMPARE(w.hScroll2->maximum(), 800);
     QCOMPARE(w.hScroll2->value(), 30);
@@ -352,7 +367,7 @@ void TestForm1::pictureBackground()
 {
     ShownForm w;
     const QImage graticule = makeGraticule();
-    const QImage &image = w.form.picture1().image();
+    const QImage &image = w.picture();
     QCOMPARE(image.size(), QSize(397, 317));
     QCOMPARE(image.copy(0, 0, 397, 316), graticule.convertToFormat(image.format()));
     const QRgb buttonFace = rgb(w.picture1->palette().color(QPalette::Button).rgb());
@@ -368,38 +383,40 @@ void TestForm1::pictureBackground()
 
 void TestForm1::stateTable()
 {
-    PortDevice device;
+    PtyPair device;
     QVERIFY(device.isValid());
     ShownForm w;
+    w.attach(device);
 
-    w.checkRow(false, VbFalse, "串口连接", "采样开始", true);
+    w.checkRow(false, false, caption::Connect, caption::StartSampling, true);
 
     QTest::mouseClick(w.command2, Qt::LeftButton);
     QCOMPARE(receive(device, 1), QByteArray("d"));
-    w.checkRow(true, VbFalse, "串口断开", "采样开始", true);
-    QCOMPARE(w.label1->text(), QStringLiteral("串口接通成功！"));
+    w.checkRow(true, false, caption::Disconnect, caption::StartSampling, true);
+    QCOMPARE(w.label1->text(), utf8Text(status::Connected));
 
     QTest::mouseClick(w.command1, Qt::LeftButton);
     QCOMPARE(receive(device, 1), QByteArray("o"));
-    w.checkRow(true, VbTrue, "串口断开", "采样停止", false);
-    QCOMPARE(w.label1->text(), QStringLiteral("信息发送成功！"));
+    w.checkRow(true, true, caption::Disconnect, caption::StopSampling, false);
+    QCOMPARE(w.label1->text(), utf8Text(status::Started));
 
     QTest::mouseClick(w.command1, Qt::LeftButton);
     QCOMPARE(receive(device, 1), QByteArray("d"));
-    w.checkRow(true, VbFalse, "串口断开", "采样开始", true);
-    QCOMPARE(w.label1->text(), QStringLiteral("系统已停止"));
+    w.checkRow(true, false, caption::Disconnect, caption::StartSampling, true);
+    QCOMPARE(w.label1->text(), utf8Text(status::Stopped));
 
     QTest::mouseClick(w.command2, Qt::LeftButton);
     QCOMPARE(receive(device, 1), QByteArray("d"));
-    w.checkRow(false, VbFalse, "串口连接", "采样开始", true);
-    QCOMPARE(w.label1->text(), QStringLiteral("串口已断开！"));
+    w.checkRow(false, false, caption::Connect, caption::StartSampling, true);
+    QCOMPARE(w.label1->text(), utf8Text(status::Disconnected));
     QCOMPARE(receiveRest(device), QByteArray());
 }
 
 void TestForm1::disconnectDuringSampling()
 {
-    PortDevice device;
+    PtyPair device;
     ShownForm w;
+    w.attach(device);
     MessageBoxCloser boxes;
 
     w.command2->click();
@@ -407,32 +424,33 @@ void TestForm1::disconnectDuringSampling()
     QCOMPARE(receive(device, 2), QByteArray("do"));
     w.command2->click();
     QCOMPARE(receive(device, 1), QByteArray("d"));
-    w.checkRow(false, VbTrue, "串口连接", "采样停止", false);
-    QCOMPARE(w.label1->text(), QStringLiteral("串口已断开！"));
+    w.checkRow(false, true, caption::Connect, caption::StopSampling, false);
+    QCOMPARE(w.label1->text(), utf8Text(status::Disconnected));
 
     // Sampling cannot be stopped on a closed port.
     w.command1->click();
     QCOMPARE(boxes.seen.size(), 1);
-    QCOMPARE(boxes.seen.at(0).text, QStringLiteral("操作错！请连接串口！"));
-    w.checkRow(false, VbTrue, "串口连接", "采样停止", false);
+    QCOMPARE(boxes.seen.at(0).text, utf8Text(message::ConnectFirst));
+    w.checkRow(false, true, caption::Connect, caption::StopSampling, false);
 
     // Connecting again keeps sampling on; the next press stops, then starts.
     w.command2->click();
     QCOMPARE(receive(device, 1), QByteArray("d"));
-    w.checkRow(true, VbTrue, "串口断开", "采样停止", false);
+    w.checkRow(true, true, caption::Disconnect, caption::StopSampling, false);
     w.command1->click();
     QCOMPARE(receive(device, 1), QByteArray("d"));
-    w.checkRow(true, VbFalse, "串口断开", "采样开始", true);
+    w.checkRow(true, false, caption::Disconnect, caption::StartSampling, true);
     w.command1->click();
     QCOMPARE(receive(device, 1), QByteArray("o"));
-    w.checkRow(true, VbTrue, "串口断开", "采样停止", false);
+    w.checkRow(true, true, caption::Disconnect, caption::StopSampling, false);
     QCOMPARE(boxes.seen.size(), 1);
 }
 
 void TestForm1::stopResetsTheCursorBeforeItsTexts()
 {
-    PortDevice device;
+    PtyPair device;
     ShownForm w;
+    w.attach(device);
     w.hScroll2->setValue(50);
     w.command2->click();
     w.command1->click();
@@ -448,61 +466,64 @@ void TestForm1::stopResetsTheCursorBeforeItsTexts()
     QCOMPARE(receive(device, 1), QByteArray("d"));
     QCOMPARE(changes.size(), 1);
     QCOMPARE(changes.at(0).value, 0);
-    QCOMPARE(changes.at(0).caption, QStringLiteral("采样停止"));
-    QCOMPARE(changes.at(0).status, QStringLiteral("信息发送成功！"));
+    QCOMPARE(changes.at(0).caption, utf8Text(caption::StopSampling));
+    QCOMPARE(changes.at(0).status, utf8Text(status::Started));
     QVERIFY(changes.at(0).enabled);
     QCOMPARE(changes.at(0).sent, QByteArray());
     QCOMPARE(w.text6->text(), QStringLiteral("0ms,0V"));
-    QCOMPARE(w.label1->text(), QStringLiteral("系统已停止"));
+    QCOMPARE(w.label1->text(), utf8Text(status::Stopped));
 }
 
 void TestForm1::startRefusedOnClosedPort()
 {
     ShownForm w;
     MessageBoxCloser boxes([&w] { return w.label1->text(); });
-    const ScopeState before = w.form.state();
+    const Sweep before = w.sweep();
 
     QTest::mouseClick(w.command1, Qt::LeftButton);
     QCOMPARE(boxes.seen.size(), 1);
     const MessageBoxCloser::Seen &box = boxes.seen.at(0);
-    QCOMPARE(box.text, QStringLiteral("操作错！请连接串口！"));
-    QCOMPARE(box.title, QStringLiteral("Quorvel"));
+    QCOMPARE(box.text, utf8Text(message::ConnectFirst));
+    QCOMPARE(box.title, utf8Text(caption::ApplicationTitle));
     QCOMPARE(box.icon, QMessageBox::NoIcon);
     QCOMPARE(box.standardButtons, QMessageBox::StandardButtons(QMessageBox::Ok));
     QCOMPARE(box.buttonCount, 1);
     QVERIFY(box.modal);
-    QCOMPARE(box.statusAtShow, QStringLiteral("串口未打开！"));
+    QCOMPARE(box.statusAtShow, utf8Text(status::PortNotOpen));
 
-    QCOMPARE(w.label1->text(), QStringLiteral("串口未打开！"));
-    QVERIFY(w.form.state() == before);
-    w.checkRow(false, VbFalse, "串口连接", "采样开始", true);
+    QCOMPARE(w.label1->text(), utf8Text(status::PortNotOpen));
+    QVERIFY(w.sweep() == before);
+    w.checkRow(false, false, caption::Connect, caption::StartSampling, true);
 }
 
 void TestForm1::clearKeepsTheSweepGoing()
 {
-    PortDevice device;
+    PtyPair device;
     ShownForm w;
+    w.attach(device);
     w.command2->click();
     w.command1->click();
     QCOMPARE(receive(device, 2), QByteArray("do"));
 
     device.write(bytesOf(10, 200));
-    QTRY_COMPARE(w.form.state().sweepPos, qint16(20));
+    QTRY_COMPARE(w.sweep().position(), 20);
+    QTRY_VERIFY(!w.form.framePending());
     QCOMPARE(w.text2->text(), QStringLiteral(" 200"));
-    QVERIFY(w.form.picture1().image() != w.bare);
-    const ScopeState before = w.form.state();
+    QVERIFY(w.picture() != w.bare);
+    const Sweep before = w.sweep();
 
     QTest::mouseClick(w.command4, Qt::LeftButton);
     QCOMPARE(w.text2->text(), QString());
-    QCOMPARE(w.form.picture1().image(), w.bare);
-    QVERIFY(w.form.state() == before);
+    QCOMPARE(w.picture(), w.bare);
+    QVERIFY(w.sweep() == before);
 
     device.write(bytesOf(1, 100));
-    QTRY_COMPARE(w.form.state().sweepPos, qint16(22));
-    QCOMPARE(w.form.state().samples[20], qint16(100));
-    QCOMPARE(w.form.state().samples[19], qint16(150));
+    QTRY_COMPARE(w.sweep().position(), 22);
+    QTRY_VERIFY(!w.form.framePending());
+    QCOMPARE(w.sweep().valueAt(20), 100);
+    QCOMPARE(w.sweep().valueAt(19), 150);
     QCOMPARE(w.text2->text(), QStringLiteral(" 100"));
-    const QImage image = w.form.picture1().image();
+    const QImage image = w.picture();
     // One segment, from the bottom-left corner to (20, 100).
     QCOMPARE(at(image, 0, 316), Red);
     QCOMPARE(at(image, columnOf(20, 400), rowOf(100, 250)), Red);
@@ -519,7 +540,9 @@ void TestForm1::readout_data()
     QTest::newRow("3") << 3 << 51 << ".12ms,1V";
     QTest::newRow("1") << 1 << 1 << ".04ms,1.96078431372549E-02V";
     QTest::newRow("10") << 10 << 0 << ".4ms,0V";
-    QTest::newRow("3200") << 3200 << 255 << "128ms,5V";
+    QTest::newRow("3198") << 3198 << 255 << "127.92ms,5V";
+    // No sweep reaches the right end: it reads what the trace started with.
+    QTest::newRow("3200") << 3200 << 255 << "128ms,0V";
 }
 
 void TestForm1::readout()
@@ -530,7 +553,7 @@ void TestForm1::readout()
 
     ShownForm w;
     w.option(16)->click(); // the whole array in range
-    w.form.state().samples[v] = qint16(sample);
+    storeAt(w.sweep(), v, sample);
     w.hScroll2->setValue(v == 0 ? 7 : 0);
     w.text6->setText(QStringLiteral("typed over"));
     w.hScroll2->setValue(v);
@@ -561,7 +584,7 @@ void TestForm1::cursorLine()
     if (option)
         w.option(option)->click();
     w.hScroll2->setValue(v);
-    const QImage image = w.form.picture1().image();
+    const QImage image = w.picture();
     const int column = columnOf(v, xSpan);
 
     // Dashed: white and gaps in its column (row 0 is the graticule's white
@@ -569,45 +592,58 @@ void TestForm1::cursorLine()
     const int whites = countInColumn(image, column, 1, 315, White);
     QVERIFY2(whites > 150 && whites < 300, qPrintable(QString::number(whites)));
     for (int x : {column - 1, column + 1}) {
-        if (x >= 0 && x < PictureBox::Width)
+        if (x >= 0 && x < PlotSurface::Width)
             QCOMPARE(countInColumn(image, x, 1, 315, White), 0);
     }
-    QCOMPARE(w.form.picture1().drawStyle(), int(PictureBox::Dash));
+    QCOMPARE(w.surface().style(), PlotSurface::Style::Dashed);
     // The redraw after start-up is the single point (0, 0).
     QCOMPARE(rightmostColumn(image, Red), -1);
     QCOMPARE(at(image, 0, 316), Black);
-    QCOMPARE(w.form.state().pointIndex, qint16(1));
 
-    // The view shows it after at most a display frame.
+    // The view shows it without waiting for anything else.
     QTRY_COMPARE(rgb(w.picture1->grab().toImage().pixel(2 + column, 2 + 100)),
                  at(image, column, 100));
 }
 
 // The live sweep draws even positions only; the cursor's redraw goes through
-// the interpolated odd ones as well, up to sweepPos inclusive.
+// the interpolated odd ones as well, up to the sweep's position inclusive.
 void TestForm1::redrawShowsInterpolatedPositions()
 {
     ShownForm w;
     w.option(14)->click(); // 50 units
-    ScopeState &state = w.form.state();
-    for (int i = 0; i <= 10; ++i)
-        state.samples[i] = i % 2 ? 250 : 0;
-    state.sweepPos = 6;
+    Sweep &sweep = w.sweep();
+    // A sweep of 0 then 250s, the byte that ends it, then a 0: position 1
+    // now lies halfway between the 250 before the wrap and the 0 after it,
+    // while positions 0 and 2 hold 0; position 4, where the sweep goes on,
+    // still holds the 250 of the sweep before.
+    sweep.take(bytesOf(1, 0) + bytesOf(24, 250) + bytesOf(1, 7) + bytesOf(1, 0));
+    QCOMPARE(sweep.position(), 4);
+    QCOMPARE(sweep.valueAt(0), 0);
+    QCOMPARE(sweep.valueAt(1), 125);
+    QCOMPARE(sweep.valueAt(2), 0);
+    QCOMPARE(sweep.valueAt(4), 250);
+    const Sweep before = sweep;
 
     w.hScroll2->setValue(40);
-    const QImage image = w.form.picture1().image();
-    for (int odd : {1, 3, 5}) {
-        const int c = columnOf(odd, 50);
-        QVERIFY2(anyInRect(image, QRect(c - 2, 0, 5, 12), Red), qPrintable(QString::number(odd)));
-    }
-    // Position 6 is the last one drawn: back at the bottom, nothing after.
-    QVERIFY(anyInRect(image, QRect(columnOf(6, 50) - 2, 300, 3, 17), Red));
-    QCOMPARE(rightmostColumn(image, Red), columnOf(6, 50));
-    QCOMPARE(state.pointIndex, qint16(7));
-    QCOMPARE(w.text6->text(), QStringLiteral("1.6ms,0V"));
-    // The handler changed nothing else.
-    QCOMPARE(state.sweepPos, qint16(6));
-    QCOMPARE(state.samples[7], qint16(250));
+    const QImage image = w.picture();
+    QVERIFY(anyInRect(image, QRect(columnOf(1, 50) - 1, rowOf(125, 250) - 2, 3, 5), Red));
+    // Position 4 is the last one drawn: up at the top, nothing after.
+    QVERIFY(anyInRect(image, QRect(columnOf(4, 50) - 1, 0, 3, 3), Red));
+    QCOMPARE(rightmostColumn(image, Red), columnOf(4, 50));
+    QCOMPARE(w.text6->text(), QStringLiteral("1.6ms,4.90196078431373V")); // 250 from the sweep before
+
+    // Exactly the redraw done by hand: the cursor, the first point, then
+    // every position in turn, dashed.
+    PlotSurface expected(w.bare);
+    expected.setSpans(50, 250);
+    expected.setStyle(PlotSurface::Style::Dashed);
+    expected.line(40, 0, 40, tracepainter::CursorTop, tracepainter::CursorColour);
+    expected.point(0, sweep.valueAt(0), tracepainter::PointColour);
+    for (int position = 1; position <= 4; ++position)
+        expected.lineTo(position, sweep.valueAt(position), tracepainter::TraceColour);
+    QCOMPARE(image, expected.image());
+    // The handler changed nothing in the sweep.
+    QVERIFY(sweep == before);
 }
 
 void TestForm1::sameValueRunsNothing()
@@ -616,17 +652,15 @@ void TestForm1::sameValueRunsNothing()
     w.hScroll2->setValue(10);
     QCOMPARE(w.text6->text(), QStringLiteral(".4ms,0V"));
 
-    w.form.picture1().cls();
+    w.surface().clear();
     w.text6->setText(QStringLiteral("typed"));
-    w.form.state().pointIndex = 77;
     w.hScroll2->setValue(10);
     QCOMPARE(w.text6->text(), QStringLiteral("typed"));
-    QCOMPARE(w.form.picture1().image(), w.bare);
-    QCOMPARE(w.form.state().pointIndex, qint16(77));
+    QCOMPARE(w.picture(), w.bare);
 
     w.hScroll2->setValue(11);
     QCOMPARE(w.text6->text(), QStringLiteral(".44ms,0V"));
-    QCOMPARE(w.form.state().pointIndex, qint16(1));
+    QVERIFY(w.picture() != w.bare);
 }
 
 void TestForm1::arrowClickAndDrag()
@@ -701,20 +735,20 @@ void TestForm1::timeBase()
 
     ShownForm w;
     w.option(from)->click();
-    QCOMPARE(w.form.state().xSpan, qint16(fromSpan));
-    ScopeState &state = w.form.state();
-    state.samples.fill(100);
-    state.sweepPos = 20;
+    Sweep &sweep = w.sweep();
+    QCOMPARE(sweep.xSpan(), fromSpan);
+    sweep.take(bytesOf(10, 100));
+    QCOMPARE(sweep.position(), 20);
     w.hScroll2->setValue(cursor);
 
     struct Change { int value; int xSpan; int maximum; };
     QList<Change> changes;
     connect(w.hScroll2, &QScrollBar::valueChanged, this, [&](int value) {
-        changes.append({value, w.form.state().xSpan, w.hScroll2->maximum()});
+        changes.append({value, w.sweep().xSpan(), w.hScroll2->maximum()});
     });
     w.option(to)->click();
 
-    QCOMPARE(state.xSpan, qint16(toSpan));
+    QCOMPARE(sweep.xSpan(), toSpan);
     QCOMPARE(w.hScroll2->maximum(), toSpan);
     QCOMPARE(w.hScroll2->value(), 0);
     QVERIFY(!changes.isEmpty());
@@ -724,10 +758,10 @@ void TestForm1::timeBase()
     }
     QCOMPARE(changes.last().value, 0);
     QCOMPARE(w.text6->text(), QStringLiteral("0ms,1.96078431372549V"));
-    QCOMPARE(state.sweepPos, qint16(20));
+    QCOMPARE(sweep.position(), 20);
 
     // The redraw's system shows in how far the trace to position 20 reaches.
-    const QImage image = w.form.picture1().image();
+    const QImage image = w.picture();
     const int end = columnOf(20, redrawInNewSystem ? toSpan : fromSpan);
     const int reach = rightmostColumn(image, Red);
     QVERIFY2(reach <= end && reach >= end - 3,
@@ -735,21 +769,21 @@ void TestForm1::timeBase()
     QVERIFY(countInColumn(image, 0, 1, 315, White) > 0);
 
     // Whatever is drawn next is in the new system.
-    w.form.picture1().pSet(toSpan, 0);
-    QCOMPARE(at(w.form.picture1().image(), 396, 316), Black);
+    w.surface().point(toSpan, 0, tracepainter::PointColour);
+    QCOMPARE(at(w.picture(), 396, 316), Black);
 }
 
 void TestForm1::longSpanWithCursorAtZeroDrawsNothing()
 {
     ShownForm w;
-    w.form.state().sweepPos = 20;
+    w.sweep().take(bytesOf(10, 100));
     w.option(2)->click();
-    QCOMPARE(w.form.state().xSpan, qint16(800));
+    QCOMPARE(w.sweep().xSpan(), 800);
     QCOMPARE(w.hScroll2->maximum(), 800);
-    QCOMPARE(w.form.picture1().image(), w.bare);
+    QCOMPARE(w.picture(), w.bare);
     QCOMPARE(w.text6->text(), QStringLiteral("0ms,0V"));
-    w.form.picture1().pSet(800, 0);
-    QCOMPARE(at(w.form.picture1().image(), 396, 316), Black);
+    w.surface().point(800, 0, tracepainter::PointColour);
+    QCOMPARE(at(w.picture(), 396, 316), Black);
 }
 
 void TestForm1::verticalRange_data()
@@ -770,55 +804,58 @@ void TestForm1::verticalRange()
 
     ShownForm w;
     w.option(from)->click();
-    w.form.state().sweepPos = 10;
-    w.form.state().samples.fill(60);
+    w.sweep().take(bytesOf(5, 60));
     w.hScroll2->setValue(5);
-    const QImage before = w.form.picture1().image().copy();
-    const ScopeState state = w.form.state();
+    const QImage before = w.picture().copy();
+    const Sweep state = w.sweep();
     const QString readout = w.text6->text();
 
     w.option(to)->click();
-    QCOMPARE(w.form.state().ySpan, qint16(ySpan));
-    ScopeState expected = state;
-    expected.ySpan = qint16(ySpan);
-    QVERIFY(w.form.state() == expected);
-    QCOMPARE(w.form.picture1().image(), before);
+    QCOMPARE(w.sweep().ySpan(), ySpan);
+    Sweep expected = state;
+    expected.setYSpan(ySpan);
+    QVERIFY(w.sweep() == expected);
+    QCOMPARE(w.picture(), before);
     QCOMPARE(w.text6->text(), readout);
     QCOMPARE(w.hScroll2->value(), 5);
 
     // The next drawing uses the new height: ySpan reaches the top row.
-    w.form.picture1().pSet(0, ySpan);
-    QCOMPARE(at(w.form.picture1().image(), 0, 0), Black);
-    w.form.picture1().pSet(200, ySpan / 2.0f);
-    QCOMPARE(at(w.form.picture1().image(), 198, 158), Black);
+    w.surface().point(0, ySpan, tracepainter::PointColour);
+    QCOMPARE(at(w.picture(), 0, 0), Black);
+    w.surface().point(200, ySpan / 2, tracepainter::PointColour);
+    QCOMPARE(at(w.picture(), 198, 158), Black);
 }
 
 void TestForm1::narrowerSpanEndsTheSweepAtTheNextByte()
 {
-    PortDevice device;
+    PtyPair device;
     ShownForm w;
+    w.attach(device);
     w.option(2)->click(); // 800 units
     w.command2->click();
     w.command1->click();
     QCOMPARE(receive(device, 2), QByteArray("do"));
 
     device.write(bytesOf(300, 80));
-    QTRY_COMPARE(w.form.state().sweepPos, qint16(600));
-    w.option(3)->click(); // 200 units, below sweepPos
-    QCOMPARE(w.form.state().sweepPos, qint16(600));
-    QVERIFY(w.form.picture1().image() != w.bare);
+    QTRY_COMPARE(w.sweep().position(), 600);
+    w.option(3)->click(); // 200 units, below the sweep's position
+    QCOMPARE(w.sweep().position(), 600);
+    QVERIFY(!w.form.framePending());
+    QVERIFY(w.picture() != w.bare);
 
     device.write(bytesOf(1, 90));
-    QTRY_COMPARE(w.form.state().sweepPos, qint16(2));
-    QCOMPARE(w.form.picture1().image(), w.bare); // cleared, the byte dropped
-    QCOMPARE(w.form.state().samples[600], qint16(0));
-    QCOMPARE(w.form.state().prevSample, qint16(80));
+    QTRY_COMPARE(w.sweep().position(), 2);
+    QTRY_VERIFY(!w.form.framePending());
+    QCOMPARE(w.picture(), w.bare); // cleared, the byte dropped
+    QCOMPARE(w.sweep().valueAt(600), 0);
+    QCOMPARE(w.sweep().previousSample(), 80);
 
     device.write(bytesOf(1, 160));
-    QTRY_COMPARE(w.form.state().sweepPos, qint16(4));
-    QCOMPARE(w.form.state().samples[2], qint16(160));
-    QCOMPARE(w.form.state().samples[1], qint16(120));
-    const QImage image = w.form.picture1().image();
+    QTRY_COMPARE(w.sweep().position(), 4);
+    QTRY_VERIFY(!w.form.framePending());
+    QCOMPARE(w.sweep().valueAt(2), 160);
+    QCOMPARE(w.sweep().valueAt(1), 120);
+    const QImage image = w.picture();
     QCOMPARE(at(image, 0, 316), Red);
     QCOMPARE(at(image, columnOf(2, 200), rowOf(160, 250)), Red);
     QCOMPARE(rightmostColumn(image, Red), columnOf(2, 200));
@@ -827,76 +864,81 @@ void TestForm1::narrowerSpanEndsTheSweepAtTheNextByte()
 void TestForm1::failedOpen()
 {
     const QString path = QStringLiteral("/nonexistent/quorvel-port");
-    qputenv("QUORVEL_PORT", path.toLocal8Bit());
     ShownForm w;
-    w.form.state().sweepPos = 40;
+    w.form.setDevicePath(path.toLocal8Bit());
+    w.sweep().take(bytesOf(20, 50));
+    QCOMPARE(w.sweep().position(), 40);
     MessageBoxCloser boxes([&w] { return w.label1->text(); });
 
     QTest::mouseClick(w.command2, Qt::LeftButton);
     QCOMPARE(boxes.seen.size(), 1);
     const MessageBoxCloser::Seen &box = boxes.seen.at(0);
-    const QString reason = w.form.msComm1().errorText();
+    const QString reason = w.line().errorText();
     QVERIFY(!reason.isEmpty());
     QCOMPARE(box.text, QStringLiteral("串口打开失败！\n") + path + QStringLiteral(": ") + reason);
-    QCOMPARE(box.title, QStringLiteral("Quorvel"));
+    QCOMPARE(box.title, utf8Text(caption::ApplicationTitle));
     QCOMPARE(box.icon, QMessageBox::NoIcon);
     QCOMPARE(box.standardButtons, QMessageBox::StandardButtons(QMessageBox::Ok));
     QCOMPARE(box.buttonCount, 1);
-    QCOMPARE(box.statusAtShow, QStringLiteral("串口打开失败！"));
+    QCOMPARE(box.statusAtShow, utf8Text(status::OpenFailed));
 
-    QVERIFY(!w.form.msComm1().portOpen());
-    QCOMPARE(w.form.state().sweepPos, qint16(0));
-    w.checkRow(false, VbFalse, "串口连接", "采样开始", true);
-    QCOMPARE(w.label1->text(), QStringLiteral("串口打开失败！"));
+    QVERIFY(!w.line().isOpen());
+    QCOMPARE(w.sweep().position(), 0);
+    w.checkRow(false, false, caption::Connect, caption::StartSampling, true);
+    QCOMPARE(w.label1->text(), utf8Text(status::OpenFailed));
 
     // Start is still refused, and once the device exists it connects.
     QTest::mouseClick(w.command1, Qt::LeftButton);
     QCOMPARE(boxes.seen.size(), 2);
-    QCOMPARE(boxes.seen.at(1).text, QStringLiteral("操作错！请连接串口！"));
+    QCOMPARE(boxes.seen.at(1).text, utf8Text(message::ConnectFirst));
 
-    PortDevice device;
+    PtyPair device;
+    w.attach(device);
     QTest::mouseClick(w.command2, Qt::LeftButton);
     QCOMPARE(receive(device, 1), QByteArray("d"));
-    w.checkRow(true, VbFalse, "串口断开", "采样开始", true);
+    w.checkRow(true, false, caption::Disconnect, caption::StartSampling, true);
     QCOMPARE(boxes.seen.size(), 2);
 }
 
 void TestForm1::deviceLostDuringSampling()
 {
-    auto device = std::make_unique<PortDevice>();
+    auto device = std::make_unique<PtyPair>();
     ShownForm w;
+    w.attach(*device);
     MessageBoxCloser boxes;
     w.command2->click();
     w.command1->click();
     QCOMPARE(receive(*device, 2), QByteArray("do"));
     device->write(bytesOf(50, 120));
-    QTRY_COMPARE(w.form.state().sweepPos, qint16(100));
-    const ScopeState before = w.form.state();
-    const QImage trace = w.form.picture1().image().copy();
+    QTRY_COMPARE(w.sweep().position(), 100);
+    QTRY_VERIFY(!w.form.framePending());
+    const Sweep before = w.sweep();
+    const QImage trace = w.picture().copy();
     QVERIFY(trace != w.bare);
 
     device->closeMaster();
-    QTRY_COMPARE(w.label1->text(), QStringLiteral("串口连接中断！"));
-    QVERIFY(!w.form.msComm1().portOpen());
-    w.checkRow(false, VbTrue, "串口连接", "采样停止", false);
-    QVERIFY(w.form.state() == before);
-    QCOMPARE(w.form.picture1().image(), trace);
+    QTRY_COMPARE(w.label1->text(), utf8Text(status::ConnectionLost));
+    QVERIFY(!w.line().isOpen());
+    w.checkRow(false, true, caption::Connect, caption::StopSampling, false);
+    QVERIFY(w.sweep() == before);
+    QCOMPARE(w.picture(), trace);
     QVERIFY(boxes.seen.isEmpty());
     QVERIFY(w.form.isVisible());
 
     // A new device end: connect again and carry on from a new sweep.
-    device = std::make_unique<PortDevice>();
+    device = std::make_unique<PtyPair>();
+    w.attach(*device);
     w.command2->click();
     QCOMPARE(receive(*device, 1), QByteArray("d"));
-    w.checkRow(true, VbTrue, "串口断开", "采样停止", false);
-    QCOMPARE(w.label1->text(), QStringLiteral("串口接通成功！"));
+    w.checkRow(true, true, caption::Disconnect, caption::StopSampling, false);
+    QCOMPARE(w.label1->text(), utf8Text(status::Connected));
     device->write(bytesOf(3, 30));
-    QTRY_COMPARE(w.form.state().sweepPos, qint16(6));
-    QCOMPARE(w.form.state().samples[0], qint16(30));
-    QCOMPARE(w.text2->text(), QStringLiteral(" 30"));
+    QTRY_COMPARE(w.sweep().position(), 6);
+    QCOMPARE(w.sweep().valueAt(0), 30);
+    QTRY_COMPARE(w.text2->text(), QStringLiteral(" 30"));
     w.command1->click();
     QCOMPARE(receive(*device, 1), QByteArray("d"));
-    w.checkRow(true, VbFalse, "串口断开", "采样开始", true);
+    w.checkRow(true, false, caption::Disconnect, caption::StartSampling, true);
     QVERIFY(boxes.seen.isEmpty());
 }
 

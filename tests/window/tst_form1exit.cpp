@@ -33,8 +33,9 @@ int TestForm1Exit::clickCommand3InLoop(ShownForm &w)
 
 void TestForm1Exit::refusedWhilePortOpen()
 {
-    PortDevice device;
+    PtyPair device;
     ShownForm w;
+    w.attach(device);
     MessageBoxCloser boxes;
     w.command2->click();
     QCOMPARE(receive(device, 1), QByteArray("d"));
@@ -42,27 +43,29 @@ void TestForm1Exit::refusedWhilePortOpen()
     QCOMPARE(clickCommand3InLoop(w), 7);
     QCOMPARE(boxes.seen.size(), 1);
     QCOMPARE(boxes.seen.at(0).text, QStringLiteral("操作错！请断开串口连接！"));
-    QCOMPARE(boxes.seen.at(0).title, QStringLiteral("Quorvel"));
+    QCOMPARE(boxes.seen.at(0).title, utf8Text(caption::ApplicationTitle));
     QCOMPARE(boxes.seen.at(0).icon, QMessageBox::NoIcon);
     QCOMPARE(boxes.seen.at(0).buttonCount, 1);
     QCOMPARE(boxes.seen.at(0).standardButtons, QMessageBox::StandardButtons(QMessageBox::Ok));
-    QVERIFY(w.form.msComm1().portOpen());
+    QVERIFY(w.line().isOpen());
     QVERIFY(w.form.isVisible());
-    QCOMPARE(w.command2->text(), QStringLiteral("串口断开"));
-    QCOMPARE(w.label1->text(), QStringLiteral("串口接通成功！"));
+    QCOMPARE(w.command2->text(), utf8Text(caption::Disconnect));
+    QCOMPARE(w.label1->text(), utf8Text(status::Connected));
     QCOMPARE(receiveRest(device), QByteArray());
 }
 
 void TestForm1Exit::endsOnClosedPortWhileSampling()
 {
-    PortDevice device;
+    PtyPair device;
     ShownForm w;
+    w.attach(device);
     MessageBoxCloser boxes;
     w.command2->click();
     w.command1->click();
     w.command2->click();
     QCOMPARE(receive(device, 3), QByteArray("dod"));
-    QCOMPARE(w.form.state().sampling, VbTrue);
+    QVERIFY(w.sampling());
+    QVERIFY(!w.line().isOpen());
 
     QCOMPARE(clickCommand3InLoop(w), 0);
     QVERIFY(boxes.seen.isEmpty());

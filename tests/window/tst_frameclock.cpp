@@ -1,127 +1,232 @@
-#include "window/framepacer.h"
+// The window draws received bytes once per display frame. What it shows at
+// each frame must be what drawing every byte as it came would have left, the
+// last-sample box must change with the plot and no more often, and a burst
+// after a quiet spell must show at once.
+
+#include "formfixture.h"
+
+#include "display/plotsurface.h"
+#include "support/literalintake.h"
 
 #include <QElapsedTimer>
-#include <QLabel>
-#include <QLineEdit>
-#include <QTimer>
+#include <QRandomGenerator>
 #include <QtTest>
 
 namespace {
 
-// Notes the paints of a control and when the last one came.
-class PaintLog : public QObject
+constexpr int LongWait = 10000;
+
+// The stream a device sends, and the per-byte drawing of the part of it the
+// window has taken so far.
+class Oracle
 {
 public:
-    explicit PaintLog(QWidget *widget) { widget->installEventFilter(this); clock.start(); }
-    int paints = 0;
-    qint64 lastPaintNs = -1;
-    QElapsedTimer clock;
+    explicit Oracle(const QImage &background) : m_surface(background) {}
 
-protected:
-    bool eventFilter(QObject *, QEvent *event) override
+    // Draws the stream up to taken bytes, one byte at a time.
+    void catchUp(const QByteArray &stream, qsizetype taken)
     {
-        if (event->type() == QEvent::Paint) {
-            ++paints;
-            lastPaintNs = clock.nsecsElapsed();
+        if (taken > m_done) {
+            m_text = literalTakeSamples(m_state, m_surface, QByteArrayView(stream).sliced(m_done, taken - m_done));
+            m_done = taken;
         }
-        return false;
     }
+    const QImage &image() const { return m_surface.image(); }
+    QString text() const { return m_text; }
+    const LiteralState &state() const { return m_state; }
+    void setXSpan(int xSpan) { m_state.xSpan = xSpan; }
+
+private:
+    LiteralState m_state;
+    PlotSurface m_surface;
+    qsizetype m_done = 0;
+    QString m_text;
 };
 
-// A window with two controls, paced, shown and settled.
-struct PacedWindow
+// The inside of the view as it paints itself now.
+QImage shownPicture(PlotView *view)
 {
-    QWidget window;
-    QLineEdit text{&window};
-    QLabel label{&window};
-    FramePacer pacer{window};
-    QTimer *held = nullptr;
+    const QImage grabbed = view->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    return grabbed.copy(view->contentsRect());
+}
 
-    PacedWindow()
+// A connected, sampling window on a pseudo-terminal, counting the bytes
+// handed to the window and the changes of its last-sample box.
+struct StreamingForm
+{
+    StreamingForm()
     {
-        window.resize(200, 80);
-        label.move(0, 40);
-        window.show();
+        w.attach(device);
+        QObject::connect(&w.line(), &SerialLine::received, [this](const QByteArray &bytes) {
+            // Connected after the window's own handler: these bytes are in
+            // the sweep already.
+            taken += bytes.size();
+            ++notifications;
+        });
+        QObject::connect(w.text2, &QLineEdit::textChanged, [this] { onText2Changed(); });
     }
-    bool settle()
+
+    bool start()
     {
-        if (!QTest::qWaitForWindowExposed(&window))
-            return false;
-        held = pacer.findChild<QTimer *>();
-        QTest::qWait(3 * FramePacer::FrameIntervalMs);
-        return held && !held->isActive();
+        w.command2->click();
+        w.command1->click();
+        return w.exposed && receive(device, 2) == "do";
     }
+
+    // The window publishes what it took; whatever it shows now must be the
+    // per-byte drawing of exactly those bytes.
+    void onText2Changed()
+    {
+        ++text2Changes;
+        if (w.text2->text().isEmpty())
+            return;
+        if (w.form.framePending()) {
+            failures << QStringLiteral("Text2 changed to \"%1\" with the plot not yet drawn").arg(w.text2->text());
+            return;
+        }
+        compare(QStringLiteral("frame %1").arg(text2Changes));
+    }
+
+    void compare(const QString &when)
+    {
+        oracle.catchUp(stream, taken);
+        ++framesCompared;
+        if (w.picture() != oracle.image())
+            failures << when + QStringLiteral(": the plot differs from the per-byte drawing after %1 bytes").arg(taken);
+        else if (shownPicture(w.picture1) != oracle.image())
+            failures << when + QStringLiteral(": the view shows other than its surface after %1 bytes").arg(taken);
+        if (w.text2->text() != oracle.text())
+            failures << when + QStringLiteral(": Text2 \"%1\", the last byte gives \"%2\"").arg(w.text2->text(), oracle.text());
+        if (!sameState(oracle.state(), w.sweep()))
+            failures << when + QStringLiteral(": the sweep differs from the per-byte state after %1 bytes").arg(taken);
+    }
+
+    PtyPair device;
+    ShownForm w;
+    QByteArray stream; // everything the device sent, in order
+    Oracle oracle{w.bare};
+    qsizetype taken = 0;
+    int notifications = 0;
+    int text2Changes = 0;
+    int framesCompared = 0;
+    QStringList failures;
 };
+
+// Keeps the event loop turning, without waiting, until done() holds.
+template <typename Condition>
+bool spinUntil(Condition done, int timeoutMs = LongWait)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (!done()) {
+        if (timer.elapsed() > timeoutMs)
+            return false;
+        QCoreApplication::processEvents();
+    }
+    return true;
+}
 
 } // namespace
 
-class TestFramePacer : public QObject
+class TestFrameClock : public QObject
 {
     Q_OBJECT
 
 private slots:
-    void floodOfChangesRepaintsOncePerFrame();
-    void idleWindowRepaintsAtOnceAndRunsNothing();
+    void streamShowsThePerByteDrawingAtEveryFrame_data();
+    void streamShowsThePerByteDrawingAtEveryFrame();
+    void burstFromIdleShowsAtOnce();
 };
 
-// Changes as fast as the event loop turns: the controls repaint at most once
-// a frame, but keep repainting while the flood goes on, and the last change
-// is painted once it stops.
-void TestFramePacer::floodOfChangesRepaintsOncePerFrame()
+void TestFrameClock::streamShowsThePerByteDrawingAtEveryFrame_data()
 {
-    PacedWindow w;
-    QVERIFY(w.settle());
-    PaintLog text(&w.text);
-    PaintLog label(&w.label);
+    QTest::addColumn<int>("option"); // time base, 0 for the start-up one
+    QTest::addColumn<int>("xSpan");
+    QTest::addColumn<int>("maxChunk");
+    QTest::addColumn<int>("total");
+    // Short sweeps wrap many times a frame; long ones grow across frames.
+    QTest::newRow("1ms, small writes") << 14 << 50 << 8 << 30000;
+    QTest::newRow("start-up, small writes") << 0 << 400 << 16 << 60000;
+    QTest::newRow("64ms, mixed writes") << 16 << 3200 << 400 << 300000;
+}
 
-    QElapsedTimer flood;
-    flood.start();
-    int changes = 0;
-    while (flood.elapsed() < 300) {
-        w.text.setText(QString::number(++changes));
-        w.label.setText(QString::number(changes));
+// The device writes small pieces as fast as the window takes them, so that
+// several notifications fall into each frame.
+void TestFrameClock::streamShowsThePerByteDrawingAtEveryFrame()
+{
+    QFETCH(int, option);
+    QFETCH(int, xSpan);
+    QFETCH(int, maxChunk);
+    QFETCH(int, total);
+
+    StreamingForm s;
+    QVERIFY(s.device.isValid());
+    if (option)
+        s.w.option(option)->click();
+    s.oracle.setXSpan(xSpan);
+    QVERIFY(s.start());
+
+    QRandomGenerator random(quint32(total + maxChunk));
+    while (s.stream.size() < total) {
+        const int size = 1 + int(random.bounded(quint32(maxChunk)));
+        QByteArray chunk(size, Qt::Uninitialized);
+        for (char &b : chunk)
+            b = char(random.bounded(256));
+        s.stream += chunk;
+        QVERIFY(s.device.write(chunk));
         QCoreApplication::processEvents();
+        // Nothing waiting means everything taken is on show.
+        if (!s.w.form.framePending() && s.taken > 0)
+            s.compare(QStringLiteral("between frames"));
+        QVERIFY2(s.failures.isEmpty(), qPrintable(s.failures.join(QLatin1Char('\n'))));
     }
-    const qint64 lastChangeNs = text.clock.nsecsElapsed();
-    const qint64 floodMs = flood.elapsed();
-    const int frames = int(floodMs / FramePacer::FrameIntervalMs) + 1;
-    QVERIFY2(changes > 10 * frames, "the flood was too slow to show anything");
-    QVERIFY2(text.paints <= frames, qPrintable(QStringLiteral("%1 paints in %2 ms").arg(text.paints).arg(floodMs)));
-    QVERIFY2(label.paints <= frames, qPrintable(QStringLiteral("%1 paints in %2 ms").arg(label.paints).arg(floodMs)));
-    QVERIFY2(text.paints >= 2, "no repaint while the changes went on");
 
-    QTRY_VERIFY(text.lastPaintNs > lastChangeNs);
-    QTRY_VERIFY(label.lastPaintNs > lastChangeNs);
-    QCOMPARE(w.text.text(), QString::number(changes));
+    // Once the stream ends the last frame is published and nothing waits.
+    QVERIFY(spinUntil([&s] { return s.taken == s.stream.size() && !s.w.form.framePending(); }));
+    s.compare(QStringLiteral("after the stream"));
+    QVERIFY2(s.failures.isEmpty(), qPrintable(s.failures.join(QLatin1Char('\n'))));
+    QCOMPARE(s.w.text2->text(), QLatin1Char(' ') + QString::number(quint8(s.stream.back())));
+
+    // Text2 changes at most once a frame, so far less often than bytes came.
+    qInfo("%d notifications, %d changes of Text2, %d frames compared", s.notifications,
+          s.text2Changes, s.framesCompared);
+    QVERIFY2(s.notifications >= 4 * s.text2Changes,
+             qPrintable(QStringLiteral("%1 notifications, %2 changes of Text2")
+                                .arg(s.notifications).arg(s.text2Changes)));
+    QVERIFY(s.text2Changes >= 2);
 }
 
-// A change long after the last repaint is painted on the next turn of the
-// event loop, with no timer; with nothing changing, nothing runs.
-void TestFramePacer::idleWindowRepaintsAtOnceAndRunsNothing()
+// A block after a quiet spell is shown on the next turns of the event loop,
+// not a frame later.
+void TestFrameClock::burstFromIdleShowsAtOnce()
 {
-    PacedWindow w;
-    QVERIFY(w.settle());
-    PaintLog text(&w.text);
+    StreamingForm s;
+    QVERIFY(s.device.isValid());
+    QVERIFY(s.start());
 
-    QTest::qWait(100);
-    QCOMPARE(text.paints, 0);
-    QVERIFY(!w.held->isActive());
+    for (int round = 0; round < 3; ++round) {
+        // A quiet spell longer than a frame.
+        QTest::qWait(2 * Form1::FrameIntervalMs);
+        QVERIFY(!s.w.form.framePending());
 
-    w.text.setText(QStringLiteral("once"));
-    QCoreApplication::processEvents();
-    QCOMPARE(text.paints, 1);
-    QVERIFY(!w.held->isActive());
+        const QByteArray burst(40, char(60 + 50 * round));
+        s.stream += burst;
+        const qsizetype before = s.taken;
+        QVERIFY(s.device.write(burst));
+        QVERIFY(spinUntil([&] { return s.taken > before; }));
+        // Handing the bytes over scheduled the frame; a few turns of the
+        // loop, far shorter than a frame, publish it.
+        for (int turn = 0; turn < 10 && s.w.form.framePending(); ++turn)
+            QCoreApplication::processEvents();
+        QVERIFY2(!s.w.form.framePending(), qPrintable(QStringLiteral("round %1").arg(round)));
+        s.compare(QStringLiteral("round %1").arg(round));
+        QVERIFY2(s.failures.isEmpty(), qPrintable(s.failures.join(QLatin1Char('\n'))));
 
-    // A second change within the frame is held back, then painted.
-    w.text.setText(QStringLiteral("twice"));
-    QCoreApplication::processEvents();
-    QCOMPARE(text.paints, 1);
-    QVERIFY(w.held->isActive());
-    QTRY_COMPARE(text.paints, 2);
-    QTRY_VERIFY(!w.held->isActive());
-    QTest::qWait(100);
-    QCOMPARE(text.paints, 2);
+        QVERIFY(spinUntil([&s] { return s.taken == s.stream.size() && !s.w.form.framePending(); }));
+        s.compare(QStringLiteral("round %1, the rest").arg(round));
+        QVERIFY2(s.failures.isEmpty(), qPrintable(s.failures.join(QLatin1Char('\n'))));
+    }
 }
 
-QTEST_MAIN(TestFramePacer)
-#include "tst_framepacer.moc"
+QTEST_MAIN(TestFrameClock)
+#include "tst_frameclock.moc"

@@ -1,18 +1,20 @@
 // Long seeded random sequences of operator actions and device traffic against
 // a real window. After every step the window's state must satisfy its
-// invariants and equal a small model of what the step should have done.
+// invariants and equal a small model of what the step should have done; the
+// stored trace and the picture must equal the per-byte drawing of every byte
+// received, with the cursor's redraws done by hand in between.
 //
-// Received data takes the real path (a pseudo-terminal, MSComm, the window's
-// OnComm handler) whenever the port is open. A pseudo-terminal only ever
-// raises CommEvent 2, so the other codes, empty reads and data while the port
-// is closed go straight to the intake's onComm() on the window's own state
-// and picture, which is what the window's handler calls.
+// Received data takes the real path: a pseudo-terminal, the serial line and
+// the window's receive handler.
 //
 // Replay one sequence:  tst_randomsequence randomSequence:seed_17
 // Other seeds or sizes: QUORVEL_SEED=<first seed> QUORVEL_SEQUENCES=<n> QUORVEL_STEPS=<n>
 
-#include "acquisition/intake.h"
+#include "display/plotsurface.h"
+#include "display/tracepainter.h"
+#include "support/literalintake.h"
 #include "support/ptypair.h"
+#include "window/captions.h"
 #include "window/form1.h"
 
 #include <QAbstractButton>
@@ -25,26 +27,26 @@
 #include <QTest>
 #include <QTimer>
 
+#include <algorithm>
 #include <array>
-#include <cmath>
 #include <functional>
 #include <memory>
 
 namespace {
 
-const QString Connect = QStringLiteral("串口连接");
-const QString Disconnect = QStringLiteral("串口断开");
-const QString Start = QStringLiteral("采样开始");
-const QString Stop = QStringLiteral("采样停止");
-const QString Disconnected = QStringLiteral("串口已断开！");
-const QString Connected = QStringLiteral("串口接通成功！");
-const QString Started = QStringLiteral("信息发送成功！");
-const QString Stopped = QStringLiteral("系统已停止");
-const QString NotOpen = QStringLiteral("串口未打开！");
-const QString OpenFailed = QStringLiteral("串口打开失败！");
-const QString Lost = QStringLiteral("串口连接中断！");
-const QString ConnectFirst = QStringLiteral("操作错！请连接串口！");
-const QString DisconnectFirst = QStringLiteral("操作错！请断开串口连接！");
+const QString Connect = QString::fromUtf8(caption::Connect);
+const QString Disconnect = QString::fromUtf8(caption::Disconnect);
+const QString Start = QString::fromUtf8(caption::StartSampling);
+const QString Stop = QString::fromUtf8(caption::StopSampling);
+const QString Disconnected = QString::fromUtf8(status::Disconnected);
+const QString Connected = QString::fromUtf8(status::Connected);
+const QString Started = QString::fromUtf8(status::Started);
+const QString Stopped = QString::fromUtf8(status::Stopped);
+const QString NotOpen = QString::fromUtf8(status::PortNotOpen);
+const QString OpenFailed = QString::fromUtf8(status::OpenFailed);
+const QString Lost = QString::fromUtf8(status::ConnectionLost);
+const QString ConnectFirst = QString::fromUtf8(message::ConnectFirst);
+const QString DisconnectFirst = QString::fromUtf8(message::DisconnectFirst);
 
 constexpr int DefaultSequences = 60;
 constexpr int DefaultSteps = 500;
@@ -96,17 +98,15 @@ private:
     QTimer m_timer;
 };
 
-// What a step should leave behind, kept independently of the window.
+// What a step should leave behind, kept independently of the window. The
+// capture state and the picture are the per-byte oracle's.
 struct Model
 {
     bool portOpen = false;
     bool sampling = false;
     bool devicePresent = true;
-    int xSpan = 400;
-    int ySpan = 250;
-    int sweepPos = 0;
-    int prevSample = 0;
-    std::array<int, 3201> samples{};
+    LiteralState capture;
+    PlotSurface picture;
     int scrollValue = 0;
     int scrollMax = 400;
     QString command1 = Start;
@@ -116,23 +116,50 @@ struct Model
     int timeOption = 13;
     int rangeOption = 12;
 
-    // The stored-array effect of received bytes: each byte goes to the next
-    // even position with the rounded midpoint before it, except the byte that
-    // finds the sweep full, which only starts the next sweep at position 2.
     void take(const QByteArray &bytes)
     {
-        for (const char c : bytes) {
-            const int value = quint8(c);
-            if (sweepPos >= xSpan) {
-                sweepPos = 2;
-                continue;
-            }
-            if (sweepPos > 0)
-                samples[std::size_t(sweepPos - 1)] = int(std::nearbyint((value + prevSample) / 2.0));
-            samples[std::size_t(sweepPos)] = value;
-            prevSample = value;
-            sweepPos += 2;
-        }
+        const QString text = literalTakeSamples(capture, picture, bytes);
+        if (!text.isNull())
+            text2 = text;
+    }
+
+    // The cursor moved: the plot cleared, the dashed cursor line, the first
+    // point and the stored trace up to the sweep position, odd positions
+    // included, in the coordinate system in force.
+    void moveCursor(int value)
+    {
+        if (value == scrollValue)
+            return;
+        scrollValue = value;
+        picture.setStyle(PlotSurface::Style::Dashed);
+        picture.clear();
+        picture.line(value, 0, value, tracepainter::CursorTop, qRgb(255, 255, 255));
+        picture.point(0, capture.samples[0], qRgb(0, 0, 0));
+        for (int i = 1; i <= capture.sweepPos; ++i)
+            picture.lineTo(i, capture.samples[std::size_t(i)], qRgb(255, 0, 0));
+    }
+
+    void rescale() { picture.setSpans(capture.xSpan, capture.ySpan); }
+
+    // A new time base: the short spans rescale before the cursor goes back
+    // to 0, the long ones after.
+    void setXSpan(int span)
+    {
+        const bool newSystemFirst = span <= 400;
+        capture.xSpan = span;
+        if (newSystemFirst)
+            rescale();
+        scrollMax = span;
+        moveCursor(std::min(scrollValue, span));
+        moveCursor(0);
+        if (!newSystemFirst)
+            rescale();
+    }
+
+    void setYSpan(int span)
+    {
+        capture.ySpan = span;
+        rescale();
     }
 };
 
@@ -142,8 +169,7 @@ struct Totals
     qint64 steps = 0;
     qint64 clicks = 0;
     qint64 scrollMoves = 0;
-    qint64 receivedNotifications = 0; // through the pseudo-terminal
-    qint64 directNotifications = 0;   // onComm() with a chosen CommEvent
+    qint64 receivedBlocks = 0; // written by the device end
     qint64 bytesStreamed = 0;
     qint64 messageBoxes = 0;
     qint64 exits = 0;
@@ -161,7 +187,9 @@ public:
         m_missing = m_dir.path() + QStringLiteral("/unplugged");
         plug();
         m_form.show();
-        m_bare = m_form.picture1().image().copy();
+        m_bare = m_form.internals().surface.image().copy();
+        m_model.picture = PlotSurface(m_bare);
+        m_model.rescale();
     }
 
     bool ready() { return QTest::qWaitForWindowExposed(&m_form) && m_dir.isValid() && m_device->isValid(); }
@@ -181,13 +209,26 @@ private:
     T *find(const QString &name) { return m_form.findChild<T *>(name); }
     QPushButton *command(int n) { return find<QPushButton>(QStringLiteral("Command%1").arg(n)); }
     QRadioButton *option(int n) { return find<QRadioButton>(QStringLiteral("Option%1").arg(n)); }
+    QScrollBar *scrollBar() { return find<QScrollBar>(QStringLiteral("HScroll2")); }
+    const Sweep &sweep() { return m_form.internals().sweep; }
+    bool portOpen() { return m_form.internals().line.isOpen(); }
 
     int below(int n) { return int(m_random.bounded(quint32(n))); }
+
+    // A click as the operator gives it, by mouse or by the widget's own
+    // activation (keyboard space, accessibility).
+    void press(QAbstractButton *button)
+    {
+        if (below(2))
+            QTest::mouseClick(button, Qt::LeftButton);
+        else
+            button->click();
+    }
 
     void plug()
     {
         m_device = std::make_unique<PtyPair>();
-        qputenv("QUORVEL_PORT", m_device->slavePath().toLocal8Bit());
+        m_form.setDevicePath(m_device->slavePath().toLocal8Bit());
         m_model.devicePresent = true;
     }
 
@@ -206,69 +247,42 @@ private:
         const int roll = below(100);
         if (!m_model.devicePresent && roll < 20)
             return replug(action);
-        if (roll < 40)
-            return notify(action);
-        if (roll < 52)
+        if (roll < 36)
+            return send(action);
+        if (roll < 48)
             return clickCommand(1, action);
-        if (roll < 58)
+        if (roll < 54)
             return clickCommand(2, action);
-        if (roll < 61)
+        if (roll < 57)
             return clickCommand(3, action);
-        if (roll < 65)
+        if (roll < 61)
             return clickCommand(4, action);
-        if (roll < 83)
+        if (roll < 78)
             return clickOption(action);
-        if (roll < 99)
+        if (roll < 97)
             return moveScroll(action);
         return replug(action);
     }
 
-    QString notify(QString &action)
+    // The device sends a block: a single byte, a few, up to one read's
+    // worth, or more than one read takes.
+    QString send(QString &action)
     {
-        static const int otherCodes[] = {0, 1, 3, 4, 5, 6, 7, 8, -1, 1000};
-        const int size = below(751);
-        const bool received = below(4) != 0;
-        const int code = received ? MSComm::ComEvReceive
-                                  : otherCodes[below(int(std::size(otherCodes)))];
+        // With the port closed nothing reads the line: the operator
+        // connects first.
+        if (!m_model.portOpen)
+            return clickCommand(2, action);
+        const int kind = below(4);
+        const int size = kind == 0 ? 1 : kind == 1 ? 2 + below(19) : kind == 2 ? 21 + below(730) : 751 + below(3250);
         const QByteArray bytes = randomBytes(size);
-
-        if (code == MSComm::ComEvReceive && size > 0 && m_model.portOpen) {
-            action = QStringLiteral("device sends %1 bytes").arg(size);
-            if (!m_device->write(bytes))
-                return QStringLiteral("the device end refused the bytes");
-            m_model.take(bytes);
-            m_model.text2 = QLatin1Char(' ') + QString::number(quint8(bytes.back()));
-            ++totals.receivedNotifications;
-            totals.bytesStreamed += size;
-            if (!waitUntil([this] { return storedTraceMatches(); }))
-                return QStringLiteral("the received bytes never reached the stored trace");
-            return {};
-        }
-
-        action = QStringLiteral("onComm(CommEvent %1) with %2 bytes waiting").arg(code).arg(size);
-        ++totals.directNotifications;
-        int reads = 0;
-        const QImage before = m_form.picture1().image().copy();
-        const QString text = onComm(m_form.state(), m_form.picture1(), code, [&] {
-            ++reads;
-            return bytes;
-        });
-        if (code != MSComm::ComEvReceive) {
-            if (reads != 0)
-                return QStringLiteral("CommEvent %1 read the input").arg(code);
-            if (!text.isNull() || m_form.picture1().image() != before)
-                return QStringLiteral("CommEvent %1 changed what is shown").arg(code);
-            return {};
-        }
-        if (reads != 1)
-            return QStringLiteral("a receive notification read the input %1 times").arg(reads);
-        const QString expected = size == 0 ? QString()
-                                           : QLatin1Char(' ') + QString::number(quint8(bytes.back()));
-        if (text != expected)
-            return QStringLiteral("the intake gave the text \"%1\", expected \"%2\"").arg(text, expected);
-        if (size == 0 && m_form.picture1().image() != before)
-            return QStringLiteral("an empty read changed the picture");
+        action = QStringLiteral("device sends %1 bytes").arg(size);
+        if (!m_device->write(bytes))
+            return QStringLiteral("the device end refused the bytes");
         m_model.take(bytes);
+        ++totals.receivedBlocks;
+        totals.bytesStreamed += size;
+        if (!waitUntil([this] { return sameState(m_model.capture, sweep()); }))
+            return QStringLiteral("the received bytes never reached the stored trace");
         return {};
     }
 
@@ -292,11 +306,11 @@ private:
             } else {
                 m_model.sampling = false;
                 m_model.command1 = Start;
-                m_model.scrollValue = 0;
+                m_model.moveCursor(0);
                 m_model.label1 = Stopped;
                 sent = "d";
             }
-            command(1)->click();
+            press(command(1));
             break;
         case 2:
             if (m_model.portOpen) {
@@ -305,7 +319,7 @@ private:
                 m_model.command2 = Connect;
                 m_model.label1 = Disconnected;
             } else {
-                m_model.sweepPos = 0;
+                m_model.capture.sweepPos = 0;
                 if (m_model.devicePresent) {
                     m_model.portOpen = true;
                     m_model.command2 = Disconnect;
@@ -316,13 +330,13 @@ private:
                     openFails = true;
                 }
             }
-            command(2)->click();
+            press(command(2));
             // A pseudo-terminal's number is handed out again as soon as it
             // is free, and a program that had it before (another test running
             // at the same time) removes its lock file just after closing it.
             // An open in that moment fails on the lock: that is the machine,
             // not the program, so the click is tried again.
-            for (int attempt = 0; m_model.portOpen && !m_form.msComm1().portOpen() && attempt < 50
+            for (int attempt = 0; m_model.portOpen && !portOpen() && attempt < 50
                  && m_boxes.seen.size() == 1
                  && m_boxes.seen.first().contains(QLatin1String("locking the device"));
                  ++attempt) {
@@ -333,7 +347,7 @@ private:
             }
             if (openFails) {
                 // The reason is the system's own; it must be there.
-                const QString reason = m_form.msComm1().errorText();
+                const QString reason = m_form.internals().line.errorText();
                 if (reason.isEmpty())
                     return QStringLiteral("a failed open gave no reason");
                 boxes << OpenFailed + QLatin1Char('\n') + m_missing + QStringLiteral(": ") + reason;
@@ -342,7 +356,7 @@ private:
         case 3:
             if (m_model.portOpen) {
                 boxes << DisconnectFirst;
-                command(3)->click();
+                press(command(3));
             } else {
                 // Ending the program leaves its main loop: run one, as main() does.
                 QTimer guard;
@@ -359,8 +373,9 @@ private:
             break;
         case 4:
             m_model.text2.clear();
-            command(4)->click();
-            if (m_form.picture1().image() != m_bare)
+            m_model.picture.clear();
+            press(command(4));
+            if (m_form.internals().surface.image() != m_bare)
                 return QStringLiteral("Command4 left drawing on the picture");
             break;
         }
@@ -383,44 +398,74 @@ private:
         if (selected != n) {
             selected = n;
             switch (n) {
-            case 14: setXSpan(50); break;
-            case 3: setXSpan(200); break;
-            case 1: setXSpan(400); break;
-            case 2: setXSpan(800); break;
-            case 15: setXSpan(1600); break;
-            case 16: setXSpan(3200); break;
-            case 4: m_model.ySpan = 150; break;
-            case 5: m_model.ySpan = 250; break;
-            case 6: m_model.ySpan = 300; break;
+            case 14: m_model.setXSpan(50); break;
+            case 3: m_model.setXSpan(200); break;
+            case 1: m_model.setXSpan(400); break;
+            case 2: m_model.setXSpan(800); break;
+            case 15: m_model.setXSpan(1600); break;
+            case 16: m_model.setXSpan(3200); break;
+            case 4: m_model.setYSpan(150); break;
+            case 5: m_model.setYSpan(250); break;
+            case 6: m_model.setYSpan(300); break;
             default: break; // the topmost options only move the mark
             }
         }
-        option(n)->click();
+        press(option(n));
         return {};
     }
 
-    void setXSpan(int span)
-    {
-        m_model.xSpan = span;
-        m_model.scrollMax = span;
-        m_model.scrollValue = 0;
-    }
-
+    // The cursor moved by the operator: a position set, a step or a jump
+    // to an end from the keyboard or the bar's own actions, or a click on
+    // an arrow.
     QString moveScroll(QString &action)
     {
-        QScrollBar *scroll = find<QScrollBar>(QStringLiteral("HScroll2"));
+        QScrollBar *scroll = scrollBar();
+        const QPoint rightArrow(scroll->width() - 3, scroll->height() / 2);
+        const QPoint leftArrow(2, scroll->height() / 2);
         if (!scroll->isEnabled()) {
             // The operator cannot move a disabled scroll bar.
             action = QStringLiteral("HScroll2 clicked while disabled");
-            QTest::mouseClick(scroll, Qt::LeftButton, {}, QPoint(scroll->width() - 2, scroll->height() / 2));
+            QTest::mouseClick(scroll, Qt::LeftButton, {}, below(2) ? rightArrow : leftArrow);
             return {};
         }
-        const int pick = below(4);
-        const int value = pick == 0 ? 0 : pick == 1 ? m_model.scrollMax : below(m_model.scrollMax + 1);
-        action = QStringLiteral("HScroll2 to %1").arg(value);
         ++totals.scrollMoves;
-        m_model.scrollValue = value;
-        scroll->setValue(value);
+        const int current = m_model.scrollValue;
+        const int max = m_model.scrollMax;
+        switch (below(6)) {
+        case 0: {
+            const int pick = below(4);
+            const int value = pick == 0 ? 0 : pick == 1 ? max : below(max + 1);
+            action = QStringLiteral("HScroll2 to %1").arg(value);
+            m_model.moveCursor(value);
+            scroll->setValue(value);
+            break;
+        }
+        case 1:
+            action = QStringLiteral("HScroll2 right arrow");
+            m_model.moveCursor(std::min(current + 1, max));
+            QTest::mouseClick(scroll, Qt::LeftButton, {}, rightArrow);
+            break;
+        case 2:
+            action = QStringLiteral("HScroll2 left arrow");
+            m_model.moveCursor(std::max(current - 1, 0));
+            QTest::mouseClick(scroll, Qt::LeftButton, {}, leftArrow);
+            break;
+        case 3:
+            action = QStringLiteral("HScroll2 one step right");
+            m_model.moveCursor(std::min(current + 1, max));
+            scroll->triggerAction(QAbstractSlider::SliderSingleStepAdd);
+            break;
+        case 4:
+            action = QStringLiteral("HScroll2 to the right end");
+            m_model.moveCursor(max);
+            scroll->triggerAction(QAbstractSlider::SliderToMaximum);
+            break;
+        default:
+            action = QStringLiteral("HScroll2 to the left end");
+            m_model.moveCursor(0);
+            scroll->triggerAction(QAbstractSlider::SliderToMinimum);
+            break;
+        }
         return {};
     }
 
@@ -431,12 +476,12 @@ private:
             ++totals.unplugs;
             m_device->closeMaster();
             m_model.devicePresent = false;
-            qputenv("QUORVEL_PORT", m_missing.toLocal8Bit());
+            m_form.setDevicePath(m_missing.toLocal8Bit());
             if (m_model.portOpen) {
                 m_model.portOpen = false;
                 m_model.command2 = Connect;
                 m_model.label1 = Lost;
-                if (!waitUntil([this] { return !m_form.msComm1().portOpen() && label1() == Lost; }))
+                if (!waitUntil([this] { return !portOpen() && label1() == Lost; }))
                     return QStringLiteral("the lost device was not reported");
             }
             return {};
@@ -448,75 +493,66 @@ private:
 
     QString label1() { return find<QLabel>(QStringLiteral("Label1"))->text(); }
 
-    bool storedTraceMatches()
-    {
-        const ScopeState &s = m_form.state();
-        if (s.sweepPos != m_model.sweepPos || s.prevSample != m_model.prevSample)
-            return false;
-        for (std::size_t i = 0; i < m_model.samples.size(); ++i)
-            if (s.samples[i] != m_model.samples[i])
-                return false;
-        return true;
-    }
-
     QString check()
     {
-        const ScopeState &s = m_form.state();
-        QScrollBar *scroll = find<QScrollBar>(QStringLiteral("HScroll2"));
-        const bool portOpen = m_form.msComm1().portOpen();
+        const Sweep &s = sweep();
+        const bool sampling = m_form.internals().sampling;
+        QScrollBar *scroll = scrollBar();
+        const bool open = portOpen();
         const QString c1 = command(1)->text();
         const QString c2 = command(2)->text();
         const QString status = label1();
 
         // Invariants, read from the window alone.
-        if (s.sweepPos < 0 || s.sweepPos > 3200 || s.sweepPos % 2 != 0)
-            return QStringLiteral("sweepPos %1").arg(s.sweepPos);
-        for (std::size_t i = 0; i < s.samples.size(); ++i)
-            if (s.samples[i] < 0 || s.samples[i] > 255)
-                return QStringLiteral("samples[%1] = %2").arg(i).arg(s.samples[i]);
-        if (scroll->maximum() != s.xSpan || scroll->minimum() != 0)
+        if (s.position() < 0 || s.position() > 3200 || s.position() % 2 != 0)
+            return QStringLiteral("sweep position %1").arg(s.position());
+        if (scroll->maximum() != s.xSpan() || scroll->minimum() != 0)
             return QStringLiteral("HScroll2 range %1..%2 with xSpan %3")
-                    .arg(scroll->minimum()).arg(scroll->maximum()).arg(s.xSpan);
-        if (c2 != (portOpen ? Disconnect : Connect))
-            return QStringLiteral("Command2 reads %1 with the port %2").arg(c2, portOpen ? "open" : "closed");
-        if (c1 != (s.sampling ? Stop : Start) || scroll->isEnabled() == bool(s.sampling))
+                    .arg(scroll->minimum()).arg(scroll->maximum()).arg(s.xSpan());
+        if (c2 != (open ? Disconnect : Connect))
+            return QStringLiteral("Command2 reads %1 with the port %2").arg(c2, open ? "open" : "closed");
+        if (c1 != (sampling ? Stop : Start) || scroll->isEnabled() == sampling)
             return QStringLiteral("Command1 reads %1, HScroll2 %2, sampling %3")
-                    .arg(c1, scroll->isEnabled() ? "enabled" : "disabled").arg(s.sampling);
+                    .arg(c1, scroll->isEnabled() ? "enabled" : "disabled").arg(sampling);
         const bool needsOpen = status == Connected || status == Started || status == Stopped;
         const bool needsClosed = status == Disconnected || status == NotOpen || status == OpenFailed
                 || status == Lost || status.isEmpty();
-        if ((needsOpen && !portOpen) || (needsClosed && portOpen) || (!needsOpen && !needsClosed))
-            return QStringLiteral("Label1 reads \"%1\" with the port %2").arg(status, portOpen ? "open" : "closed");
-        if ((status == Started && !s.sampling) || (status == Stopped && s.sampling))
-            return QStringLiteral("Label1 reads \"%1\" with sampling %2").arg(status).arg(s.sampling);
+        if ((needsOpen && !open) || (needsClosed && open) || (!needsOpen && !needsClosed))
+            return QStringLiteral("Label1 reads \"%1\" with the port %2").arg(status, open ? "open" : "closed");
+        if ((status == Started && !sampling) || (status == Stopped && sampling))
+            return QStringLiteral("Label1 reads \"%1\" with sampling %2").arg(status).arg(sampling);
 
         // Everything equal to the model.
-        if (!storedTraceMatches()) {
+        const LiteralState &m = m_model.capture;
+        if (!sameState(m, s)) {
             std::size_t i = 0;
-            while (i + 1 < m_model.samples.size() && s.samples[i] == m_model.samples[i])
+            while (i + 1 < m.samples.size() && s.valueAt(int(i)) == m.samples[i])
                 ++i;
-            return QStringLiteral("stored trace: sweepPos %1 (model %2), prevSample %3 (model %4), "
-                                  "samples[%5] %6 (model %7)")
-                    .arg(s.sweepPos).arg(m_model.sweepPos).arg(s.prevSample).arg(m_model.prevSample)
-                    .arg(i).arg(s.samples[i]).arg(m_model.samples[i]);
+            return QStringLiteral("stored trace: position %1 (model %2), previous sample %3 (model %4), "
+                                  "spans %5 by %6 (model %7 by %8), value %9 at %10 (model %11)")
+                    .arg(s.position()).arg(m.sweepPos).arg(s.previousSample()).arg(m.prevSample)
+                    .arg(s.xSpan()).arg(s.ySpan()).arg(m.xSpan).arg(m.ySpan)
+                    .arg(s.valueAt(int(i))).arg(i).arg(m.samples[i]);
         }
-        if (s.xSpan != m_model.xSpan || s.ySpan != m_model.ySpan)
-            return QStringLiteral("spans %1 by %2, model %3 by %4")
-                    .arg(s.xSpan).arg(s.ySpan).arg(m_model.xSpan).arg(m_model.ySpan);
-        if (portOpen != m_model.portOpen || bool(s.sampling) != m_model.sampling
-            || (s.sampling != VbFalse && s.sampling != VbTrue))
+        if (open != m_model.portOpen || sampling != m_model.sampling)
             return QStringLiteral("port %1, sampling %2; model port %3, sampling %4")
-                    .arg(portOpen).arg(s.sampling).arg(m_model.portOpen).arg(m_model.sampling);
+                    .arg(open).arg(sampling).arg(m_model.portOpen).arg(m_model.sampling);
         if (c1 != m_model.command1 || c2 != m_model.command2 || status != m_model.label1)
             return QStringLiteral("captions %1 / %2 / \"%3\", model %4 / %5 / \"%6\"")
                     .arg(c1, c2, status, m_model.command1, m_model.command2, m_model.label1);
         if (scroll->value() != m_model.scrollValue)
             return QStringLiteral("HScroll2 at %1, model %2").arg(scroll->value()).arg(m_model.scrollValue);
+        if (!option(m_model.timeOption)->isChecked() || !option(m_model.rangeOption)->isChecked())
+            return QStringLiteral("Option%1 and Option%2 should be selected").arg(m_model.timeOption).arg(m_model.rangeOption);
+
+        // What is shown, once the frame of the last bytes is out.
+        if (!waitUntil([this] { return !m_form.framePending(); }))
+            return QStringLiteral("a frame stayed pending");
         const QString text2 = find<QLineEdit>(QStringLiteral("Text2"))->text();
         if (text2 != m_model.text2)
             return QStringLiteral("Text2 \"%1\", model \"%2\"").arg(text2, m_model.text2);
-        if (!option(m_model.timeOption)->isChecked() || !option(m_model.rangeOption)->isChecked())
-            return QStringLiteral("Option%1 and Option%2 should be selected").arg(m_model.timeOption).arg(m_model.rangeOption);
+        if (m_form.internals().surface.image() != m_model.picture.image())
+            return QStringLiteral("the picture differs from the per-byte drawing and the cursor redraws");
 
         // What went to the device, in order, and nothing more.
         if (m_model.devicePresent) {
@@ -622,11 +658,11 @@ void TestRandomSequence::cleanup()
 
 void TestRandomSequence::cleanupTestCase()
 {
-    qInfo("%lld sequences, %lld steps: %lld clicks, %lld scroll moves, %lld received notifications "
-          "(%lld bytes), %lld direct notifications, %lld message boxes answered, %lld exits, %lld unplugs; "
+    qInfo("%lld sequences, %lld steps: %lld clicks, %lld scroll moves, %lld blocks received "
+          "(%lld bytes), %lld message boxes answered, %lld exits, %lld unplugs; "
           "%lld opens tried again after another process's lock",
-          totals.sequences, totals.steps, totals.clicks, totals.scrollMoves, totals.receivedNotifications,
-          totals.bytesStreamed, totals.directNotifications, totals.messageBoxes, totals.exits,
+          totals.sequences, totals.steps, totals.clicks, totals.scrollMoves, totals.receivedBlocks,
+          totals.bytesStreamed, totals.messageBoxes, totals.exits,
           totals.unplugs, totals.lockRetries);
 }
 
