@@ -301,17 +301,9 @@ void TestFaults::deviceClosedDuringSampling()
         connectPort(w, boxes);
         QVERIFY2(w.line().isOpen(), qPrintable(w.line().errorText()));
         model.sweepPos = 0;
-        QByteArray expected = "d";
-        // Every other round the capture goes on from before the loss: the
-        // device end vanishes while sampling without a new start.
-        if (round % 2 == 1) {
-            if (w.sampling()) {
-                w.command1->click();
-                expected += "d";
-            }
-            w.command1->click();
-            expected += "o";
-        }
+        // A loss ends sampling, so every round starts it anew.
+        w.command1->click();
+        const QByteArray expected = "do";
         QCOMPARE(receive(*device, int(expected.size())), expected);
         w.checkRow(true, true, caption::Disconnect, caption::StopSampling, false);
 
@@ -323,7 +315,7 @@ void TestFaults::deviceClosedDuringSampling()
         device->closeMaster();
         QTRY_VERIFY_WITH_TIMEOUT(!w.line().isOpen(), LongWait);
         QTRY_COMPARE_WITH_TIMEOUT(w.label1->text(), utf8Text(status::ConnectionLost), LongWait);
-        w.checkRow(false, true, caption::Connect, caption::StopSampling, false);
+        w.checkRow(false, false, caption::Connect, caption::StartSampling, true);
         QVERIFY(boxes.seen.isEmpty());
 
         // Whatever came before the loss was taken whole and in order: the
@@ -364,12 +356,12 @@ void TestFaults::openFailureIsShown_data()
     QTest::addColumn<QString>("reason");
 
     QTest::newRow("missing device") << "<missing>" << QString::fromLocal8Bit(std::strerror(ENOENT));
-    QTest::newRow("regular file") << "<file>" << QString::fromLocal8Bit(std::strerror(ENOTTY));
-    QTest::newRow("directory") << "<dir>" << QString::fromLocal8Bit(std::strerror(EISDIR));
-    QTest::newRow("/dev/null") << "/dev/null" << QString::fromLocal8Bit(std::strerror(ENOTTY));
+    QTest::newRow("regular file") << "<file>" << "not a serial device";
+    QTest::newRow("directory") << "<dir>" << "not a serial device";
+    QTest::newRow("/dev/null") << "/dev/null" << "not a serial device";
     // Serial programs mark a port in use with a lock file naming their
     // process; that is what stops a second one here, root included.
-    QTest::newRow("held by another serial program") << "<serial>" << "lock";
+    QTest::newRow("held by another serial program") << "<serial>" << "in use by another program";
     // A terminal program's exclusive mode stops everyone but a privileged
     // process, which the kernel lets through.
     QTest::newRow("held exclusively by another process") << "<exclusive>" << QString::fromLocal8Bit(std::strerror(EBUSY));

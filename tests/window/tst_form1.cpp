@@ -424,20 +424,20 @@ void TestForm1::disconnectDuringSampling()
     QCOMPARE(receive(device, 2), QByteArray("do"));
     w.command2->click();
     QCOMPARE(receive(device, 1), QByteArray("d"));
-    w.checkRow(false, true, caption::Connect, caption::StopSampling, false);
+    // Sampling ends with the link: the last trace can be measured at once.
+    w.checkRow(false, false, caption::Connect, caption::StartSampling, true);
+    QCOMPARE(w.hScroll2->value(), 0);
     QCOMPARE(w.label1->text(), utf8Text(status::Disconnected));
+    QCOMPARE(receiveRest(device), QByteArray());
 
-    // Sampling cannot be stopped on a closed port.
+    // Starting is refused on a closed port.
     w.command1->click();
     QCOMPARE(boxes.seen.size(), 1);
     QCOMPARE(boxes.seen.at(0).text, utf8Text(message::ConnectFirst));
-    w.checkRow(false, true, caption::Connect, caption::StopSampling, false);
+    w.checkRow(false, false, caption::Connect, caption::StartSampling, true);
 
-    // Connecting again keeps sampling on; the next press stops, then starts.
+    // Connecting again, the next press starts at once.
     w.command2->click();
-    QCOMPARE(receive(device, 1), QByteArray("d"));
-    w.checkRow(true, true, caption::Disconnect, caption::StopSampling, false);
-    w.command1->click();
     QCOMPARE(receive(device, 1), QByteArray("d"));
     w.checkRow(true, false, caption::Disconnect, caption::StartSampling, true);
     w.command1->click();
@@ -875,7 +875,10 @@ void TestForm1::failedOpen()
     const MessageBoxCloser::Seen &box = boxes.seen.at(0);
     const QString reason = w.line().errorText();
     QVERIFY(!reason.isEmpty());
-    QCOMPARE(box.text, QStringLiteral("串口打开失败！\n") + path + QStringLiteral(": ") + reason);
+    // The failure and its reason, then the ports found and how to choose.
+    QVERIFY2(box.text.startsWith(QStringLiteral("串口打开失败！\n") + path + QStringLiteral(": ") + reason + QLatin1Char('\n')),
+             qPrintable(box.text));
+    QVERIFY(box.text.endsWith(utf8Text(message::HowToChoosePort)));
     QCOMPARE(box.title, utf8Text(caption::ApplicationTitle));
     QCOMPARE(box.icon, QMessageBox::NoIcon);
     QCOMPARE(box.standardButtons, QMessageBox::StandardButtons(QMessageBox::Ok));
@@ -919,19 +922,22 @@ void TestForm1::deviceLostDuringSampling()
     device->closeMaster();
     QTRY_COMPARE(w.label1->text(), utf8Text(status::ConnectionLost));
     QVERIFY(!w.line().isOpen());
-    w.checkRow(false, true, caption::Connect, caption::StopSampling, false);
+    // Sampling ends with the loss, nothing sent; the trace stays to measure.
+    w.checkRow(false, false, caption::Connect, caption::StartSampling, true);
     QVERIFY(w.sweep() == before);
     QCOMPARE(w.picture(), trace);
     QVERIFY(boxes.seen.isEmpty());
     QVERIFY(w.form.isVisible());
 
-    // A new device end: connect again and carry on from a new sweep.
+    // A new device end: connect, start again and carry on from a new sweep.
     device = std::make_unique<PtyPair>();
     w.attach(*device);
     w.command2->click();
     QCOMPARE(receive(*device, 1), QByteArray("d"));
-    w.checkRow(true, true, caption::Disconnect, caption::StopSampling, false);
+    w.checkRow(true, false, caption::Disconnect, caption::StartSampling, true);
     QCOMPARE(w.label1->text(), utf8Text(status::Connected));
+    w.command1->click();
+    QCOMPARE(receive(*device, 1), QByteArray("o"));
     device->write(bytesOf(3, 30));
     QTRY_COMPARE(w.sweep().position(), 6);
     QCOMPARE(w.sweep().valueAt(0), 30);

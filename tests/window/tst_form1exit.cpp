@@ -11,7 +11,7 @@ class TestForm1Exit : public QObject
 
 private slots:
     void refusedWhilePortOpen();
-    void endsOnClosedPortWhileSampling();
+    void endsAfterADisconnectDuringSampling();
 
 private:
     // Clicks Command3 from inside a running event loop; the loop's result is
@@ -54,7 +54,7 @@ void TestForm1Exit::refusedWhilePortOpen()
     QCOMPARE(receiveRest(device), QByteArray());
 }
 
-void TestForm1Exit::endsOnClosedPortWhileSampling()
+void TestForm1Exit::endsAfterADisconnectDuringSampling()
 {
     PtyPair device;
     ShownForm w;
@@ -64,7 +64,8 @@ void TestForm1Exit::endsOnClosedPortWhileSampling()
     w.command1->click();
     w.command2->click();
     QCOMPARE(receive(device, 3), QByteArray("dod"));
-    QVERIFY(w.sampling());
+    // The disconnect ended sampling too.
+    QVERIFY(!w.sampling());
     QVERIFY(!w.line().isOpen());
 
     QCOMPARE(clickCommand3InLoop(w), 0);
