@@ -10,6 +10,7 @@
 // Replay one sequence:  tst_randomsequence randomSequence:seed_17
 // Other seeds or sizes: QUORVEL_SEED=<first seed> QUORVEL_SEQUENCES=<n> QUORVEL_STEPS=<n>
 
+#include "display/numbertext.h"
 #include "display/plotsurface.h"
 #include "display/tracepainter.h"
 #include "support/literalintake.h"
@@ -116,11 +117,28 @@ struct Model
     int timeOption = 13;
     int rangeOption = 12;
 
+    // Bytes received: drawn while sampling; otherwise only shown in Text2.
     void take(const QByteArray &bytes)
     {
+        if (bytes.isEmpty())
+            return;
+        if (!sampling) {
+            text2 = numberText(quint8(bytes.back()));
+            return;
+        }
         const QString text = literalTakeSamples(capture, picture, bytes);
         if (!text.isNull())
             text2 = text;
+    }
+
+    // Sampling ends with the link, as a stop would but sending nothing.
+    void endSampling()
+    {
+        if (!sampling)
+            return;
+        sampling = false;
+        command1 = Start;
+        moveCursor(0);
     }
 
     // The cursor moved: the plot cleared, the dashed cursor line, the first
@@ -174,7 +192,6 @@ struct Totals
     qint64 messageBoxes = 0;
     qint64 exits = 0;
     qint64 unplugs = 0;
-    qint64 lockRetries = 0;
 };
 Totals totals;
 
@@ -186,6 +203,8 @@ public:
     {
         m_missing = m_dir.path() + QStringLiteral("/unplugged");
         plug();
+        QObject::connect(&m_form.internals().line, &SerialLine::received, &m_form,
+                         [this](const QByteArray &bytes) { m_received += bytes.size(); });
         m_form.show();
         m_bare = m_form.internals().surface.image().copy();
         m_model.picture = PlotSurface(m_bare);
@@ -279,10 +298,13 @@ private:
         if (!m_device->write(bytes))
             return QStringLiteral("the device end refused the bytes");
         m_model.take(bytes);
+        m_sent += size;
         ++totals.receivedBlocks;
         totals.bytesStreamed += size;
-        if (!waitUntil([this] { return sameState(m_model.capture, sweep()); }))
-            return QStringLiteral("the received bytes never reached the stored trace");
+        if (!waitUntil([this] { return m_received == m_sent; }))
+            return QStringLiteral("the received bytes never reached the window");
+        // The frame clock has its own test; here the frame goes out at once.
+        m_form.publishFrame();
         return {};
     }
 
@@ -316,6 +338,7 @@ private:
             if (m_model.portOpen) {
                 sent = "d";
                 m_model.portOpen = false;
+                m_model.endSampling();
                 m_model.command2 = Connect;
                 m_model.label1 = Disconnected;
             } else {
@@ -331,26 +354,19 @@ private:
                 }
             }
             press(command(2));
-            // A pseudo-terminal's number is handed out again as soon as it
-            // is free, and a program that had it before (another test running
-            // at the same time) removes its lock file just after closing it.
-            // An open in that moment fails on the lock: that is the machine,
-            // not the program, so the click is tried again.
-            for (int attempt = 0; m_model.portOpen && !portOpen() && attempt < 50
-                 && m_boxes.seen.size() == 1
-                 && m_boxes.seen.first().contains(QLatin1String("locking the device"));
-                 ++attempt) {
-                m_boxes.seen.clear();
-                ++totals.lockRetries;
-                QTest::qWait(20);
-                command(2)->click();
-            }
             if (openFails) {
                 // The reason is the system's own; it must be there.
                 const QString reason = m_form.internals().line.errorText();
                 if (reason.isEmpty())
                     return QStringLiteral("a failed open gave no reason");
                 boxes << OpenFailed + QLatin1Char('\n') + m_missing + QStringLiteral(": ") + reason;
+                // Then the ports found (this machine's) and how to choose one.
+                if (m_boxes.seen.size() == 1) {
+                    const QStringList lines = m_boxes.seen.first().split(QLatin1Char('\n'));
+                    if (lines.size() != 4 || lines.last() != QString::fromUtf8(message::HowToChoosePort))
+                        return QStringLiteral("the failed open's box does not say how to choose a port");
+                    m_boxes.seen.first() = lines.mid(0, 2).join(QLatin1Char('\n'));
+                }
             }
             break;
         case 3:
@@ -479,6 +495,7 @@ private:
             m_form.setDevicePath(m_missing.toLocal8Bit());
             if (m_model.portOpen) {
                 m_model.portOpen = false;
+                m_model.endSampling();
                 m_model.command2 = Connect;
                 m_model.label1 = Lost;
                 if (!waitUntil([this] { return !portOpen() && label1() == Lost; }))
@@ -583,6 +600,8 @@ private:
     Model m_model;
     QByteArray m_expectedOut;
     QByteArray m_sentOut;
+    qint64 m_sent = 0;     // bytes the device end wrote
+    qint64 m_received = 0; // bytes the window was handed
 };
 
 // Message boxes on the offscreen platform warn that it cannot propagate
@@ -659,11 +678,10 @@ void TestRandomSequence::cleanup()
 void TestRandomSequence::cleanupTestCase()
 {
     qInfo("%lld sequences, %lld steps: %lld clicks, %lld scroll moves, %lld blocks received "
-          "(%lld bytes), %lld message boxes answered, %lld exits, %lld unplugs; "
-          "%lld opens tried again after another process's lock",
+          "(%lld bytes), %lld message boxes answered, %lld exits, %lld unplugs",
           totals.sequences, totals.steps, totals.clicks, totals.scrollMoves, totals.receivedBlocks,
           totals.bytesStreamed, totals.messageBoxes, totals.exits,
-          totals.unplugs, totals.lockRetries);
+          totals.unplugs);
 }
 
 QTEST_MAIN(TestRandomSequence)
