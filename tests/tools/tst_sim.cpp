@@ -391,6 +391,7 @@ void tst_Sim::pacing_data()
     QTest::newRow("--rate 100000") << QStringList{"--rate", "100000"} << 100000.0;
     QTest::newRow("--rate 1000000") << QStringList{"--rate", "1000000"} << 1000000.0;
     QTest::newRow("replay at line rate") << QStringList{"--replay", fixture("all-values.bin")} << 1920.0;
+    QTest::newRow("USB adapter packets") << QStringList{"--interval", "16.7"} << 1920.0;
 }
 
 void tst_Sim::pacing()
@@ -744,6 +745,8 @@ void tst_Sim::badArguments_data()
 
     QTest::newRow("unknown option") << QStringList{"--bogus"};
     QTest::newRow("positional") << QStringList{"sine"};
+    QTest::newRow("interval of zero") << QStringList{"--interval", "0"};
+    QTest::newRow("interval not a number") << QStringList{"--interval", "often"};
     QTest::newRow("unknown wave") << QStringList{"--wave", "cosine"};
     QTest::newRow("period 1") << QStringList{"--period", "1"};
     QTest::newRow("period text") << QStringList{"--period", "ten"};
@@ -795,7 +798,7 @@ void tst_Sim::help()
     QVERIFY(process.waitForFinished(5000));
     QCOMPARE(process.exitCode(), 0);
     const QByteArray text = process.readAllStandardOutput();
-    for (const char *option : {"--wave", "--period", "--vpp", "--offset", "--seed", "--rate", "--replay",
+    for (const char *option : {"--wave", "--period", "--vpp", "--offset", "--seed", "--rate", "--interval", "--replay",
                                "--once", "--link", "--version", "--help"})
         QVERIFY2(text.contains(option), option);
     for (const char *wave : {"sine", "square", "triangle", "saw", "noise"})

@@ -40,8 +40,9 @@ using Clock = std::chrono::steady_clock;
 // 19200 baud, 8 data bits, no parity, 1 stop bit: ten bit times per byte.
 constexpr long LineRate = 1920;
 // Paced bytes go out in packets, one every interval, each with what the
-// clock owes by then (19 or 20 bytes at the line rate).
-constexpr auto PacketInterval = std::chrono::milliseconds(10);
+// clock owes by then (19 or 20 bytes at the line rate by default; a USB
+// adapter hands them over about every 16 ms, --interval 16.7).
+constexpr auto DefaultPacketInterval = std::chrono::microseconds(10000);
 constexpr std::size_t FastChunk = 4096;
 
 constexpr int ExitOk = 0;
@@ -53,6 +54,7 @@ struct Options
     WaveSettings wave;
     bool waveGiven = false;
     long rate = LineRate;
+    std::chrono::microseconds interval = DefaultPacketInterval;
     std::string link;
     std::string replay;
     bool once = false;
@@ -82,6 +84,8 @@ Options:
                     start replays the same noise
   --rate BYTES      bytes per second (default 1920, the 19200 baud 8N1 line);
                     0 sends as fast as the terminal takes them
+  --interval MS     milliseconds between paced packets (default 10); a USB
+                    adapter delivers about every 16.7
   --replay FILE     send FILE's bytes instead of a wave: from its start at the
                     first "%s", paused by "%s" and resumed where it paused by
                     "%s", starting over at its end; not with the wave options
@@ -146,7 +150,8 @@ std::string parseArguments(int argc, char **argv, Options &options)
         const bool waveOption = name == "--wave" || name == "--period" || name == "--vpp"
                 || name == "--offset" || name == "--seed";
         options.waveGiven = options.waveGiven || waveOption;
-        const bool known = waveOption || name == "--rate" || name == "--link" || name == "--replay";
+        const bool known = waveOption || name == "--rate" || name == "--interval" || name == "--link"
+                || name == "--replay";
         if (!known)
             return "unknown argument '" + name + "'";
         if (!value) {
@@ -185,6 +190,11 @@ std::string parseArguments(int argc, char **argv, Options &options)
             if (!rate)
                 return bad + " (bytes per second, 0 for as fast as possible)";
             options.rate = *rate;
+        } else if (name == "--interval") {
+            const auto ms = parseNumber(*value, 0.1);
+            if (!ms || *ms > 10000)
+                return bad + " (milliseconds between packets, 0.1 to 10000)";
+            options.interval = std::chrono::microseconds(std::lround(*ms * 1000));
         } else if (name == "--link") {
             if (value->empty())
                 return bad;
@@ -408,7 +418,7 @@ private:
         m_pending.clear();
         m_paceStart = Clock::now();
         m_paced = 0;
-        m_nextPacket = m_paceStart + PacketInterval;
+        m_nextPacket = m_paceStart + m_options.interval;
     }
 
     void stop()
@@ -456,7 +466,7 @@ private:
         if (now < m_nextPacket && !(m_blocked && writable))
             return true;
         while (m_nextPacket <= now)
-            m_nextPacket += PacketInterval;
+            m_nextPacket += m_options.interval;
 
         // What the clock owes since the start, so wake-up latency and short
         // writes never add up to a slower rate. Samples the terminal had no
