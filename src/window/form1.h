@@ -38,7 +38,7 @@ class Form1 : public QWidget
 
 public:
     // The least time between two published frames.
-    static constexpr int FrameIntervalMs = 33;
+    static constexpr int FrameIntervalMs = 50;
 
     explicit Form1(QWidget *parent = nullptr);
     ~Form1() override;
