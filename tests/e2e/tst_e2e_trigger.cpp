@@ -1,6 +1,7 @@
 // Picture1's menu from outside: an edge trigger chosen there holds a square
-// wave from the simulator still, sweep after sweep, and a single sweep stops
-// the device once the picture is full.
+// wave from the simulator still, sweep after sweep, a single sweep stops
+// the device once the picture is full, and the measurement box reads a
+// known wave as a screen reader hears it.
 
 #include "e2e/e2efeatures.h"
 
@@ -40,6 +41,8 @@ private slots:
 
     void risingEdgeHoldsTheSquareWaveStill();
     void singleSweepStopsWhenFull();
+    void measurementBoxReadsAKnownWave_data();
+    void measurementBoxReadsAKnownWave();
 
 private:
     // Picture1's menu by the keyboard: the keys after it opens.
@@ -78,9 +81,10 @@ void TestE2eTrigger::plotMenu(const QStringList &keyNames)
 {
     const QStringList before = visibleWindows(*m_x);
     QVERIFY(rightClick(*m_x, plotPoint()));
-    QVERIFY(!waitForNewWindow(*m_x, before).isEmpty());
+    const QString menu = waitForNewWindow(*m_x, before);
+    QVERIFY(!menu.isEmpty());
     QVERIFY(keys(*m_x, keyNames));
-    QVERIFY(waitUntil([&] { return visibleWindows(*m_x) == before; }));
+    QVERIFY(waitUntil([&] { return !visibleWindows(*m_x).contains(menu); }));
 }
 
 void TestE2eTrigger::exportTo(const QString &path)
@@ -201,6 +205,101 @@ void TestE2eTrigger::singleSweepStopsWhenFull()
     QVERIFY(m_x->click(command3));
     QVERIFY(waitUntil([&] { return !m_program->running(); }));
     QVERIFY(m_program->exitedWith(0));
+}
+
+void TestE2eTrigger::measurementBoxReadsAKnownWave_data()
+{
+    QTest::addColumn<QByteArray>("samples"); // 200: the start-up sweep, full
+    QTest::addColumn<QStringList>("levels"); // 最大值, 最小值, 峰峰值, 平均值
+    QTest::addColumn<double>("periodMs");    // 0: none to measure
+
+    // 10 low, then 25 high and 25 low: rising edges every 50 samples, 100
+    // units of 0.04 ms. 204 is 4.00 V, 51 is 1.00 V.
+    QByteArray square(10, char(51));
+    while (square.size() < 200)
+        square += QByteArray(25, char(204)) + QByteArray(25, char(51));
+    square.truncate(200);
+    QTest::newRow("square, 4 ms") << square
+                                  << QStringList{QStringLiteral("最大值 4.00V"), QStringLiteral("最小值 1.00V"),
+                                                 QStringLiteral("峰峰值 3.00V"), QStringLiteral("平均值 2.50V")}
+                                  << 4.0;
+    QTest::newRow("flat") << QByteArray(200, char(153))
+                          << QStringList{QStringLiteral("最大值 3.00V"), QStringLiteral("最小值 3.00V"),
+                                         QStringLiteral("峰峰值 0.00V"), QStringLiteral("平均值 3.00V")}
+                          << 0.0;
+}
+
+void TestE2eTrigger::measurementBoxReadsAKnownWave()
+{
+    QFETCH(QByteArray, samples);
+    QFETCH(QStringList, levels);
+    QFETCH(double, periodMs);
+
+    // A session bus of the test's own carries the accessibility bus; the
+    // program publishes its widgets there as it does for a screen reader.
+    Program bus(*m_x, QStringLiteral("dbus-daemon"),
+                {QStringLiteral("--session"), QStringLiteral("--nofork"), QStringLiteral("--print-address=1")});
+    QVERIFY(waitUntil([&] { return bus.firstLine().startsWith(QLatin1String("unix:")); }));
+    QProcessEnvironment a11y;
+    a11y.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), bus.firstLine());
+    a11y.insert(QStringLiteral("QT_LINUX_ACCESSIBILITY_ALWAYS_ON"), QStringLiteral("1"));
+
+    LinkedDevice device(*m_dir, QStringLiteral("dev"));
+    QVERIFY(device.isValid());
+    m_program = startQuorvel(*m_x, m_dir->filePath(QStringLiteral("config")),
+                             {QStringLiteral("--port"), device.path()}, a11y);
+    QVERIFY(m_program);
+    QVERIFY(m_x->click(command2));
+    QCOMPARE(device.read(1), QByteArray("d"));
+    QVERIFY(m_x->click(command1));
+    QCOMPARE(device.read(1), QByteArray("o"));
+    QVERIFY(device.pty().write(samples));
+    QVERIFY(waitUntil([&] { return !ColourPixels(m_x->plotImage(), Red).rowsIn(plotColumn(398)).empty(); }));
+    QVERIFY(m_x->click(command1));
+    QCOMPARE(device.read(1), QByteArray("d"));
+
+    // 测量…, the menu's third item: a box titled Quorvel.
+    plotMenu({QStringLiteral("Down"), QStringLiteral("Down"), QStringLiteral("Down"), QStringLiteral("Return")});
+    QVERIFY(waitUntil([&] { return m_x->windows(QStringLiteral("^Quorvel$")).size() == 1; }));
+    QProcessEnvironment readerEnv = m_x->environment();
+    readerEnv.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), bus.firstLine());
+    QStringList lines;
+    QVERIFY(waitUntil([&] {
+        QProcess reader;
+        reader.setProcessEnvironment(readerEnv);
+        reader.start(QStringLiteral("/usr/bin/python3"),
+                     {QFileInfo(xclientScript()).absolutePath() + QStringLiteral("/alerttext.py"),
+                      QStringLiteral("Quorvel")});
+        if (!reader.waitForFinished(15000) || reader.exitCode() != 0)
+            return false;
+        lines = QString::fromUtf8(reader.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        return lines.size() >= 6;
+    }, 30000));
+    QCOMPARE(lines.size(), 6);
+    QCOMPARE(lines.mid(0, 4), levels);
+
+    const QRegularExpression period(QStringLiteral("^周期 (\\d+\\.?\\d*)ms$"));
+    const QRegularExpression frequency(QStringLiteral("^频率 (\\d+\\.?\\d*)Hz$"));
+    if (periodMs == 0) {
+        QCOMPARE(lines[4], QStringLiteral("周期 —"));
+        QCOMPARE(lines[5], QStringLiteral("频率 —"));
+    } else {
+        const QRegularExpressionMatch p = period.match(lines[4]);
+        const QRegularExpressionMatch f = frequency.match(lines[5]);
+        QVERIFY2(p.hasMatch(), qPrintable(lines[4]));
+        QVERIFY2(f.hasMatch(), qPrintable(lines[5]));
+        QVERIFY2(std::abs(p.captured(1).toDouble() / periodMs - 1) <= 0.02, qPrintable(lines[4]));
+        QVERIFY2(std::abs(f.captured(1).toDouble() * periodMs / 1000 - 1) <= 0.02, qPrintable(lines[5]));
+    }
+
+    QVERIFY(keys(*m_x, {QStringLiteral("Return")}));
+    QVERIFY(waitUntil([&] { return m_x->windows(QStringLiteral("^Quorvel$")).isEmpty(); }));
+    QVERIFY(m_x->click(command2));
+    QCOMPARE(device.read(1), QByteArray("d"));
+    QVERIFY(m_x->click(command3));
+    QVERIFY(waitUntil([&] { return !m_program->running(); }));
+    QVERIFY(m_program->exitedWith(0));
+    m_program.reset();
 }
 
 QTEST_GUILESS_MAIN(TestE2eTrigger)
