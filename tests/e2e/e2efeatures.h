@@ -1,0 +1,214 @@
+#ifndef E2EFEATURES_H
+#define E2EFEATURES_H
+
+// What the end-to-end tests of the command line, leaving, saving and the
+// plot's menu need beyond e2esession.h: devices behind paths of their own,
+// the window manager's close request, popup menus and dialogs driven from
+// the keyboard, and the program started the way a person starts it.
+
+#include "e2e/e2esession.h"
+#include "support/ptypair.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QSet>
+#include <QTemporaryDir>
+
+#include <cerrno>
+#include <fcntl.h>
+#include <memory>
+#include <poll.h>
+#include <unistd.h>
+
+namespace e2e {
+
+// The lock file QSerialPort keeps while a port is open: named after the path
+// it was given, slashes turned into underscores.
+inline QString lockFilePath(const QString &devicePath)
+{
+    QString name = devicePath;
+    if (name.startsWith(QLatin1String("/dev/")))
+        name = name.mid(5);
+    name.replace(QLatin1Char('/'), QLatin1Char('_'));
+    return QStringLiteral("/var/lock/LCK..") + name;
+}
+
+// A pseudo-terminal the test plays as the device, reached by the program
+// through a symbolic link in a folder of the test's own: each test device
+// has its own lock file, and after an unplug a fresh terminal can take the
+// same name.
+class LinkedDevice
+{
+public:
+    LinkedDevice(const QTemporaryDir &dir, const QString &name)
+        : m_path(dir.filePath(name))
+    {
+        replace();
+    }
+
+    bool isValid() const { return m_pty && m_pty->isValid() && QFile::symLinkTarget(m_path) == m_pty->slavePath(); }
+    QString path() const { return m_path; }
+    QString lockFile() const { return lockFilePath(m_path); }
+    PtyPair &pty() { return *m_pty; }
+
+    // A new terminal behind the same path, as when a device is plugged in
+    // again.
+    void replace()
+    {
+        m_pty = std::make_unique<PtyPair>();
+        QFile::remove(m_path);
+        if (m_pty->isValid())
+            QFile::link(m_pty->slavePath(), m_path);
+    }
+
+    // Everything the program sent within the time, until at least count bytes.
+    QByteArray read(int count, int timeoutMs = 10000) { return m_pty->read(count, timeoutMs); }
+
+private:
+    QString m_path;
+    std::unique_ptr<PtyPair> m_pty;
+};
+
+// Writes all of data to the device end, never blocking past the deadline
+// (the program may stop reading); true once the kernel took every byte.
+inline bool writeWithin(PtyPair &pty, const QByteArray &data, int timeoutMs)
+{
+    const int fd = pty.masterFd();
+    const int flags = ::fcntl(fd, F_GETFL);
+    ::fcntl(fd, F_SETFL, flags | O_NONBLOCK);
+    QElapsedTimer timer;
+    timer.start();
+    qsizetype done = 0;
+    while (done < data.size() && timer.elapsed() < timeoutMs) {
+        const ssize_t n = ::write(fd, data.constData() + done, size_t(std::min<qsizetype>(data.size() - done, 65536)));
+        if (n > 0) {
+            done += n;
+        } else if (n < 0 && errno == EAGAIN) {
+            pollfd p{fd, POLLOUT, 0};
+            ::poll(&p, 1, 100);
+        } else if (n < 0 && errno != EINTR) {
+            break;
+        }
+    }
+    ::fcntl(fd, F_SETFL, flags);
+    return done == data.size();
+}
+
+// The helper script next to this header (WM_DELETE_WINDOW, the clipboard).
+inline QString xclientScript()
+{
+    return QFileInfo(QString::fromUtf8(__FILE__)).absolutePath() + QStringLiteral("/xclient.py");
+}
+
+// The program's visible top-level windows (its main window, popup menus,
+// dialogs), by their class, whatever their title.
+inline QStringList visibleWindows(const XSession &x)
+{
+    QByteArray output;
+    x.tool(QStringLiteral("xdotool"),
+           {QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--classname"),
+            QStringLiteral("^quorvel$")},
+           &output);
+    return QString::fromLatin1(output).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+}
+
+// Waits for a visible window that was not among the ones before (a popup
+// menu, a dialog) and gives it the keyboard, as a window manager would.
+inline QString waitForNewWindow(const XSession &x, const QStringList &before, int timeoutMs = 10000)
+{
+    const QSet<QString> old(before.cbegin(), before.cend());
+    QString found;
+    waitUntil([&] {
+        for (const QString &w : visibleWindows(x)) {
+            if (!old.contains(w))
+                found = w;
+        }
+        return !found.isEmpty();
+    }, timeoutMs);
+    if (!found.isEmpty())
+        x.tool(QStringLiteral("xdotool"), {QStringLiteral("windowfocus"), QStringLiteral("--sync"), found});
+    return found;
+}
+
+inline bool keys(const XSession &x, const QStringList &names)
+{
+    QStringList arguments{QStringLiteral("key"), QStringLiteral("--delay"), QStringLiteral("60")};
+    return x.tool(QStringLiteral("xdotool"), arguments + names);
+}
+
+inline bool typeText(const XSession &x, const QString &text)
+{
+    return x.tool(QStringLiteral("xdotool"),
+                  {QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("20"), text});
+}
+
+inline bool rightClick(const XSession &x, QPoint at)
+{
+    return x.tool(QStringLiteral("xdotool"), {QStringLiteral("mousemove"), QString::number(at.x()),
+                                              QString::number(at.y()), QStringLiteral("click"),
+                                              QStringLiteral("3")});
+}
+
+// What a window manager's close button does: WM_DELETE_WINDOW to the window.
+inline bool requestClose(const XSession &x, const QString &window)
+{
+    return x.tool(QStringLiteral("/usr/bin/python3"), {xclientScript(), QStringLiteral("close"), window});
+}
+
+inline QString mainWindow(const XSession &x)
+{
+    const QStringList windows = x.windows(QStringLiteral("^300$"));
+    return windows.size() == 1 ? windows.first() : QString();
+}
+
+// Starts the program with the arguments and environment, its settings in
+// configDir; returns it once its window is up where the controls are
+// expected, or null.
+inline std::unique_ptr<Program> startQuorvel(const XSession &x, const QString &configDir,
+                                             const QStringList &arguments = {},
+                                             const QProcessEnvironment &extra = {})
+{
+    QProcessEnvironment env = extra;
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), configDir);
+    auto program = std::make_unique<Program>(x, buildPath(QStringLiteral("quorvel")), arguments, env);
+    const bool up = waitUntil([&] { return !program->running() || !mainWindow(x).isEmpty(); }, 20000);
+    if (!up || !program->running() || !mainWindowInPlace(x)) {
+        qWarning("quorvel did not show its window: %s", qPrintable(program->errors()));
+        return {};
+    }
+    return program;
+}
+
+// Runs the program to its end without a window; false when it ran over time.
+struct Finished
+{
+    bool normalExit = false;
+    int status = -1;
+    QByteArray out;
+    QByteArray err;
+};
+
+inline Finished runToEnd(const QStringList &arguments, const QProcessEnvironment &env, int timeoutMs = 15000)
+{
+    Finished result;
+    QProcess process;
+    process.setProcessEnvironment(env);
+    process.start(buildPath(QStringLiteral("quorvel")), arguments);
+    if (!process.waitForFinished(timeoutMs)) {
+        process.kill();
+        process.waitForFinished(5000);
+        return result;
+    }
+    result.normalExit = process.exitStatus() == QProcess::NormalExit;
+    result.status = process.exitCode();
+    result.out = process.readAllStandardOutput();
+    result.err = process.readAllStandardError();
+    return result;
+}
+
+// Picture1's inside, in screen pixels: right-clicking it opens its menu.
+inline QPoint plotPoint() { return plot.center(); }
+
+} // namespace e2e
+
+#endif // E2EFEATURES_H

@@ -1,0 +1,326 @@
+// The program as a person starts and leaves it: its command line, which
+// device it connects to, the device chosen in the window and remembered,
+// and what the device hears when the program is closed, stopped by a
+// signal, disconnected or unplugged while sampling.
+
+#include "e2e/e2efeatures.h"
+
+#include <QtTest>
+
+#include <csignal>
+#include <memory>
+
+using namespace e2e;
+
+class TestE2eCli : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void runsWithoutAWindow_data();
+    void runsWithoutAWindow();
+    void portChoice_data();
+    void portChoice();
+    void portChosenInTheWindowIsRemembered();
+    void leavingWhileSamplingStopsTheDevice_data();
+    void leavingWhileSamplingStopsTheDevice();
+    void losingTheLineEndsSampling_data();
+    void losingTheLineEndsSampling();
+
+private:
+    // Connects (the device hears "d") and starts sampling ("o").
+    void connectAndStart(LinkedDevice &device);
+    // Disconnects, then 结束: the program ends with success.
+    void disconnectAndEnd(LinkedDevice &device);
+
+    std::unique_ptr<XSession> m_x;
+    std::unique_ptr<QTemporaryDir> m_dir;
+    std::unique_ptr<Program> m_program;
+};
+
+void TestE2eCli::init()
+{
+    m_x = std::make_unique<XSession>();
+    QVERIFY2(m_x->isValid(), qPrintable(m_x->serverErrors()));
+    m_dir = std::make_unique<QTemporaryDir>();
+    QVERIFY(m_dir->isValid());
+}
+
+void TestE2eCli::cleanup()
+{
+    if (m_x)
+        keepScreenOnFailure(*m_x);
+    m_program.reset();
+    m_x.reset();
+    m_dir.reset();
+}
+
+void TestE2eCli::connectAndStart(LinkedDevice &device)
+{
+    QVERIFY(m_x->click(command2));
+    QCOMPARE(device.read(1), QByteArray("d"));
+    QVERIFY(m_x->click(command1));
+    QCOMPARE(device.read(1), QByteArray("o"));
+}
+
+void TestE2eCli::disconnectAndEnd(LinkedDevice &device)
+{
+    QVERIFY(m_x->click(command2));
+    QCOMPARE(device.read(1), QByteArray("d"));
+    QVERIFY(m_x->click(command3));
+    QVERIFY(waitUntil([&] { return !m_program->running(); }));
+    QVERIFY(m_program->exitedWith(0));
+}
+
+void TestE2eCli::runsWithoutAWindow_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<bool>("display");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QString>("outPattern"); // the whole of standard output
+    QTest::addColumn<QStringList>("errLines"); // the whole of standard error
+
+    const QString help = QStringLiteral(
+            "^Usage: quorvel \\[options\\]\\n.*--help.*--version.*--port <DEVICE>.*--list-ports.*"
+            "--record <FILE>.*QUORVEL_PORT.*\\n$");
+    QTest::newRow("help") << QStringList{QStringLiteral("--help")} << true << 0 << help << QStringList();
+    QTest::newRow("help, no display") << QStringList{QStringLiteral("-h")} << false << 0 << help << QStringList();
+    QTest::newRow("version") << QStringList{QStringLiteral("--version")} << false << 0
+                             << QStringLiteral("^quorvel 0\\.2\\.0\\n$") << QStringList();
+    // /dev/ttyS0 and the like: one line each, the path and a description.
+    QTest::newRow("list ports, no display") << QStringList{QStringLiteral("--list-ports")} << false << 0
+                                            << QStringLiteral("^(/dev/[^\\t\\n]+\\t[^\\n]*\\n)*$") << QStringList();
+    const QStringList tryHelp{QStringLiteral("Try 'quorvel --help'.")};
+    QTest::newRow("unknown option") << QStringList{QStringLiteral("--bogus")} << true << 2 << QStringLiteral("^$")
+                                    << (QStringList{QStringLiteral("quorvel: Unknown option 'bogus'.")} + tryHelp);
+    QTest::newRow("unknown option after a port")
+            << QStringList{QStringLiteral("--port"), QStringLiteral("/dev/null"), QStringLiteral("-x")} << true << 2
+            << QStringLiteral("^$") << (QStringList{QStringLiteral("quorvel: Unknown option 'x'.")} + tryHelp);
+    const QStringList noDisplay{QStringLiteral("quorvel: no display to open (DISPLAY is not set)")};
+    QTest::newRow("no display") << QStringList() << false << 1 << QStringLiteral("^$") << noDisplay;
+    QTest::newRow("no display, a port given")
+            << QStringList{QStringLiteral("--port"), QStringLiteral("/dev/null")} << false << 1 << QStringLiteral("^$")
+            << noDisplay;
+}
+
+void TestE2eCli::runsWithoutAWindow()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(bool, display);
+    QFETCH(int, status);
+    QFETCH(QString, outPattern);
+    QFETCH(QStringList, errLines);
+
+    QProcessEnvironment env = m_x->environment();
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), m_dir->path());
+    if (!display)
+        env.remove(QStringLiteral("DISPLAY"));
+    QProcess process;
+    process.setProcessEnvironment(env);
+    process.start(buildPath(QStringLiteral("quorvel")), arguments);
+    QVERIFY(process.waitForStarted(10000));
+    // Look for a window for as long as the program runs.
+    bool windowSeen = false;
+    QVERIFY(waitUntil([&] {
+        windowSeen = windowSeen || !visibleWindows(*m_x).isEmpty();
+        return process.state() == QProcess::NotRunning;
+    }, 15000));
+    QVERIFY(!windowSeen);
+    QVERIFY(visibleWindows(*m_x).isEmpty());
+
+    // An ordinary exit, not an abort.
+    QCOMPARE(process.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(process.exitCode(), status);
+    const QString out = QString::fromLocal8Bit(process.readAllStandardOutput());
+    const QRegularExpression pattern(outPattern, QRegularExpression::DotMatchesEverythingOption);
+    QVERIFY2(pattern.match(out).hasMatch(), qPrintable(out));
+    const QString err = QString::fromLocal8Bit(process.readAllStandardError());
+    QCOMPARE(err.split(QLatin1Char('\n'), Qt::SkipEmptyParts), errLines);
+    QVERIFY(errLines.isEmpty() || err.endsWith(QLatin1Char('\n')));
+}
+
+void TestE2eCli::portChoice_data()
+{
+    QTest::addColumn<bool>("option");      // --port A
+    QTest::addColumn<bool>("environment"); // QUORVEL_PORT=B
+    QTest::addColumn<bool>("emptyEnvironment"); // QUORVEL_PORT set but empty
+    QTest::addColumn<QString>("expected");
+
+    QTest::newRow("--port over QUORVEL_PORT") << true << true << false << QStringLiteral("A");
+    QTest::newRow("QUORVEL_PORT alone") << false << true << false << QStringLiteral("B");
+    QTest::newRow("--port, QUORVEL_PORT empty") << true << false << true << QStringLiteral("A");
+}
+
+void TestE2eCli::portChoice()
+{
+    QFETCH(bool, option);
+    QFETCH(bool, environment);
+    QFETCH(bool, emptyEnvironment);
+    QFETCH(QString, expected);
+
+    LinkedDevice a(*m_dir, QStringLiteral("dev-A"));
+    LinkedDevice b(*m_dir, QStringLiteral("dev-B"));
+    QVERIFY(a.isValid() && b.isValid());
+    QStringList arguments;
+    if (option)
+        arguments << QStringLiteral("--port") << a.path();
+    QProcessEnvironment env;
+    if (environment)
+        env.insert(QStringLiteral("QUORVEL_PORT"), b.path());
+    if (emptyEnvironment)
+        env.insert(QStringLiteral("QUORVEL_PORT"), QString());
+    m_program = startQuorvel(*m_x, m_dir->path(), arguments, env);
+    QVERIFY(m_program);
+
+    LinkedDevice &chosen = expected == QLatin1String("A") ? a : b;
+    LinkedDevice &other = expected == QLatin1String("A") ? b : a;
+    QVERIFY(m_x->click(command2));
+    QCOMPARE(chosen.read(1), QByteArray("d"));
+    // Only the chosen port is open and locked.
+    QVERIFY(QFile::exists(chosen.lockFile()));
+    QVERIFY(!QFile::exists(other.lockFile()));
+    QVERIFY(other.pty().readAvailable().isEmpty());
+    disconnectAndEnd(chosen);
+    QVERIFY(!QFile::exists(chosen.lockFile()));
+    QVERIFY(other.pty().readAvailable().isEmpty());
+}
+
+void TestE2eCli::portChosenInTheWindowIsRemembered()
+{
+    LinkedDevice a(*m_dir, QStringLiteral("dev-A"));
+    LinkedDevice b(*m_dir, QStringLiteral("dev-B"));
+    QVERIFY(a.isValid() && b.isValid());
+    const QString config = m_dir->filePath(QStringLiteral("config"));
+
+    QProcessEnvironment env;
+    env.insert(QStringLiteral("QUORVEL_PORT"), b.path());
+    m_program = startQuorvel(*m_x, config, {}, env);
+    QVERIFY(m_program);
+
+    // Command2's menu, its last item 其他串口…, then the path in the dialog.
+    const QStringList before = visibleWindows(*m_x);
+    QVERIFY(rightClick(*m_x, command2.center()));
+    QVERIFY(!waitForNewWindow(*m_x, before).isEmpty());
+    // With no item active, Up goes to the last one.
+    QVERIFY(keys(*m_x, {QStringLiteral("Up"), QStringLiteral("Return")}));
+    QString dialog;
+    QVERIFY(waitUntil([&] {
+        const QStringList boxes = m_x->windows(QStringLiteral("^Quorvel$"));
+        if (boxes.size() == 1)
+            dialog = boxes.first();
+        return !dialog.isEmpty();
+    }));
+    QVERIFY(m_x->tool(QStringLiteral("xdotool"), {QStringLiteral("windowfocus"), QStringLiteral("--sync"), dialog}));
+    QVERIFY(keys(*m_x, {QStringLiteral("ctrl+a")}));
+    QVERIFY(typeText(*m_x, a.path()));
+    QVERIFY(keys(*m_x, {QStringLiteral("Return")}));
+    QVERIFY(waitUntil([&] { return m_x->windows(QStringLiteral("^Quorvel$")).isEmpty(); }));
+
+    // The next connect opens it, not the one QUORVEL_PORT named.
+    QVERIFY(m_x->click(command2));
+    QCOMPARE(a.read(1), QByteArray("d"));
+    QVERIFY(b.pty().readAvailable().isEmpty());
+    disconnectAndEnd(a);
+    if (QTest::currentTestFailed())
+        return;
+
+    // A new run with neither --port nor QUORVEL_PORT connects to it again.
+    m_program = startQuorvel(*m_x, config);
+    QVERIFY(m_program);
+    QVERIFY(m_x->click(command2));
+    QCOMPARE(a.read(1), QByteArray("d"));
+    disconnectAndEnd(a);
+    QVERIFY(b.pty().readAvailable().isEmpty());
+}
+
+void TestE2eCli::leavingWhileSamplingStopsTheDevice_data()
+{
+    QTest::addColumn<int>("signal"); // 0: the window manager's close button
+
+    QTest::newRow("close box") << 0;
+    QTest::newRow("SIGTERM") << int(SIGTERM);
+    QTest::newRow("SIGINT") << int(SIGINT);
+    QTest::newRow("SIGHUP") << int(SIGHUP);
+}
+
+void TestE2eCli::leavingWhileSamplingStopsTheDevice()
+{
+    QFETCH(int, signal);
+
+    LinkedDevice device(*m_dir, QStringLiteral("dev-leave"));
+    QVERIFY(device.isValid());
+    m_program = startQuorvel(*m_x, m_dir->path(), {QStringLiteral("--port"), device.path()});
+    QVERIFY(m_program);
+    connectAndStart(device);
+    QVERIFY(QFile::exists(device.lockFile()));
+    QVERIFY(device.pty().write(QByteArray(300, char(128))));
+
+    if (signal == 0)
+        QVERIFY(requestClose(*m_x, mainWindow(*m_x)));
+    else
+        QCOMPARE(::kill(pid_t(m_program->process().processId()), signal), 0);
+    QCOMPARE(device.read(1), QByteArray("d"));
+    QVERIFY(waitUntil([&] { return !m_program->running(); }));
+    QVERIFY(m_program->exitedWith(0));
+    QVERIFY(!QFile::exists(device.lockFile()));
+    QVERIFY(device.pty().readAvailable().isEmpty());
+}
+
+void TestE2eCli::losingTheLineEndsSampling_data()
+{
+    QTest::addColumn<bool>("unplug"); // else Command2 disconnects
+
+    QTest::newRow("disconnect") << false;
+    QTest::newRow("device lost") << true;
+}
+
+void TestE2eCli::losingTheLineEndsSampling()
+{
+    QFETCH(bool, unplug);
+
+    LinkedDevice device(*m_dir, QStringLiteral("dev-lose"));
+    QVERIFY(device.isValid());
+    m_program = startQuorvel(*m_x, m_dir->path(), {QStringLiteral("--port"), device.path()});
+    QVERIFY(m_program);
+    connectAndStart(device);
+    // A whole sweep of trace to put the cursor over (200 bytes fill the
+    // start-up span of 400 units).
+    QVERIFY(device.pty().write(QByteArray(200, char(100))));
+    QVERIFY(waitUntil([&] { return ColourPixels(m_x->plotImage(), Red).count() > 300; }));
+
+    if (unplug) {
+        device.pty().closeMaster();
+        device.replace();
+        QVERIFY(device.isValid());
+    } else {
+        QVERIFY(m_x->click(command2));
+        QCOMPARE(device.read(1), QByteArray("d"));
+    }
+    // The port is closed once its lock is gone.
+    QVERIFY(waitUntil([&] { return !QFile::exists(device.lockFile()); }));
+
+    // The scroll bar works again: forty clicks on its arrow put the cursor
+    // at 40 plot units. (While sampling it is disabled and ignores them.)
+    QVERIFY(m_x->click(hScroll2RightArrow(), 40));
+    const int cursorColumn = plotColumn(40);
+    QVERIFY(waitUntil([&] {
+        const QImage picture = m_x->plotImage();
+        const ColourPixels white(picture.copy(0, 1, picture.width(), picture.height() - 1), White);
+        return white.columns() == std::vector<int>{cursorColumn};
+    }));
+
+    // Connected again, the first click of Command1 starts: "o", not "d".
+    QVERIFY(m_x->click(command2));
+    QCOMPARE(device.read(1), QByteArray("d"));
+    QVERIFY(m_x->click(command1));
+    QCOMPARE(device.read(1), QByteArray("o"));
+    QVERIFY(m_x->click(command1));
+    QCOMPARE(device.read(1), QByteArray("d"));
+    disconnectAndEnd(device);
+}
+
+QTEST_GUILESS_MAIN(TestE2eCli)
+#include "tst_e2e_cli.moc"

@@ -1,0 +1,269 @@
+// What leaves the program as files: the picture and the trace saved through
+// the real file dialog, and a recording of every byte the device sent.
+
+#include "e2e/e2efeatures.h"
+
+#include <QRandomGenerator>
+#include <QtTest>
+
+#include <csignal>
+#include <memory>
+
+using namespace e2e;
+
+namespace {
+
+// A trace with a shape: a ramp up, then a plateau, 200 samples in all (the
+// start-up sweep of 400 units).
+QByteArray knownTrace()
+{
+    QByteArray bytes;
+    for (int i = 0; i < 120; ++i)
+        bytes += char(20 + i * 2);
+    bytes += QByteArray(80, char(90));
+    return bytes;
+}
+
+} // namespace
+
+class TestE2eExport : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void savesThePictureThroughTheDialog();
+    void exportsTheTraceThroughTheDialog();
+    void recordingHoldsEveryByteOfAFlood_data();
+    void recordingHoldsEveryByteOfAFlood();
+    void recordingThatCannotBeOpened_data();
+    void recordingThatCannotBeOpened();
+
+private:
+    // The program on a device, connected, with knownTrace() drawn and
+    // sampling stopped again.
+    void startWithKnownTrace();
+    // The window's shortcut, then the path typed into the save dialog's file
+    // name field; returns once the file is in place.
+    void saveThroughDialog(const QString &shortcut, const QString &path);
+
+    std::unique_ptr<XSession> m_x;
+    std::unique_ptr<QTemporaryDir> m_dir;
+    std::unique_ptr<LinkedDevice> m_device;
+    std::unique_ptr<Program> m_program;
+};
+
+void TestE2eExport::init()
+{
+    m_x = std::make_unique<XSession>();
+    QVERIFY2(m_x->isValid(), qPrintable(m_x->serverErrors()));
+    m_dir = std::make_unique<QTemporaryDir>();
+    QVERIFY(m_dir->isValid());
+    m_device = std::make_unique<LinkedDevice>(*m_dir, QStringLiteral("dev"));
+    QVERIFY(m_device->isValid());
+}
+
+void TestE2eExport::cleanup()
+{
+    if (m_x)
+        keepScreenOnFailure(*m_x);
+    m_program.reset();
+    m_device.reset();
+    m_x.reset();
+    m_dir.reset();
+}
+
+void TestE2eExport::startWithKnownTrace()
+{
+    m_program = startQuorvel(*m_x, m_dir->filePath(QStringLiteral("config")),
+                             {QStringLiteral("--port"), m_device->path()});
+    QVERIFY(m_program);
+    QVERIFY(m_x->click(command2));
+    QCOMPARE(m_device->read(1), QByteArray("d"));
+    QVERIFY(m_x->click(command1));
+    QCOMPARE(m_device->read(1), QByteArray("o"));
+    QVERIFY(m_device->pty().write(knownTrace()));
+    // Drawn to its last stored position, 398.
+    QVERIFY(waitUntil([&] { return !ColourPixels(m_x->plotImage(), Red).rowsIn(plotColumn(398)).empty(); }));
+    QVERIFY(m_x->click(command1));
+    QCOMPARE(m_device->read(1), QByteArray("d"));
+}
+
+void TestE2eExport::saveThroughDialog(const QString &shortcut, const QString &path)
+{
+    const QString window = mainWindow(*m_x);
+    QVERIFY(m_x->tool(QStringLiteral("xdotool"), {QStringLiteral("windowfocus"), QStringLiteral("--sync"), window}));
+    const QStringList before = visibleWindows(*m_x);
+    QVERIFY(keys(*m_x, {shortcut}));
+    QVERIFY(!waitForNewWindow(*m_x, before).isEmpty());
+    // The file name field has the focus, a suggested name in it.
+    QVERIFY(keys(*m_x, {QStringLiteral("ctrl+a")}));
+    QVERIFY(typeText(*m_x, path));
+    QVERIFY(keys(*m_x, {QStringLiteral("Return")}));
+    QVERIFY(waitUntil([&] { return QFile::exists(path); }));
+    QVERIFY(waitUntil([&] { return visibleWindows(*m_x) == before; }));
+}
+
+void TestE2eExport::savesThePictureThroughTheDialog()
+{
+    startWithKnownTrace();
+    if (QTest::currentTestFailed())
+        return;
+    const QString path = m_dir->filePath(QStringLiteral("saved picture.png"));
+    saveThroughDialog(QStringLiteral("ctrl+s"), path);
+    if (QTest::currentTestFailed())
+        return;
+
+    QImage saved(path, "PNG");
+    QVERIFY(!saved.isNull());
+    QCOMPARE(saved.size(), QSize(397, 317));
+    const QImage shown = m_x->settledPlot();
+    QVERIFY(!shown.isNull());
+    QVERIFY(ColourPixels(shown, Red).count() > 300);
+    saved = saved.convertToFormat(QImage::Format_RGB32);
+    int differing = 0;
+    for (int y = 0; y < shown.height(); ++y)
+        for (int x = 0; x < shown.width(); ++x)
+            differing += (saved.pixel(x, y) & 0xFFFFFF) != (shown.pixel(x, y) & 0xFFFFFF);
+    QCOMPARE(differing, 0);
+}
+
+void TestE2eExport::exportsTheTraceThroughTheDialog()
+{
+    startWithKnownTrace();
+    if (QTest::currentTestFailed())
+        return;
+    const QString path = m_dir->filePath(QStringLiteral("trace.csv"));
+    saveThroughDialog(QStringLiteral("ctrl+e"), path);
+    if (QTest::currentTestFailed())
+        return;
+
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QList<QByteArray> lines = file.readAll().split('\n');
+    // The header, one row per position 0..400, and the last line's end.
+    QCOMPARE(lines.size(), 1 + 401 + 1);
+    QCOMPARE(lines.first(), QByteArray("position,time_ms,volts,value"));
+    QVERIFY(lines.last().isEmpty());
+    const QByteArray sent = knownTrace();
+    for (int p = 0; p <= 400; ++p) {
+        const QList<QByteArray> fields = lines[1 + p].split(',');
+        QCOMPARE(fields.size(), 4);
+        QCOMPARE(fields[0].toInt(), p);
+        const int value = fields[3].toInt();
+        // Even positions hold the samples, odd ones the midpoints between;
+        // 399 and 400, past the last sample, are not reached and stay 0.
+        if (p >= 399)
+            QCOMPARE(value, 0);
+        else if (p % 2 == 0)
+            QCOMPARE(value, int(quint8(sent[p / 2])));
+        else
+            QVERIFY(std::abs(2 * value - int(quint8(sent[p / 2])) - int(quint8(sent[p / 2 + 1]))) <= 1);
+        // Volts as the readout shows them: two decimals of value * 5 / 255.
+        QVERIFY2(std::abs(fields[2].toDouble() - value * 5.0 / 255) <= 0.0051, lines[1 + p].constData());
+    }
+}
+
+void TestE2eExport::recordingHoldsEveryByteOfAFlood_data()
+{
+    QTest::addColumn<bool>("signal"); // SIGTERM, else disconnect and 结束
+
+    QTest::newRow("disconnect") << false;
+    QTest::newRow("SIGTERM") << true;
+}
+
+void TestE2eExport::recordingHoldsEveryByteOfAFlood()
+{
+    QFETCH(bool, signal);
+
+    const QString recording = m_dir->filePath(QStringLiteral("flood.bin"));
+    m_program = startQuorvel(*m_x, m_dir->filePath(QStringLiteral("config")),
+                             {QStringLiteral("--port"), m_device->path(), QStringLiteral("--record"), recording});
+    QVERIFY(m_program);
+    QVERIFY(m_x->click(command2));
+    QCOMPARE(m_device->read(1), QByteArray("d"));
+    QVERIFY(m_x->click(command1));
+    QCOMPARE(m_device->read(1), QByteArray("o"));
+
+    // 10 MB of every byte value, as fast as the terminal takes them.
+    QByteArray flood(10 * 1024 * 1024, Qt::Uninitialized);
+    QRandomGenerator random(20240517);
+    random.fillRange(reinterpret_cast<quint32 *>(flood.data()), flood.size() / 4);
+    QElapsedTimer timer;
+    timer.start();
+    QVERIFY(writeWithin(m_device->pty(), flood, 120000));
+    const qint64 writtenMs = timer.elapsed();
+    // All of it taken: the recording, written out every second, has it all.
+    QVERIFY(waitUntil([&] { return QFileInfo(recording).size() >= flood.size(); }, 60000));
+    qInfo("10 MB written in %lld ms, recorded after %lld ms", writtenMs, timer.elapsed());
+
+    if (signal) {
+        QCOMPARE(::kill(pid_t(m_program->process().processId()), SIGTERM), 0);
+        QCOMPARE(m_device->read(1), QByteArray("d"));
+        QVERIFY(waitUntil([&] { return !m_program->running(); }));
+        QVERIFY(m_program->exitedWith(0));
+    } else {
+        QVERIFY(m_x->click(command2));
+        QCOMPARE(m_device->read(1), QByteArray("d"));
+        QVERIFY(m_x->click(command3));
+        QVERIFY(waitUntil([&] { return !m_program->running(); }));
+        QVERIFY(m_program->exitedWith(0));
+    }
+    QFile file(recording);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QByteArray recorded = file.readAll();
+    QCOMPARE(recorded.size(), flood.size());
+    QVERIFY(recorded == flood);
+}
+
+void TestE2eExport::recordingThatCannotBeOpened_data()
+{
+    QTest::addColumn<QString>("name"); // under the test's folder
+    QTest::addColumn<QString>("reason");
+
+    QTest::newRow("missing folder") << QStringLiteral("no such folder/rec.bin")
+                                    << QStringLiteral("No such file or directory");
+    QTest::newRow("a folder") << QStringLiteral(".") << QString(); // whatever the system says, but something
+}
+
+void TestE2eExport::recordingThatCannotBeOpened()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, reason);
+
+    const QString path = name == QLatin1String(".") ? m_dir->path() : m_dir->filePath(name);
+    QProcessEnvironment env = m_x->environment();
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), m_dir->filePath(QStringLiteral("config")));
+    env.insert(QStringLiteral("QUORVEL_PORT"), m_device->path());
+    QProcess process;
+    process.setProcessEnvironment(env);
+    process.start(buildPath(QStringLiteral("quorvel")), {QStringLiteral("--record"), path});
+    QVERIFY(process.waitForStarted(10000));
+    bool windowSeen = false;
+    QVERIFY(waitUntil([&] {
+        windowSeen = windowSeen || !visibleWindows(*m_x).isEmpty();
+        return process.state() == QProcess::NotRunning;
+    }, 15000));
+    QVERIFY(!windowSeen);
+    QCOMPARE(process.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(process.exitCode(), 1);
+    QVERIFY(process.readAllStandardOutput().isEmpty());
+
+    const QString err = QString::fromLocal8Bit(process.readAllStandardError());
+    const QStringList lines = err.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    QCOMPARE(lines.size(), 1);
+    const QString prefix = QStringLiteral("quorvel: cannot record to %1: ").arg(path);
+    QVERIFY2(lines.first().startsWith(prefix), qPrintable(lines.first()));
+    const QString given = lines.first().mid(prefix.size());
+    QVERIFY2(!given.trimmed().isEmpty(), qPrintable(lines.first()));
+    if (!reason.isEmpty())
+        QCOMPARE(given, reason);
+    // Nothing was made, and the device heard nothing.
+    QVERIFY(!QFileInfo(path).isFile());
+    QVERIFY(m_device->pty().readAvailable().isEmpty());
+}
+
+QTEST_GUILESS_MAIN(TestE2eExport)
+#include "tst_e2e_export.moc"

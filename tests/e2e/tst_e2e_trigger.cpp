@@ -1,0 +1,306 @@
+// Picture1's menu from outside: an edge trigger chosen there holds a square
+// wave from the simulator still, sweep after sweep, a single sweep stops
+// the device once the picture is full, and the measurement box reads a
+// known wave as a screen reader hears it.
+
+#include "e2e/e2efeatures.h"
+
+#include <QtTest>
+
+#include <memory>
+
+using namespace e2e;
+
+namespace {
+
+// The value column of an exported trace, one entry per position.
+QList<int> exportedValues(const QString &path)
+{
+    QList<int> values;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return values;
+    const QList<QByteArray> lines = file.readAll().split('\n');
+    for (qsizetype i = 1; i < lines.size(); ++i) {
+        const QList<QByteArray> fields = lines[i].split(',');
+        if (fields.size() == 4)
+            values << fields[3].toInt();
+    }
+    return values;
+}
+
+} // namespace
+
+class TestE2eTrigger : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void risingEdgeHoldsTheSquareWaveStill();
+    void singleSweepStopsWhenFull();
+    void measurementBoxReadsAKnownWave_data();
+    void measurementBoxReadsAKnownWave();
+
+private:
+    // Picture1's menu by the keyboard: the keys after it opens.
+    void plotMenu(const QStringList &keyNames);
+    void exportTo(const QString &path);
+    int simulatorReceived(const char *command)
+    {
+        return m_sim->errors().count(QStringLiteral("received '%1'").arg(QLatin1String(command)));
+    }
+
+    std::unique_ptr<XSession> m_x;
+    std::unique_ptr<QTemporaryDir> m_dir;
+    std::unique_ptr<Program> m_sim;
+    std::unique_ptr<Program> m_program;
+};
+
+void TestE2eTrigger::init()
+{
+    m_x = std::make_unique<XSession>();
+    QVERIFY2(m_x->isValid(), qPrintable(m_x->serverErrors()));
+    m_dir = std::make_unique<QTemporaryDir>();
+    QVERIFY(m_dir->isValid());
+}
+
+void TestE2eTrigger::cleanup()
+{
+    if (m_x)
+        keepScreenOnFailure(*m_x);
+    m_program.reset();
+    m_sim.reset();
+    m_x.reset();
+    m_dir.reset();
+}
+
+void TestE2eTrigger::plotMenu(const QStringList &keyNames)
+{
+    const QStringList before = visibleWindows(*m_x);
+    QVERIFY(rightClick(*m_x, plotPoint()));
+    const QString menu = waitForNewWindow(*m_x, before);
+    QVERIFY(!menu.isEmpty());
+    QVERIFY(keys(*m_x, keyNames));
+    QVERIFY(waitUntil([&] { return !visibleWindows(*m_x).contains(menu); }));
+}
+
+void TestE2eTrigger::exportTo(const QString &path)
+{
+    QVERIFY(m_x->tool(QStringLiteral("xdotool"),
+                      {QStringLiteral("windowfocus"), QStringLiteral("--sync"), mainWindow(*m_x)}));
+    const QStringList before = visibleWindows(*m_x);
+    QVERIFY(keys(*m_x, {QStringLiteral("ctrl+e")}));
+    QVERIFY(!waitForNewWindow(*m_x, before).isEmpty());
+    QVERIFY(keys(*m_x, {QStringLiteral("ctrl+a")}));
+    QVERIFY(typeText(*m_x, path));
+    QVERIFY(keys(*m_x, {QStringLiteral("Return")}));
+    QVERIFY(waitUntil([&] { return QFile::exists(path); }));
+    QVERIFY(waitUntil([&] { return visibleWindows(*m_x) == before; }));
+}
+
+void TestE2eTrigger::risingEdgeHoldsTheSquareWaveStill()
+{
+    // 40 samples at 4.5 V, then 40 at 0.5 V (230 and 26), 1920 a second:
+    // a sweep of the start-up 400 units is 200 samples, two and a half
+    // cycles, so a free-running sweep starts at a new phase each time.
+    const QString link = m_dir->filePath(QStringLiteral("sim"));
+    m_sim = std::make_unique<Program>(*m_x, buildPath(QStringLiteral("tools/quorvel-sim")),
+                                      QStringList{QStringLiteral("--wave"), QStringLiteral("square"),
+                                                  QStringLiteral("--period"), QStringLiteral("80"),
+                                                  QStringLiteral("--link"), link});
+    QVERIFY(waitUntil([&] { return m_sim->firstLine().startsWith(QLatin1String("/dev/")); }));
+    m_program = startQuorvel(*m_x, m_dir->filePath(QStringLiteral("config")), {QStringLiteral("--port"), link});
+    QVERIFY(m_program);
+
+    // 触发 → 上升沿: the level's yellow tick shows at the plot's right edge,
+    // at 2.50 V, row 154 of the 250 units.
+    plotMenu({QStringLiteral("Down"), QStringLiteral("Right"), QStringLiteral("Down"), QStringLiteral("Return")});
+    const QRgb yellow = qRgb(255, 255, 0);
+    QVERIFY(waitUntil([&] {
+        const QImage picture = m_x->plotImage();
+        return (picture.pixel(plot.width() - 1, 154) | 0xFF000000) == yellow
+               && (picture.pixel(plot.width() - 8, 154) | 0xFF000000) == yellow;
+    }));
+
+    QVERIFY(m_x->click(command2));
+    QVERIFY(waitUntil([&] { return simulatorReceived("d") == 1; }));
+    QVERIFY(m_x->click(command1));
+    QVERIFY(waitUntil([&] { return simulatorReceived("o") == 1; }));
+    QVERIFY(waitUntil([&] { return ColourPixels(m_x->plotImage(), Red).count() > 300; }));
+
+    // The stored trace at two moments, sweeps apart (a sweep lasts an
+    // eighth of a second).
+    const QString first = m_dir->filePath(QStringLiteral("first.csv"));
+    const QString second = m_dir->filePath(QStringLiteral("second.csv"));
+    QElapsedTimer timer;
+    timer.start();
+    exportTo(first);
+    QVERIFY(waitUntil([&] { return timer.elapsed() > 1000; }));
+    exportTo(second);
+    const QList<int> a = exportedValues(first);
+    const QList<int> b = exportedValues(second);
+    QCOMPARE(a.size(), 401);
+    QCOMPARE(b.size(), 401);
+
+    // Each sweep starts on a rising edge: 40 samples high (positions 0 to
+    // 78), the step's midpoint at 79, then 40 low.
+    for (const QList<int> *values : {&a, &b}) {
+        for (int p = 0; p <= 78; p += 1)
+            QVERIFY2(values->at(p) == 230, qPrintable(QStringLiteral("position %1: %2").arg(p).arg(values->at(p))));
+        QCOMPARE(values->at(79), 128);
+        for (int p = 80; p <= 158; p += 1)
+            QVERIFY2(values->at(p) == 26, qPrintable(QStringLiteral("position %1: %2").arg(p).arg(values->at(p))));
+    }
+    QCOMPARE(a.mid(0, 160), b.mid(0, 160));
+
+    QVERIFY(m_x->click(command1));
+    QVERIFY(waitUntil([&] { return simulatorReceived("d") == 2; }));
+    QVERIFY(m_x->click(command2));
+    QVERIFY(waitUntil([&] { return simulatorReceived("d") == 3; }));
+    QVERIFY(m_x->click(command3));
+    QVERIFY(waitUntil([&] { return !m_program->running(); }));
+    QVERIFY(m_program->exitedWith(0));
+}
+
+void TestE2eTrigger::singleSweepStopsWhenFull()
+{
+    // A device of the test's own, so what it hears and when is exact.
+    LinkedDevice device(*m_dir, QStringLiteral("dev"));
+    QVERIFY(device.isValid());
+    m_program = startQuorvel(*m_x, m_dir->filePath(QStringLiteral("config")), {QStringLiteral("--port"), device.path()});
+    QVERIFY(m_program);
+    QVERIFY(m_x->click(command2));
+    QCOMPARE(device.read(1), QByteArray("d"));
+
+    // 单次, the menu's second item.
+    plotMenu({QStringLiteral("Down"), QStringLiteral("Down"), QStringLiteral("Return")});
+
+    for (int sweep = 0; sweep < 2; ++sweep) {
+        QVERIFY(m_x->click(command1));
+        QCOMPARE(device.read(1), QByteArray("o"));
+        // 199 samples reach position 396 of 400: drawn, and not yet full.
+        const char level = char(sweep == 0 ? 60 : 200);
+        QVERIFY(device.pty().write(QByteArray(199, level)));
+        QVERIFY(waitUntil([&] {
+            const std::vector<int> rows = ColourPixels(m_x->plotImage(), Red).rowsIn(plotColumn(396));
+            return !rows.empty() && std::abs(rows.front() - plotRow(quint8(level))) <= 1;
+        }));
+        QVERIFY(device.pty().readAvailable().isEmpty());
+        // The 200th fills the sweep: the device is told to stop.
+        QVERIFY(device.pty().write(QByteArray(1, level)));
+        QCOMPARE(device.read(1), QByteArray("d"));
+        QVERIFY(device.pty().readAvailable().isEmpty());
+    }
+    // Stopped, the next click of Command1 starts again rather than stopping.
+    QVERIFY(m_x->click(command1));
+    QCOMPARE(device.read(1), QByteArray("o"));
+    QVERIFY(m_x->click(command1));
+    QCOMPARE(device.read(1), QByteArray("d"));
+
+    QVERIFY(m_x->click(command2));
+    QCOMPARE(device.read(1), QByteArray("d"));
+    QVERIFY(m_x->click(command3));
+    QVERIFY(waitUntil([&] { return !m_program->running(); }));
+    QVERIFY(m_program->exitedWith(0));
+}
+
+void TestE2eTrigger::measurementBoxReadsAKnownWave_data()
+{
+    QTest::addColumn<QByteArray>("samples"); // 200: the start-up sweep, full
+    QTest::addColumn<QStringList>("levels"); // 最大值, 最小值, 峰峰值, 平均值
+    QTest::addColumn<double>("periodMs");    // 0: none to measure
+
+    // 10 low, then 25 high and 25 low: rising edges every 50 samples, 100
+    // units of 0.04 ms. 204 is 4.00 V, 51 is 1.00 V.
+    QByteArray square(10, char(51));
+    while (square.size() < 200)
+        square += QByteArray(25, char(204)) + QByteArray(25, char(51));
+    square.truncate(200);
+    QTest::newRow("square, 4 ms") << square
+                                  << QStringList{QStringLiteral("最大值 4.00V"), QStringLiteral("最小值 1.00V"),
+                                                 QStringLiteral("峰峰值 3.00V"), QStringLiteral("平均值 2.50V")}
+                                  << 4.0;
+    QTest::newRow("flat") << QByteArray(200, char(153))
+                          << QStringList{QStringLiteral("最大值 3.00V"), QStringLiteral("最小值 3.00V"),
+                                         QStringLiteral("峰峰值 0.00V"), QStringLiteral("平均值 3.00V")}
+                          << 0.0;
+}
+
+void TestE2eTrigger::measurementBoxReadsAKnownWave()
+{
+    QFETCH(QByteArray, samples);
+    QFETCH(QStringList, levels);
+    QFETCH(double, periodMs);
+
+    // A session bus of the test's own carries the accessibility bus; the
+    // program publishes its widgets there as it does for a screen reader.
+    Program bus(*m_x, QStringLiteral("dbus-daemon"),
+                {QStringLiteral("--session"), QStringLiteral("--nofork"), QStringLiteral("--print-address=1")});
+    QVERIFY(waitUntil([&] { return bus.firstLine().startsWith(QLatin1String("unix:")); }));
+    QProcessEnvironment a11y;
+    a11y.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), bus.firstLine());
+    a11y.insert(QStringLiteral("QT_LINUX_ACCESSIBILITY_ALWAYS_ON"), QStringLiteral("1"));
+
+    LinkedDevice device(*m_dir, QStringLiteral("dev"));
+    QVERIFY(device.isValid());
+    m_program = startQuorvel(*m_x, m_dir->filePath(QStringLiteral("config")),
+                             {QStringLiteral("--port"), device.path()}, a11y);
+    QVERIFY(m_program);
+    QVERIFY(m_x->click(command2));
+    QCOMPARE(device.read(1), QByteArray("d"));
+    QVERIFY(m_x->click(command1));
+    QCOMPARE(device.read(1), QByteArray("o"));
+    QVERIFY(device.pty().write(samples));
+    QVERIFY(waitUntil([&] { return !ColourPixels(m_x->plotImage(), Red).rowsIn(plotColumn(398)).empty(); }));
+    QVERIFY(m_x->click(command1));
+    QCOMPARE(device.read(1), QByteArray("d"));
+
+    // 测量…, the menu's third item: a box titled Quorvel.
+    plotMenu({QStringLiteral("Down"), QStringLiteral("Down"), QStringLiteral("Down"), QStringLiteral("Return")});
+    QVERIFY(waitUntil([&] { return m_x->windows(QStringLiteral("^Quorvel$")).size() == 1; }));
+    QProcessEnvironment readerEnv = m_x->environment();
+    readerEnv.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), bus.firstLine());
+    QStringList lines;
+    QVERIFY(waitUntil([&] {
+        QProcess reader;
+        reader.setProcessEnvironment(readerEnv);
+        reader.start(QStringLiteral("/usr/bin/python3"),
+                     {QFileInfo(xclientScript()).absolutePath() + QStringLiteral("/alerttext.py"),
+                      QStringLiteral("Quorvel")});
+        if (!reader.waitForFinished(15000) || reader.exitCode() != 0)
+            return false;
+        lines = QString::fromUtf8(reader.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        return lines.size() >= 6;
+    }, 30000));
+    QCOMPARE(lines.size(), 6);
+    QCOMPARE(lines.mid(0, 4), levels);
+
+    const QRegularExpression period(QStringLiteral("^周期 (\\d+\\.?\\d*)ms$"));
+    const QRegularExpression frequency(QStringLiteral("^频率 (\\d+\\.?\\d*)Hz$"));
+    if (periodMs == 0) {
+        QCOMPARE(lines[4], QStringLiteral("周期 —"));
+        QCOMPARE(lines[5], QStringLiteral("频率 —"));
+    } else {
+        const QRegularExpressionMatch p = period.match(lines[4]);
+        const QRegularExpressionMatch f = frequency.match(lines[5]);
+        QVERIFY2(p.hasMatch(), qPrintable(lines[4]));
+        QVERIFY2(f.hasMatch(), qPrintable(lines[5]));
+        QVERIFY2(std::abs(p.captured(1).toDouble() / periodMs - 1) <= 0.02, qPrintable(lines[4]));
+        QVERIFY2(std::abs(f.captured(1).toDouble() * periodMs / 1000 - 1) <= 0.02, qPrintable(lines[5]));
+    }
+
+    QVERIFY(keys(*m_x, {QStringLiteral("Return")}));
+    QVERIFY(waitUntil([&] { return m_x->windows(QStringLiteral("^Quorvel$")).isEmpty(); }));
+    QVERIFY(m_x->click(command2));
+    QCOMPARE(device.read(1), QByteArray("d"));
+    QVERIFY(m_x->click(command3));
+    QVERIFY(waitUntil([&] { return !m_program->running(); }));
+    QVERIFY(m_program->exitedWith(0));
+    m_program.reset();
+}
+
+QTEST_GUILESS_MAIN(TestE2eTrigger)
+#include "tst_e2e_trigger.moc"

@@ -1,0 +1,62 @@
+#!/usr/bin/python3
+"""What a desktop does to a window from outside, with python3-xlib.
+
+  xclient.py close WINDOW    asks WINDOW to close, as a window manager's
+                             close button does (a WM_DELETE_WINDOW message)
+  xclient.py clipboard       prints the CLIPBOARD selection as UTF-8 text;
+                             status 1 when no one owns it or it holds no text
+"""
+
+import sys
+
+from Xlib import X, Xatom, display
+from Xlib.protocol import event
+
+
+def close(d, window_id):
+    window = d.create_resource_object('window', window_id)
+    protocols = d.intern_atom('WM_PROTOCOLS')
+    delete = d.intern_atom('WM_DELETE_WINDOW')
+    message = event.ClientMessage(window=window, client_type=protocols,
+                                  data=(32, [delete, X.CurrentTime, 0, 0, 0]))
+    window.send_event(message, event_mask=X.NoEventMask)
+    d.flush()
+    return 0
+
+
+def clipboard(d):
+    selection = d.intern_atom('CLIPBOARD')
+    if d.get_selection_owner(selection) == X.NONE:
+        return 1
+    target = d.intern_atom('UTF8_STRING')
+    prop = d.intern_atom('XCLIENT_SELECTION')
+    window = d.screen().root.create_window(0, 0, 1, 1, 0, X.CopyFromParent)
+    window.convert_selection(selection, target, prop, X.CurrentTime)
+    while True:
+        e = d.next_event()
+        if e.type == X.SelectionNotify:
+            break
+    if e.property == X.NONE:
+        return 1
+    reply = window.get_full_property(prop, X.AnyPropertyType)
+    if reply is None:
+        return 1
+    value = reply.value
+    if isinstance(value, str):
+        value = value.encode('utf-8')
+    sys.stdout.buffer.write(bytes(value))
+    return 0
+
+
+def main():
+    d = display.Display()
+    if len(sys.argv) == 3 and sys.argv[1] == 'close':
+        return close(d, int(sys.argv[2], 0))
+    if len(sys.argv) == 2 and sys.argv[1] == 'clipboard':
+        return clipboard(d)
+    sys.stderr.write(__doc__)
+    return 2
+
+
+if __name__ == '__main__':
+    sys.exit(main())
