@@ -307,6 +307,8 @@ void TestAccessibility::textContrast()
     QVERIFY(QTest::qWaitForWindowExposed(&form));
     auto *text2 = form.findChild<QLineEdit *>(QStringLiteral("Text2"));
     text2->setText(QStringLiteral("255"));
+    // A status as the window writes it.
+    form.findChild<QLabel *>(QStringLiteral("Label1"))->setText(text(status::OpenFailed));
     // No text cursor blinks in the grabs.
     form.findChild<QWidget *>(QStringLiteral("Picture1"))->setFocus();
 
