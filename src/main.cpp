@@ -4,11 +4,10 @@
 #include "window/commandline.h"
 #include "window/form1.h"
 #include "window/quitsignals.h"
+#include "window/translations.h"
 
 #include <QApplication>
 #include <QFile>
-#include <QLibraryInfo>
-#include <QLocale>
 #include <QTranslator>
 
 #include <cstdio>
@@ -99,9 +98,7 @@ int main(int argc, char *argv[])
     // The texts Qt draws itself (dialog buttons, edit menus) in the window's
     // language, whatever the system's.
     QTranslator qtTexts;
-    if (qtTexts.load(QLocale(QLocale::Chinese, QLocale::China), QStringLiteral("qtbase"), QStringLiteral("_"),
-                     QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
-        QApplication::installTranslator(&qtTexts);
+    installQtTranslations(qtTexts);
 
     Form1 window;
     window.setDevicePath(startupDevice(command.port));

@@ -11,7 +11,6 @@
 namespace {
 // Below this the captions would not be readable anyway.
 constexpr qreal SmallestPointSize = 6;
-constexpr qreal PointSizeStep = 0.5;
 } // namespace
 
 int captionWidth(const QWidget &control, const QFont &font)
@@ -57,7 +56,7 @@ QFont fittingFont(const QList<const QWidget *> &controls, const QFont &base)
         return font;
     qreal size = font.pointSizeF() > 0 ? font.pointSizeF() : font.pixelSize() * 0.75;
     while (size > SmallestPointSize) {
-        size -= PointSizeStep;
+        size -= CaptionFontStep;
         font.setPointSizeF(size);
         if (allFit(font))
             return font;

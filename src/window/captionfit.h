@@ -11,6 +11,9 @@ class QWidget;
 // is the user's (text boxes) or wraps (the status line).
 int captionWidth(const QWidget &control, const QFont &font);
 
+// The sizes tried below the base font, in points.
+inline constexpr qreal CaptionFontStep = 0.5;
+
 // The font the window uses: the base font when every caption fits its
 // control as laid out, otherwise the same family at the largest size at
 // which they all do.

@@ -787,6 +787,16 @@ bool Form1::eventFilter(QObject *watched, QEvent *event)
     if (event->type() == QEvent::KeyPress) {
         const auto *key = static_cast<QKeyEvent *>(event);
         const bool menuKey = key->key() == Qt::Key_Menu && key->modifiers() == Qt::NoModifier;
+        // Qt's horizontal scroll bar steps the wrong way on Left and Right
+        // (its controls are inverted for the wheel's sake): step the way
+        // the arrows point.
+        const bool arrow = key->key() == Qt::Key_Left || key->key() == Qt::Key_Right;
+        if (watched == &m_hScroll2 && arrow && key->modifiers() == Qt::NoModifier) {
+            const bool towardsStart = (key->key() == Qt::Key_Left) != m_hScroll2.isRightToLeft();
+            m_hScroll2.triggerAction(towardsStart ? QAbstractSlider::SliderSingleStepSub
+                                                  : QAbstractSlider::SliderSingleStepAdd);
+            return true;
+        }
         const bool shiftF10 = key->key() == Qt::Key_F10 && key->modifiers() == Qt::ShiftModifier;
         if (menuKey || shiftF10) {
             auto *widget = static_cast<QWidget *>(watched);
