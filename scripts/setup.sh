@@ -29,6 +29,7 @@ test_packages=(
   clang-14 libclang-rt-14-dev
   xvfb xdotool imagemagick x11-utils x11-apps socat
   desktop-file-utils appstream man-db python3-xlib
+  python3-pyatspi gir1.2-atspi-2.0 at-spi2-core dbus
 )
 case $mode in
   run) packages=("${run_packages[@]}") ;;
