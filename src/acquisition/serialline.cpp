@@ -391,7 +391,7 @@ bool SerialLine::openLine()
     applyModemLines();
 
     m_readNotifier = std::make_unique<QSocketNotifier>(m_fd, QSocketNotifier::Read);
-    connect(m_readNotifier.get(), &QSocketNotifier::activated, this, &SerialLine::readFromLine);
+    connect(m_readNotifier.get(), &QSocketNotifier::activated, this, &SerialLine::lineReadable);
     m_writeNotifier = std::make_unique<QSocketNotifier>(m_fd, QSocketNotifier::Write);
     m_writeNotifier->setEnabled(false);
     connect(m_writeNotifier.get(), &QSocketNotifier::activated, this, &SerialLine::writeToLine);
@@ -574,6 +574,7 @@ void SerialLine::readFromLine()
         m_in.resize(old + room);
         const ssize_t n = ::read(m_fd, m_in.data() + old, size_t(room));
         m_in.resize(old + qMax<ssize_t>(n, 0));
+        m_moreMayWait = n == room;
         if (n == room)
             continue; // more may be waiting
         if (n > 0)
@@ -589,7 +590,19 @@ void SerialLine::readFromLine()
         return;
     }
     updateReadNotifier();
-    scheduleDelivery();
+}
+
+void SerialLine::lineReadable()
+{
+    readFromLine();
+    // Called from the event loop itself, so the bytes can go out at once
+    // rather than one more turn later; a delivery under way (its handler
+    // spinning a loop of its own) takes them when it goes on.
+    if (!m_delivering && !m_deliveryPosted && isOpen() && m_receiveThreshold > 0
+        && bytesWaiting() >= m_receiveThreshold)
+        deliver();
+    else
+        scheduleDelivery();
 }
 
 bool SerialLine::lineIsGone(int error) const
@@ -643,7 +656,10 @@ void SerialLine::deliver()
     const QPointer<SerialLine> alive(this);
     while (isOpen() && m_receiveThreshold > 0 && clock.nsecsElapsed() < DeliveryBudgetNs) {
         if (bytesWaiting() < m_receiveThreshold) {
-            // Take what the line has now rather than wait for the next turn.
+            // Take what the line has now rather than wait for the next turn,
+            // when the last read suggests more is there.
+            if (!m_moreMayWait)
+                break;
             const qint64 before = bytesWaiting();
             readFromLine();
             if (!alive || bytesWaiting() == before || bytesWaiting() < m_receiveThreshold)

@@ -83,6 +83,7 @@ private:
     bool openLine();
     void closeLine();
     void readFromLine();
+    void lineReadable();
     void writeToLine();
     void scheduleDelivery();
     void deliver();
@@ -113,6 +114,7 @@ private:
     QByteArray m_out;
     QTimer m_stallTimer;
 
+    bool m_moreMayWait = false; // the last read filled its room
     bool m_deliveryPosted = false;
     bool m_delivering = false;
     bool m_lossPending = false;
