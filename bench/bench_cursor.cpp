@@ -2,7 +2,7 @@
 // change clears the plot, draws the cursor, writes the readout and redraws
 // all 3201 points dashed. Also what painting the whole plot view costs, the
 // most that a display frame paints while a trace is coming in.
-#include "acquisition/intake.h"
+#include "acquisition/sweep.h"
 #include "benchmain.h"
 #include "window/form1.h"
 
@@ -22,27 +22,28 @@ namespace {
 enum Wave { Sine, Noise };
 
 // A window on the 64 ms time base whose sweep has just filled all 3201
-// positions, the odd ones interpolated as the intake stores them.
-void fillTrace(Form1 &form, Wave wave)
+// positions from its first byte (3200 itself is never written), the odd
+// ones interpolated.
+bool fillTrace(Form1 &form, Wave wave)
 {
     form.findChild<QRadioButton *>(QStringLiteral("Option16"))->setChecked(true);
-    ScopeState &s = form.state();
+    Sweep &sweep = form.internals().sweep;
     QRandomGenerator random(11);
-    for (int i = 0; i <= 3200; i += 2)
-        s.samples[std::size_t(i)] = qint16(wave == Sine ? 128 + 102 * std::sin(i * M_PI / 50)
-                                                        : random.bounded(256));
-    for (int i = 1; i < 3200; i += 2)
-        s.samples[std::size_t(i)] = midpointTiesToEven(s.samples[std::size_t(i - 1)], s.samples[std::size_t(i + 1)]);
-    s.sweepPos = 3200;
+    QByteArray bytes;
+    for (int i = 0; i < 3200; i += 2)
+        bytes.append(char(wave == Sine ? int(128 + 102 * std::sin(i * M_PI / 50)) : int(random.bounded(256))));
+    sweep.restart();
+    sweep.take(bytes);
+    return sweep.xSpan() == 3200 && sweep.position() == 3200;
 }
 
 void BM_CursorChange(benchmark::State &st)
 {
     Form1 form;
     form.show();
-    fillTrace(form, Wave(st.range(0)));
+    const bool filled = fillTrace(form, Wave(st.range(0)));
     auto *hScroll2 = form.findChild<QScrollBar *>(QStringLiteral("HScroll2"));
-    if (hScroll2->maximum() != 3200 || form.state().xSpan != 3200) {
+    if (hScroll2->maximum() != 3200 || !filled) {
         st.SkipWithError("the 64 ms time base did not take");
         return;
     }
@@ -51,7 +52,7 @@ void BM_CursorChange(benchmark::State &st)
         v = (v + 1237) % 3201; // never the position it already has
         hScroll2->setValue(v);
     }
-    benchmark::DoNotOptimize(form.picture1().image().constBits());
+    benchmark::DoNotOptimize(form.internals().surface.image().constBits());
     st.SetItemsProcessed(st.iterations());
 }
 
@@ -73,8 +74,9 @@ void BM_PlotRepaint(benchmark::State &st)
 }
 
 // One notification at the line rate on a shown window: 19 bytes (what 10 ms
-// of a 19200 baud line carry) through the intake, and Text2 set, as the
-// receive handler does; no repaint. Argument: Text2 has the focus.
+// of a 19200 baud line carry) handed over by the serial line, then
+// published at once as from idle: into the sweep, drawn, the view's repaint
+// asked for and Text2 set; no repaint itself. Argument: Text2 has the focus.
 void BM_LineRateNotification(benchmark::State &st)
 {
     Form1 form;
@@ -91,7 +93,8 @@ void BM_LineRateNotification(benchmark::State &st)
     for (auto _ : st) {
         for (char &b : bytes)
             b = char(128 + 100 * std::sin(++k * 2 * M_PI / 50));
-        text2->setText(takeSamples(form.state(), form.picture1(), bytes));
+        emit form.internals().line.received(bytes);
+        form.publishFrame();
     }
     st.counters["focused"] = text2->hasFocus();
     st.SetItemsProcessed(st.iterations());

@@ -1,11 +1,14 @@
-// Intake throughput: 750-byte notifications through the real intake into the
-// real drawing surface and a real QLineEdit, against the byte-by-byte
+// Intake throughput: 750-byte blocks through the real sweep into the real
+// drawing surface and a real QLineEdit, each block painted and its last byte
+// shown as the window does once per frame, against the byte-by-byte
 // procedure (text, style, coordinate system and drawing for every byte).
-#include "acquisition/intake.h"
+// The same with an edge trigger on, which waits at the start of each sweep.
+#include "acquisition/sweep.h"
 #include "benchmain.h"
 #include "display/numbertext.h"
-#include "display/picturebox.h"
+#include "display/plotsurface.h"
 #include "support/literalintake.h"
+#include "window/liveframe.h"
 
 #include <QApplication>
 #include <QLineEdit>
@@ -14,15 +17,18 @@
 
 #include <benchmark/benchmark.h>
 
+#include <array>
 #include <cmath>
 
 namespace {
 
 constexpr int NotificationSize = 750;
+constexpr QRgb Red = 0xFFFF0000;
 
 enum Wave { Sine, Noise };
 
-// 64 KiB of device output, cycled through notification by notification.
+// 64 KiB of device output, cycled through block by block. The sine has a
+// period of 50 bytes, so a triggered sweep waits at most that long.
 QByteArray stream(Wave wave)
 {
     QByteArray bytes(1 << 16, Qt::Uninitialized);
@@ -32,47 +38,92 @@ QByteArray stream(Wave wave)
     return bytes;
 }
 
-ScopeState stateFor(int xSpan)
+// One period of a sine that a mid-scale rising edge locks onto: the crossing
+// is the byte right after the one that ends a sweep, so every sweep is one
+// period and a triggered sweep waits for nothing.
+QByteArray lockedPeriod(int xSpan)
 {
-    ScopeState s;
-    s.xSpan = qint16(xSpan);
-    s.ySpan = 250;
-    return s;
+    const int period = xSpan / 2 + 1;
+    QByteArray bytes(period, Qt::Uninitialized);
+    for (int i = 0; i < period; ++i)
+        bytes[i] = char(128 + int(std::lround(102 * std::sin(i * 2 * M_PI / period))));
+    return bytes;
+}
+
+// Blocks of 750 bytes out of the given bytes repeated without end.
+class Blocks
+{
+public:
+    explicit Blocks(const QByteArray &cycle) : m_size(cycle.size())
+    {
+        while (m_bytes.size() < m_size + NotificationSize)
+            m_bytes += cycle;
+    }
+    QByteArrayView next()
+    {
+        const QByteArrayView block(m_bytes.constData() + m_offset, NotificationSize);
+        m_offset = (m_offset + NotificationSize) % m_size;
+        return block;
+    }
+
+private:
+    QByteArray m_bytes;
+    qsizetype m_size;
+    qsizetype m_offset = 0;
+};
+
+void runIntake(benchmark::State &st, const QByteArray &cycle, int xSpan, Sweep::Trigger trigger)
+{
+    // The window shows one of 256 texts, made once.
+    std::array<QString, 256> texts;
+    for (int v = 0; v < 256; ++v)
+        texts[std::size_t(v)] = numberText(v);
+    Blocks blocks(cycle);
+    Sweep sweep;
+    sweep.setXSpan(xSpan);
+    sweep.setTrigger(trigger, 128);
+    PlotSurface surface;
+    LiveFrame frame;
+    QLineEdit text2;
+    for (auto _ : st) {
+        frame.add(sweep.take(blocks.next()));
+        const int last = frame.lastSample();
+        frame.paint(surface, sweep);
+        text2.setText(texts[std::size_t(last)]);
+    }
+    benchmark::DoNotOptimize(surface.image().constBits());
+    st.SetBytesProcessed(st.iterations() * NotificationSize);
 }
 
 void BM_Intake(benchmark::State &st)
 {
-    const QByteArray bytes = stream(Wave(st.range(1)));
-    ScopeState s = stateFor(int(st.range(0)));
-    PictureBox picture;
-    QLineEdit text2;
-    qsizetype offset = 0;
-    for (auto _ : st) {
-        if (offset + NotificationSize > bytes.size())
-            offset = 0;
-        const QString t = takeSamples(s, picture, QByteArrayView(bytes.constData() + offset, NotificationSize));
-        text2.setText(t);
-        offset += NotificationSize;
-    }
-    benchmark::DoNotOptimize(picture.image().constBits());
-    st.SetBytesProcessed(st.iterations() * NotificationSize);
+    runIntake(st, stream(Wave(st.range(1))), int(st.range(0)), Sweep::Trigger::Free);
+}
+
+// The locked sine free-running and with a rising edge at mid-scale, side by
+// side: the trigger's own cost.
+void BM_IntakeLocked(benchmark::State &st)
+{
+    const int xSpan = int(st.range(0));
+    runIntake(st, lockedPeriod(xSpan), xSpan, st.range(1) ? Sweep::Trigger::Rising : Sweep::Trigger::Free);
 }
 
 void BM_IntakeBytewise(benchmark::State &st)
 {
     const QByteArray bytes = stream(Wave(st.range(1)));
-    ScopeState s = stateFor(int(st.range(0)));
-    PictureBox picture;
+    LiteralState s;
+    s.xSpan = int(st.range(0));
+    PlotSurface surface;
     QLineEdit text2;
     const auto show = [&](const QString &t) { text2.setText(t); };
     qsizetype offset = 0;
     for (auto _ : st) {
         if (offset + NotificationSize > bytes.size())
             offset = 0;
-        literalTakeSamples(s, picture, QByteArrayView(bytes.constData() + offset, NotificationSize), show);
+        literalTakeSamples(s, surface, QByteArrayView(bytes.constData() + offset, NotificationSize), show);
         offset += NotificationSize;
     }
-    benchmark::DoNotOptimize(picture.image().constBits());
+    benchmark::DoNotOptimize(surface.image().constBits());
     st.SetBytesProcessed(st.iterations() * NotificationSize);
 }
 
@@ -82,26 +133,26 @@ void BM_IntakeBytewise(benchmark::State &st)
 void BM_TraceLines_Surface(benchmark::State &st)
 {
     const QByteArray bytes = stream(Sine);
-    PictureBox picture;
-    picture.scale(0, 250, 3200, 0);
+    PlotSurface surface;
+    surface.setSpans(3200, 250);
     for (auto _ : st) {
-        picture.cls();
-        picture.pSet(0, quint8(bytes[0]));
+        surface.clear();
+        surface.point(0, quint8(bytes[0]), 0xFF000000);
         for (int i = 1; i < NotificationSize; ++i)
-            picture.line(2 * i, quint8(bytes[i]), 255);
+            surface.lineTo(2 * i, quint8(bytes[i]), Red);
     }
-    benchmark::DoNotOptimize(picture.image().constBits());
+    benchmark::DoNotOptimize(surface.image().constBits());
     st.SetItemsProcessed(st.iterations() * NotificationSize);
 }
 
 void BM_TraceLines_QPainter(benchmark::State &st)
 {
     const QByteArray bytes = stream(Sine);
-    QImage background(PictureBox::Width, PictureBox::Height, QImage::Format_RGB32);
+    QImage background(PlotSurface::Width, PlotSurface::Height, QImage::Format_RGB32);
     background.fill(Qt::black);
     QImage canvas = background;
-    const double xf = (PictureBox::Width - 1) / 3200.0;
-    const double yf = (PictureBox::Height - 1) / 250.0;
+    const double xf = (PlotSurface::Width - 1) / 3200.0;
+    const double yf = (PlotSurface::Height - 1) / 250.0;
     for (auto _ : st) {
         QPainter painter(&canvas);
         painter.drawImage(0, 0, background);
@@ -131,6 +182,7 @@ void BM_NumberText(benchmark::State &st)
 
 // Arguments: xSpan, waveform (0 sine, 1 noise).
 BENCHMARK(BM_Intake)->ArgNames({"xSpan", "noise"})->Args({400, 0})->Args({3200, 0})->Args({400, 1})->Args({3200, 1})->Args({50, 0});
+BENCHMARK(BM_IntakeLocked)->ArgNames({"xSpan", "rising"})->ArgsProduct({{50, 400, 3200}, {0, 1}});
 BENCHMARK(BM_IntakeBytewise)->ArgNames({"xSpan", "noise"})->Args({400, 0})->Args({3200, 0})->Args({400, 1})->Args({3200, 1})->Args({50, 0});
 BENCHMARK(BM_TraceLines_Surface);
 BENCHMARK(BM_TraceLines_QPainter);

@@ -4,8 +4,9 @@
 // rate (0: as fast as the terminal takes it) while a probe thread clicks a
 // button through the window-system event queue and posts events, timing how
 // long each takes to be handled. Once the stream stops, the window must show
-// exactly what the per-byte procedure gives for the whole stream: every
-// field of ScopeState, the Text2 text and every pixel of the plot.
+// exactly what the per-byte procedure (literalTakeSamples) gives for the
+// whole stream, worked out on the side from the same bytes: the capture
+// state, the Text2 text and every pixel of the plot.
 //
 // Counters: in_MBps (rate written), MBps (bytes over the time until the
 // last one was taken), drain_ms (from the last write to the last byte
@@ -14,8 +15,9 @@
 // (against 60 frames a second), rss_start_MB, rss_first_half_max_MB and
 // rss_max_MB (resident size before, over the first half and over the whole
 // stream).
-#include "acquisition/intake.h"
 #include "benchmain.h"
+#include "display/plotsurface.h"
+#include "support/literalintake.h"
 #include "support/ptypair.h"
 #include "window/form1.h"
 
@@ -172,8 +174,8 @@ void BM_Stream(benchmark::State &st)
             st.SkipWithError("no pseudo-terminal");
             return;
         }
-        qputenv("QUORVEL_PORT", pty.slavePath().toLocal8Bit());
         Form1 form;
+        form.setDevicePath(pty.slavePath().toLocal8Bit());
         form.show();
         auto *command1 = form.findChild<QPushButton *>(QStringLiteral("Command1"));
         auto *command2 = form.findChild<QPushButton *>(QStringLiteral("Command2"));
@@ -184,8 +186,9 @@ void BM_Stream(benchmark::State &st)
             form.findChild<QRadioButton *>(QStringLiteral("Option16"))->setChecked(true);
         command2->click();
         command1->click();
-        if (!form.msComm1().portOpen() || form.state().sampling != VbTrue
-            || form.state().xSpan != (longSpan ? 3200 : 400)) {
+        const Form1::Internals internals = form.internals();
+        if (!internals.line.isOpen() || !internals.sampling
+            || internals.sweep.xSpan() != (longSpan ? 3200 : 400) || internals.sweep.position() != 0) {
             st.SkipWithError("the window did not connect and start");
             return;
         }
@@ -194,9 +197,10 @@ void BM_Stream(benchmark::State &st)
 
         // What the window must show at the end, worked out by the writer as
         // it goes: the same start, the same bytes.
-        ScopeState expected = form.state();
-        PictureBox expectedPicture(form.picture1().image());
-        expectedPicture.scale(0, expected.ySpan, expected.xSpan, 0);
+        LiteralState expected;
+        expected.xSpan = internals.sweep.xSpan();
+        expected.ySpan = internals.sweep.ySpan();
+        PlotSurface expectedSurface(internals.surface.image());
         QString expectedText;
 
         EventCounter plotPaints(picture1, QEvent::Paint);
@@ -214,30 +218,26 @@ void BM_Stream(benchmark::State &st)
         });
         std::vector<double> clickDelays;
 
+        // The per-byte procedure's result for the whole stream, worked out
+        // from the same bytes before the clock starts, so that its pace
+        // cannot hold up the window's.
+        const QByteArray block = deviceBlock(noise);
+        for (qint64 at = 0; at < total; at += 750) {
+            const qsizetype offset = qsizetype(at % block.size());
+            const QString t = literalTakeSamples(expected, expectedSurface,
+                                                 QByteArrayView(block).sliced(offset, std::min<qint64>(750, total - at)));
+            if (!t.isNull())
+                expectedText = t;
+        }
+
         const double rssStart = residentMegabytes();
         double rssMax = rssStart;
         double rssFirstHalfMax = rssStart;
         std::atomic<qint64> writtenSoFar{0};
         std::atomic<bool> writing{true};
-        std::atomic<bool> referenceReady{false};
         std::atomic<bool> probing{true};
         Clock::time_point lastWrite;
         const Clock::time_point start = Clock::now();
-
-        const QByteArray block = deviceBlock(noise);
-
-        // The per-byte procedure's result for the whole stream, worked out
-        // on the side from the same bytes.
-        std::thread reference([&] {
-            for (qint64 at = 0; at < total; at += 750) {
-                const qsizetype offset = qsizetype(at % block.size());
-                const QString t = takeSamples(expected, expectedPicture,
-                                              QByteArrayView(block).sliced(offset, std::min<qint64>(750, total - at)));
-                if (!t.isNull())
-                    expectedText = t;
-            }
-            referenceReady = true;
-        });
 
         std::thread writer([&] {
             qint64 sent = 0;
@@ -297,12 +297,12 @@ void BM_Stream(benchmark::State &st)
                 rssFirstHalfMax = std::max(rssFirstHalfMax, rss);
         };
         const auto check = [&] {
-            if (writing || !referenceReady || done)
+            if (writing || done)
                 return;
-            ScopeState shown = form.state();
-            shown.pointIndex = expected.pointIndex; // the last notification's size
-            if (shown == expected && text2->text() == expectedText
-                && form.msComm1().inBufferCount() == 0) {
+            // The stream is far longer than its repeating block, so the
+            // state matches only once the last byte is in.
+            if (!form.framePending() && sameState(expected, internals.sweep)
+                && text2->text() == expectedText) {
                 done = true;
                 doneAt = Clock::now();
                 loop.quit();
@@ -312,7 +312,7 @@ void BM_Stream(benchmark::State &st)
         poll.setInterval(5);
         QObject::connect(&poll, &QTimer::timeout, &form, sampleResidentSize);
         QObject::connect(&poll, &QTimer::timeout, &form, check);
-        QObject::connect(&form.msComm1(), &MSComm::onComm, &form, check);
+        QObject::connect(&internals.line, &SerialLine::received, &form, check, Qt::QueuedConnection);
         QTimer::singleShot(std::chrono::seconds(600), &loop, &QEventLoop::quit);
         poll.start();
         loop.exec();
@@ -321,17 +321,15 @@ void BM_Stream(benchmark::State &st)
         probe.join();
         if (!done) {
             writer.join();
-            reference.join();
             st.SkipWithError("bytes left unprocessed after the stream stopped");
             return;
         }
         writer.join();
-        reference.join();
         QApplication::processEvents();
 
         const double elapsedMs = std::chrono::duration<double, std::milli>(doneAt - start).count();
         st.SetIterationTime(elapsedMs / 1000);
-        if (form.picture1().image() != expectedPicture.image()) {
+        if (internals.surface.image() != expectedSurface.image()) {
             st.SkipWithError("the plot differs from the per-byte procedure");
             return;
         }

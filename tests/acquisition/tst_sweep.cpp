@@ -1,25 +1,23 @@
-#include "acquisition/intake.h"
-#include "display/picturebox.h"
+#include "acquisition/sweep.h"
+#include "display/numbertext.h"
+#include "display/plotsurface.h"
+#include "display/tracepainter.h"
 #include "support/imagetools.h"
 #include "support/literalintake.h"
+#include "window/liveframe.h"
 
 #include <QRandomGenerator>
 #include <QTest>
+
+#include <cmath>
+
+Q_DECLARE_METATYPE(Sweep::Trigger)
 
 namespace {
 
 const QRgb Red = qRgb(255, 0, 0);
 const QRgb Black = qRgb(0, 0, 0);
 const QRgb Grey = qRgb(0, 64, 64);
-
-// A fresh window's state after start-up: 400 by 250 units, nothing received.
-ScopeState startedState()
-{
-    ScopeState s;
-    s.xSpan = 400;
-    s.ySpan = 250;
-    return s;
-}
 
 QByteArray bytesOf(std::initializer_list<int> values)
 {
@@ -32,20 +30,54 @@ QByteArray bytesOf(std::initializer_list<int> values)
 // The pixel the surface uses for plot position (x, y) under the given spans.
 QPoint pixelAt(int x, int y, int xSpan, int ySpan)
 {
-    PictureBox probe;
-    probe.setForeColor(0xFFFFFF);
-    probe.scale(0, ySpan, xSpan, 0);
-    probe.pSet(x, y);
-    for (int py = 0; py < PictureBox::Height; ++py)
-        for (int px = 0; px < PictureBox::Width; ++px)
+    PlotSurface probe;
+    probe.setSpans(xSpan, ySpan);
+    probe.point(x, y, qRgb(255, 255, 255));
+    for (int py = 0; py < PlotSurface::Height; ++py)
+        for (int px = 0; px < PlotSurface::Width; ++px)
             if (probe.image().pixel(px, py) != Black)
                 return {px, py};
     return {-1, -1};
 }
 
+// The sweep with the drawing the window does for it: blocks gathered into a
+// frame, then the frame painted and the last byte shown.
+struct Scope
+{
+    Sweep sweep;
+    PlotSurface surface{filledBackground(Grey)};
+    LiveFrame frame;
+    QString text;
+
+    Sweep::Change take(QByteArrayView bytes)
+    {
+        const Sweep::Change change = sweep.take(bytes);
+        frame.add(change);
+        return change;
+    }
+    void publish()
+    {
+        if (frame.isPending())
+            text = numberText(frame.lastSample());
+        frame.paint(surface, sweep);
+    }
+    // One block, published at once.
+    Sweep::Change show(QByteArrayView bytes)
+    {
+        const Sweep::Change change = take(bytes);
+        publish();
+        return change;
+    }
+};
+
+QByteArray where(quint32 seed, int block)
+{
+    return "seed " + QByteArray::number(seed) + " block " + QByteArray::number(block);
+}
+
 } // namespace
 
-class TestIntake : public QObject
+class TestSweep : public QObject
 {
     Q_OBJECT
 
@@ -56,48 +88,58 @@ private slots:
     void fullSweepDropsOneByteAndRestartsAtTwo();
     void everySweepAfterTheFirstStoresOneByteFewer_data();
     void everySweepAfterTheFirstStoresOneByteFewer();
-    void emptyReadChangesNothing();
-    void onlyReceiveEventsReadInput_data();
-    void onlyReceiveEventsReadInput();
+    void emptyBlockChangesNothing();
     void narrowerSpanEndsTheSweepAtTheNextByte();
     void samplesAboveTheSpanAreStoredAndClipped();
+    void matchesTheBytewiseProcedure_data();
     void matchesTheBytewiseProcedure();
+
+    void triggerStartsTheSweepOnTheCrossing_data();
+    void triggerStartsTheSweepOnTheCrossing();
+    void triggerChangedWhileWaiting();
+    void spanChangedWhileWaiting();
+    void triggeredSweepDropsTheWrapByteAndWaitsAgain();
+    void holdCompletesWhenTheSweepIsFull_data();
+    void holdCompletesWhenTheSweepIsFull();
+    void holdReleasedWrapsAtTheNextByte();
 };
 
-void TestIntake::firstBytesAfterConnect()
+void TestSweep::firstBytesAfterConnect()
 {
-    ScopeState s = startedState();
-    PictureBox picture(filledBackground(Grey));
-    const QString text = takeSamples(s, picture, bytesOf({100, 101}));
+    Scope scope;
+    const Sweep::Change change = scope.show(bytesOf({100, 101}));
 
-    QCOMPARE(text, QStringLiteral(" 101"));
-    QCOMPARE(s.samples[0], qint16(100));
-    QCOMPARE(s.samples[1], qint16(100)); // 100.5 goes to the even 100
-    QCOMPARE(s.samples[2], qint16(101));
-    QCOMPARE(s.sweepPos, qint16(4));
-    QCOMPARE(s.prevSample, qint16(101));
-    QCOMPARE(s.midSample, qint16(100));
-    QCOMPARE(s.sample, qint16(101));
-    QCOMPARE(s.pointIndex, qint16(2));
+    QCOMPARE(scope.text, QStringLiteral(" 101"));
+    QCOMPARE(scope.sweep.valueAt(0), 100);
+    QCOMPARE(scope.sweep.valueAt(1), 100); // 100.5 goes to the even 100
+    QCOMPARE(scope.sweep.valueAt(2), 101);
+    QCOMPARE(scope.sweep.position(), 4);
+    QCOMPARE(scope.sweep.previousSample(), 101);
+    QCOMPARE(change.taken, 2);
+    QVERIFY(change.cleared);
+    QVERIFY(change.firstPoint);
+    QVERIFY(change.started);
+    QCOMPARE(change.drawFrom, 2);
+    QCOMPARE(change.drawTo, 2);
+    QCOMPARE(change.lastSample, 101);
 
-    // The first point in the foreground colour, covered by the segment that
-    // starts there and ends at (2, 101).
-    const QPoint start = pixelAt(0, 100, 400, 250);
-    const QPoint end = pixelAt(2, 101, 400, 250);
-    QCOMPARE(picture.image().pixel(start), Red);
-    QCOMPARE(picture.image().pixel(end), Red);
-    QCOMPARE(countPixels(picture.image(), Grey), PictureBox::Width * PictureBox::Height - 3);
-    QCOMPARE(picture.pen(), QPointF(2, 101));
+    // The first point in black, covered by the segment that starts there and
+    // ends at (2, 101).
+    const QImage &image = scope.surface.image();
+    QCOMPARE(image.pixel(pixelAt(0, 100, 400, 250)), Red);
+    QCOMPARE(image.pixel(pixelAt(2, 101, 400, 250)), Red);
+    QCOMPARE(countPixels(image, Grey), PlotSurface::Width * PlotSurface::Height - 3);
+    QCOMPARE(scope.surface.pen(), QPoint(2, 101));
 
-    // With one byte only, the point stays in the foreground colour.
-    ScopeState single = startedState();
-    PictureBox onePoint(filledBackground(Grey));
-    QCOMPARE(takeSamples(single, onePoint, bytesOf({0})), QStringLiteral(" 0"));
-    QCOMPARE(onePoint.image().pixel(pixelAt(0, 0, 400, 250)), Black);
-    QCOMPARE(countPixels(onePoint.image(), Grey), PictureBox::Width * PictureBox::Height - 1);
+    // With one byte only, the point stays black.
+    Scope single;
+    single.show(bytesOf({0}));
+    QCOMPARE(single.text, QStringLiteral(" 0"));
+    QCOMPARE(single.surface.image().pixel(pixelAt(0, 0, 400, 250)), Black);
+    QCOMPARE(countPixels(single.surface.image(), Grey), PlotSurface::Width * PlotSurface::Height - 1);
 }
 
-void TestIntake::interpolationRoundsTiesToEven_data()
+void TestSweep::interpolationRoundsTiesToEven_data()
 {
     QTest::addColumn<int>("previous");
     QTest::addColumn<int>("next");
@@ -112,203 +154,528 @@ void TestIntake::interpolationRoundsTiesToEven_data()
     QTest::newRow("top") << 255 << 255 << 255;
 }
 
-void TestIntake::interpolationRoundsTiesToEven()
+void TestSweep::interpolationRoundsTiesToEven()
 {
     QFETCH(int, previous);
     QFETCH(int, next);
     QFETCH(int, mid);
-    ScopeState s = startedState();
-    PictureBox picture;
-    takeSamples(s, picture, bytesOf({previous, next}));
-    QCOMPARE(int(s.samples[1]), mid);
-    QCOMPARE(int(s.midSample), mid);
+    Sweep sweep;
+    sweep.take(bytesOf({previous, next}));
+    QCOMPARE(sweep.valueAt(1), mid);
+    QCOMPARE(midpointTiesToEven(next, previous), mid);
 }
 
-void TestIntake::fullSweepDropsOneByteAndRestartsAtTwo()
+void TestSweep::fullSweepDropsOneByteAndRestartsAtTwo()
 {
-    ScopeState s = startedState();
-    s.xSpan = 50;
-    PictureBox picture(filledBackground(Grey));
+    Scope scope;
+    scope.sweep.setXSpan(50);
     QByteArray first;
     for (int i = 0; i < 25; ++i)
         first.append(char(100 + i));
-    takeSamples(s, picture, first);
-    QCOMPARE(s.sweepPos, qint16(50));
-    QCOMPARE(s.samples[48], qint16(124));
-    QVERIFY(countPixels(picture.image(), Red) > 0);
+    scope.show(first);
+    QCOMPARE(scope.sweep.position(), 50);
+    QCOMPARE(scope.sweep.valueAt(48), 124);
+    QVERIFY(countPixels(scope.surface.image(), Red) > 0);
 
     // The 26th byte only clears the plot.
-    QCOMPARE(takeSamples(s, picture, bytesOf({7})), QStringLiteral(" 7"));
-    QCOMPARE(s.sweepPos, qint16(2));
-    QCOMPARE(s.prevSample, qint16(124));
-    QCOMPARE(s.sample, qint16(7));
-    QCOMPARE(s.samples[48], qint16(124));
-    QCOMPARE(picture.image(), filledBackground(Grey));
-    QCOMPARE(picture.pen(), QPointF(0, 0));
+    const Sweep::Change wrap = scope.show(bytesOf({7}));
+    QCOMPARE(scope.text, QStringLiteral(" 7"));
+    QVERIFY(wrap.cleared);
+    QVERIFY(!wrap.firstPoint);
+    QVERIFY(!wrap.started);
+    QVERIFY(!wrap.drawsSegments());
+    QCOMPARE(scope.sweep.position(), 2);
+    QCOMPARE(scope.sweep.previousSample(), 124);
+    QCOMPARE(scope.sweep.valueAt(48), 124);
+    QCOMPARE(scope.surface.image(), filledBackground(Grey));
+    QCOMPARE(scope.surface.pen(), QPoint(0, 0));
 
     // The 27th is stored at 2, interpolated against the last stored sample,
     // and drawn from the bottom-left corner.
-    takeSamples(s, picture, bytesOf({200}));
-    QCOMPARE(s.samples[0], qint16(100));
-    QCOMPARE(s.samples[1], qint16(162));
-    QCOMPARE(s.samples[2], qint16(200));
-    QCOMPARE(s.sweepPos, qint16(4));
-    QCOMPARE(picture.image().pixel(pixelAt(0, 0, 50, 250)), Red);
-    QCOMPARE(picture.image().pixel(pixelAt(2, 200, 50, 250)), Red);
+    scope.show(bytesOf({200}));
+    QCOMPARE(scope.sweep.valueAt(0), 100);
+    QCOMPARE(scope.sweep.valueAt(1), 162);
+    QCOMPARE(scope.sweep.valueAt(2), 200);
+    QCOMPARE(scope.sweep.position(), 4);
+    QCOMPARE(scope.surface.image().pixel(pixelAt(0, 0, 50, 250)), Red);
+    QCOMPARE(scope.surface.image().pixel(pixelAt(2, 200, 50, 250)), Red);
 }
 
-void TestIntake::everySweepAfterTheFirstStoresOneByteFewer_data()
+void TestSweep::everySweepAfterTheFirstStoresOneByteFewer_data()
 {
     QTest::addColumn<int>("xSpan");
     for (int span : {50, 200, 400, 800, 1600, 3200})
         QTest::addRow("%d", span) << span;
 }
 
-void TestIntake::everySweepAfterTheFirstStoresOneByteFewer()
+void TestSweep::everySweepAfterTheFirstStoresOneByteFewer()
 {
     QFETCH(int, xSpan);
-    ScopeState s = startedState();
-    s.xSpan = qint16(xSpan);
-    PictureBox picture;
-    // Feed one byte at a time and watch where each one lands.
+    Sweep sweep;
+    sweep.setXSpan(xSpan);
+    // One byte at a time, watching which ones only end a sweep.
     QList<int> wraps;
     for (int i = 0; i < 3 * xSpan; ++i) {
-        takeSamples(s, picture, bytesOf({i % 256}));
-        if (s.sweepPos == 2 && s.samples[2] != i % 256)
+        const Sweep::Change change = sweep.take(bytesOf({i % 256}));
+        QCOMPARE(change.taken, 1);
+        if (change.cleared && !change.firstPoint) {
+            QCOMPARE(sweep.position(), 2);
             wraps << i;
+        }
     }
     QVERIFY(wraps.size() >= 2);
     QCOMPARE(wraps[0], xSpan / 2);                    // first sweep: xSpan/2 bytes
     QCOMPARE(wraps[1] - wraps[0] - 1, xSpan / 2 - 1); // later sweeps: one fewer
 }
 
-void TestIntake::emptyReadChangesNothing()
+void TestSweep::emptyBlockChangesNothing()
 {
-    ScopeState s = startedState();
-    PictureBox picture(filledBackground(Grey));
-    takeSamples(s, picture, bytesOf({10, 20, 30}));
-    const ScopeState before = s;
-    const QImage image = picture.image();
-    const QPointF pen = picture.pen();
-    int changes = 0;
-    picture.setChangedHandler([&] { ++changes; });
+    Scope scope;
+    scope.show(bytesOf({10, 20, 30}));
+    scope.surface.takeChangedRect();
+    const Sweep before = scope.sweep;
+    const QImage image = scope.surface.image();
+    const QPoint pen = scope.surface.pen();
 
-    QVERIFY(takeSamples(s, picture, QByteArrayView()).isNull());
-    QCOMPARE(s, before);
-    QCOMPARE(picture.image(), image);
-    QCOMPARE(picture.pen(), pen);
-    QCOMPARE(changes, 0);
+    const Sweep::Change change = scope.take(QByteArrayView());
+    QCOMPARE(change.taken, 0);
+    QCOMPARE(change.lastSample, -1);
+    QVERIFY(!change.cleared && !change.drawsSegments() && !change.started);
+    QVERIFY(!scope.frame.isPending());
+    scope.publish();
+    QVERIFY(scope.sweep == before);
+    QCOMPARE(scope.text, QStringLiteral(" 30"));
+    QCOMPARE(scope.surface.image(), image);
+    QCOMPARE(scope.surface.pen(), pen);
+    QCOMPARE(scope.surface.takeChangedRect(), QRect());
+
+    // Nor does it disturb a frame that waits.
+    scope.take(bytesOf({40}));
+    scope.take(QByteArrayView());
+    QVERIFY(scope.frame.isPending());
+    QCOMPARE(scope.frame.lastSample(), 40);
 }
 
-void TestIntake::onlyReceiveEventsReadInput_data()
+void TestSweep::narrowerSpanEndsTheSweepAtTheNextByte()
 {
-    QTest::addColumn<int>("commEvent");
-    QTest::addColumn<bool>("reads");
-    QTest::newRow("receive") << 2 << true;
-    QTest::newRow("send") << 1 << false;
-    QTest::newRow("cts") << 3 << false;
-    QTest::newRow("dsr") << 4 << false;
-    QTest::newRow("cd") << 5 << false;
-    QTest::newRow("ring") << 6 << false;
-    QTest::newRow("none") << 0 << false;
-    QTest::newRow("error code") << 1008 << false;
+    Scope scope;
+    scope.sweep.setXSpan(800);
+    scope.show(QByteArray(300, char(60)));
+    QCOMPARE(scope.sweep.position(), 600);
+    scope.sweep.setXSpan(200); // a narrower time base chosen mid-sweep
+    scope.show(bytesOf({90}));
+    QCOMPARE(scope.sweep.position(), 2);
+    QCOMPARE(scope.sweep.valueAt(598), 60);
+    QCOMPARE(scope.sweep.valueAt(600), 0); // the byte was dropped, not stored
+    QCOMPARE(scope.surface.image(), filledBackground(Grey));
+    scope.show(bytesOf({90}));
+    QCOMPARE(scope.sweep.valueAt(2), 90);
+    QCOMPARE(scope.sweep.valueAt(1), 75);
+    QCOMPARE(scope.surface.image().pixel(pixelAt(2, 90, 200, 250)), Red);
 }
 
-void TestIntake::onlyReceiveEventsReadInput()
+void TestSweep::samplesAboveTheSpanAreStoredAndClipped()
 {
-    QFETCH(int, commEvent);
-    QFETCH(bool, reads);
-    ScopeState s = startedState();
-    PictureBox picture(filledBackground(Grey));
-    int readCount = 0;
-    const QString text = onComm(s, picture, commEvent, [&] {
-        ++readCount;
-        return bytesOf({42});
-    });
-    QCOMPARE(readCount, reads ? 1 : 0);
-    QCOMPARE(text.isNull(), !reads);
-    QCOMPARE(s.sweepPos, qint16(reads ? 2 : 0));
-    QCOMPARE(picture.image() == filledBackground(Grey), !reads);
-}
-
-void TestIntake::narrowerSpanEndsTheSweepAtTheNextByte()
-{
-    ScopeState s = startedState();
-    s.xSpan = 800;
-    PictureBox picture(filledBackground(Grey));
-    takeSamples(s, picture, QByteArray(300, char(60)));
-    QCOMPARE(s.sweepPos, qint16(600));
-    s.xSpan = 200; // a narrower time base chosen mid-sweep
-    takeSamples(s, picture, bytesOf({90}));
-    QCOMPARE(s.sweepPos, qint16(2));
-    QCOMPARE(s.samples[598], qint16(60));
-    QCOMPARE(s.samples[600], qint16(0)); // the byte was dropped, not stored
-    QCOMPARE(picture.image(), filledBackground(Grey));
-    takeSamples(s, picture, bytesOf({90}));
-    QCOMPARE(s.samples[2], qint16(90));
-    QCOMPARE(s.samples[1], qint16(75));
-    QCOMPARE(picture.image().pixel(pixelAt(2, 90, 200, 250)), Red);
-}
-
-void TestIntake::samplesAboveTheSpanAreStoredAndClipped()
-{
-    ScopeState s = startedState();
-    s.ySpan = 150;
-    PictureBox picture(filledBackground(Grey));
-    takeSamples(s, picture, bytesOf({100, 200, 255, 100}));
-    QCOMPARE(s.samples[2], qint16(200));
-    QCOMPARE(s.samples[3], qint16(228));
-    QCOMPARE(s.samples[4], qint16(255));
+    Scope scope;
+    scope.sweep.setYSpan(150);
+    scope.show(bytesOf({100, 200, 255, 100}));
+    QCOMPARE(scope.sweep.valueAt(2), 200);
+    QCOMPARE(scope.sweep.valueAt(3), 228);
+    QCOMPARE(scope.sweep.valueAt(4), 255);
     // The segments reach the top row and go no further.
     int topRow = 0;
-    for (int x = 0; x < PictureBox::Width; ++x)
-        topRow += picture.image().pixel(x, 0) == Red;
+    for (int x = 0; x < PlotSurface::Width; ++x)
+        topRow += scope.surface.image().pixel(x, 0) == Red;
     QVERIFY(topRow >= 1);
-    QCOMPARE(picture.pen(), QPointF(6, 100));
+    QCOMPARE(scope.surface.pen(), QPoint(6, 100));
 }
 
-// The intake skips work that cannot be seen; the result must be that of the
-// byte-by-byte procedure in every detail: state, text and every pixel.
-void TestIntake::matchesTheBytewiseProcedure()
+void TestSweep::matchesTheBytewiseProcedure_data()
 {
+    // What may happen between two blocks, each as the window does it: a new
+    // span, a clear and a cursor move publish the waiting frame first; a
+    // connect restarts the sweep without drawing.
+    QTest::addColumn<bool>("spans");
+    QTest::addColumn<bool>("clears");
+    QTest::addColumn<bool>("cursors");
+    QTest::addColumn<bool>("gathered"); // several blocks in one frame
+    QTest::addColumn<bool>("restarts");
+    QTest::newRow("blocks only") << false << false << false << false << false;
+    QTest::newRow("spans changed") << true << false << false << false << false;
+    QTest::newRow("plot cleared") << false << true << false << false << false;
+    QTest::newRow("cursor redrawn") << false << false << true << false << false;
+    QTest::newRow("frames of several blocks") << false << false << false << true << false;
+    QTest::newRow("connects") << false << false << false << true << true;
+    QTest::newRow("everything") << true << true << true << true << true;
+}
+
+// The sweep and the frame skip work that cannot be seen; the result must be
+// that of the byte-by-byte procedure in every detail: state, text and every
+// pixel, whenever a frame is shown.
+void TestSweep::matchesTheBytewiseProcedure()
+{
+    QFETCH(bool, spans);
+    QFETCH(bool, clears);
+    QFETCH(bool, cursors);
+    QFETCH(bool, gathered);
+    QFETCH(bool, restarts);
     const int xSpans[] = {50, 200, 400, 800, 1600, 3200};
     const int ySpans[] = {150, 250, 300};
-    for (quint32 seed = 1; seed <= 40; ++seed) {
+    for (quint32 seed = 1; seed <= 25; ++seed) {
         QRandomGenerator random(seed);
-        ScopeState fast = startedState();
-        ScopeState literal = startedState();
-        PictureBox fastPicture(filledBackground(Grey));
-        PictureBox literalPicture(filledBackground(Grey));
-        QString fastText;
+        Scope fast;
+        // An edge chosen and switched off again leaves the sweep free-running.
+        fast.sweep.setTrigger(Sweep::Trigger::Rising, int(random.bounded(256)));
+        fast.sweep.setTrigger(Sweep::Trigger::Free, int(random.bounded(256)));
+        LiteralState literal;
+        PlotSurface literalSurface(filledBackground(Grey));
         QString literalText;
-        for (int notification = 0; notification < 60; ++notification) {
-            if (random.bounded(4) == 0) {
-                fast.xSpan = literal.xSpan = qint16(xSpans[random.bounded(6)]);
-                fast.ySpan = literal.ySpan = qint16(ySpans[random.bounded(3)]);
+        // What differs, if anything; the picture only once a frame is shown.
+        const auto mismatch = [&]() -> const char * {
+            if (!sameState(literal, fast.sweep))
+                return " state";
+            if (fast.frame.isPending())
+                return nullptr;
+            if (fast.text != literalText)
+                return " text";
+            if (fast.surface.image() != literalSurface.image())
+                return " image";
+            if (fast.surface.pen() != literalSurface.pen())
+                return " pen";
+            return nullptr;
+        };
+#define CHECK_SAME(block)                                                                     \
+    do {                                                                                       \
+        const char *what = mismatch();                                                         \
+        QVERIFY2(!what, where(seed, block) + (what ? what : ""));                                           \
+    } while (false)
+        for (int block = 0; block < 60; ++block) {
+            if (spans && random.bounded(4) == 0) {
+                fast.publish();
+                const int xSpan = xSpans[random.bounded(6)];
+                const int ySpan = ySpans[random.bounded(3)];
+                fast.sweep.setXSpan(xSpan);
+                fast.sweep.setYSpan(ySpan);
+                literal.xSpan = xSpan;
+                literal.ySpan = ySpan;
+                fast.surface.setSpans(xSpan, ySpan);
+                literalSurface.setSpans(xSpan, ySpan);
             }
-            if (random.bounded(20) == 0) { // a connect restarts the sweep
-                fast.sweepPos = literal.sweepPos = 0;
+            if (restarts && random.bounded(15) == 0) {
+                fast.sweep.restart();
+                literal.sweepPos = 0;
+            }
+            if (clears && random.bounded(8) == 0) {
+                fast.publish();
+                fast.surface.clear();
+                literalSurface.clear();
+            }
+            if (cursors && random.bounded(6) == 0) {
+                fast.publish();
+                const int v = int(random.bounded(literal.xSpan + 1));
+                std::array<quint8, Sweep::Positions> literalValues;
+                for (std::size_t i = 0; i < literalValues.size(); ++i)
+                    literalValues[i] = quint8(literal.samples[i]);
+                tracepainter::paintCursor(fast.surface, v, fast.sweep.trace().data(), fast.sweep.position());
+                tracepainter::paintCursor(literalSurface, v, literalValues.data(), literal.sweepPos);
+                CHECK_SAME(block);
             }
             QByteArray bytes(random.bounded(751), Qt::Uninitialized);
             const bool smooth = random.bounded(2);
             for (qsizetype i = 0; i < bytes.size(); ++i)
-                bytes[i] = char(smooth ? 128 + 100 * std::sin((notification * 750 + i) / 9.0)
+                bytes[i] = char(smooth ? 128 + 100 * std::sin((block * 750 + i) / 9.0)
                                        : random.bounded(256));
-            const QString f = takeSamples(fast, fastPicture, bytes);
-            const QString l = literalTakeSamples(literal, literalPicture, bytes);
-            if (!f.isNull())
-                fastText = f;
-            if (!l.isNull())
-                literalText = l;
-            const QByteArray where = "seed " + QByteArray::number(seed) + " notification "
-                    + QByteArray::number(notification);
-            QVERIFY2(fast == literal, where);
-            QVERIFY2(fastText == literalText, where);
-            QVERIFY2(fastPicture.image() == literalPicture.image(), where);
-            QVERIFY2(fastPicture.pen() == literalPicture.pen(), where);
+            const QString text = literalTakeSamples(literal, literalSurface, bytes);
+            if (!text.isNull())
+                literalText = text;
+            fast.take(bytes);
+            if (!gathered || random.bounded(3) == 0)
+                fast.publish();
+            CHECK_SAME(block);
         }
+        fast.publish();
+        CHECK_SAME(60);
+    }
+#undef CHECK_SAME
+}
+
+void TestSweep::triggerStartsTheSweepOnTheCrossing_data()
+{
+    QTest::addColumn<Sweep::Trigger>("trigger");
+    QTest::addColumn<int>("level");
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<int>("crossing"); // index of the byte stored at 0, -1 for none
+    using T = Sweep::Trigger;
+    QTest::newRow("free: the first byte") << T::Free << 128 << bytesOf({200, 10, 30}) << 0;
+    QTest::newRow("rising through") << T::Rising << 128 << bytesOf({10, 100, 200, 220}) << 2;
+    QTest::newRow("rising onto the level") << T::Rising << 128 << bytesOf({127, 128, 129}) << 1;
+    QTest::newRow("rising from the level") << T::Rising << 128 << bytesOf({128, 129, 200}) << -1;
+    QTest::newRow("rising after a fall") << T::Rising << 128 << bytesOf({200, 100, 130, 90}) << 2;
+    QTest::newRow("falling bytes only") << T::Rising << 128 << bytesOf({250, 200, 150, 100, 50}) << -1;
+    QTest::newRow("falling through") << T::Falling << 128 << bytesOf({200, 150, 100, 50}) << 2;
+    QTest::newRow("falling onto the level") << T::Falling << 128 << bytesOf({129, 128, 127}) << 1;
+    QTest::newRow("falling from the level") << T::Falling << 128 << bytesOf({128, 127, 0}) << -1;
+    QTest::newRow("rising bytes only") << T::Falling << 128 << bytesOf({0, 50, 100, 150, 200}) << -1;
+    QTest::newRow("first byte is no crossing") << T::Rising << 128 << bytesOf({200}) << -1;
+    QTest::newRow("first byte above, then through") << T::Rising << 128 << bytesOf({200, 100, 200}) << 2;
+    QTest::newRow("rising to 0: never") << T::Rising << 0 << bytesOf({0, 255, 0, 255, 0}) << -1;
+    QTest::newRow("rising to 255") << T::Rising << 255 << bytesOf({0, 254, 255, 0}) << 2;
+    QTest::newRow("rising to 255, always there") << T::Rising << 255 << bytesOf({255, 255, 255}) << -1;
+    QTest::newRow("falling to 0") << T::Falling << 0 << bytesOf({255, 1, 0, 255}) << 2;
+    QTest::newRow("falling to 255: never") << T::Falling << 255 << bytesOf({255, 0, 255, 0, 255}) << -1;
+    QByteArray wave;
+    for (int i = 0; i < 180; ++i)
+        wave.append(char(128 + 120 * std::sin(i / 7.0 + 2.0)));
+    QTest::newRow("wave, rising") << T::Rising << 100 << wave << -2;
+    QTest::newRow("wave, falling") << T::Falling << 60 << wave << -2;
+}
+
+// A triggered sweep starts on the crossing as a sweep after a connect starts
+// on its first byte: the same state from there and the same drawing, however
+// the bytes are split into blocks.
+void TestSweep::triggerStartsTheSweepOnTheCrossing()
+{
+    QFETCH(Sweep::Trigger, trigger);
+    QFETCH(int, level);
+    QFETCH(QByteArray, bytes);
+    QFETCH(int, crossing);
+    if (crossing == -2) { // found by the rule itself, for a longer wave
+        for (qsizetype i = 1; i < bytes.size() && crossing < 0; ++i) {
+            const int a = quint8(bytes[i - 1]), b = quint8(bytes[i]);
+            if (trigger == Sweep::Trigger::Rising ? a < level && b >= level : a > level && b <= level)
+                crossing = int(i);
+        }
+        QVERIFY(crossing > 0);
+    }
+
+    Scope scope;
+    scope.sweep.setTrigger(trigger, level);
+    QCOMPARE(scope.sweep.triggerLevel(), level);
+    QCOMPARE(scope.sweep.waitingForTrigger(), trigger != Sweep::Trigger::Free);
+    const Sweep::Change change = scope.show(bytes);
+    QCOMPARE(change.taken, int(bytes.size()));
+    QCOMPARE(change.lastSample, int(quint8(bytes.back())));
+    QCOMPARE(scope.text, numberText(quint8(bytes.back())));
+
+    if (crossing < 0) {
+        QVERIFY(scope.sweep.waitingForTrigger());
+        QCOMPARE(scope.sweep.position(), 0);
+        QVERIFY(!change.cleared && !change.firstPoint && !change.started && !change.drawsSegments());
+        QVERIFY(scope.sweep.trace() == Sweep::Trace{});
+        QCOMPARE(scope.surface.image(), filledBackground(Grey));
+    } else {
+        QVERIFY(change.cleared);
+        QVERIFY(change.firstPoint);
+        QVERIFY(change.started);
+        QVERIFY(!scope.sweep.waitingForTrigger());
+        LiteralState literal;
+        PlotSurface literalSurface(filledBackground(Grey));
+        literalTakeSamples(literal, literalSurface, bytes.mid(crossing));
+        QVERIFY(sameState(literal, scope.sweep));
+        QCOMPARE(scope.sweep.valueAt(0), int(quint8(bytes[crossing])));
+        QCOMPARE(scope.surface.image(), literalSurface.image());
+        QCOMPARE(scope.surface.pen(), literalSurface.pen());
+    }
+
+    // Split in two anywhere, the crossing perhaps in the second block and the
+    // byte before it in the first: the same sweep, and one frame of both
+    // blocks draws the same.
+    for (qsizetype split = 1; split < bytes.size(); ++split) {
+        Scope parts;
+        parts.sweep.setTrigger(trigger, level);
+        parts.take(bytes.first(split));
+        parts.take(bytes.sliced(split));
+        parts.publish();
+        QVERIFY2(parts.sweep == scope.sweep, QByteArray::number(split));
+        QVERIFY2(parts.surface.image() == scope.surface.image(), QByteArray::number(split));
     }
 }
 
-QTEST_APPLESS_MAIN(TestIntake)
-#include "tst_intake.moc"
+void TestSweep::triggerChangedWhileWaiting()
+{
+    // Waiting for a rise, a fall goes by; then the edge becomes falling.
+    Scope scope;
+    scope.sweep.setTrigger(Sweep::Trigger::Rising, 128);
+    scope.show(bytesOf({200, 100}));
+    QVERIFY(scope.sweep.waitingForTrigger());
+    scope.sweep.setTrigger(Sweep::Trigger::Falling, 128);
+    QVERIFY(scope.sweep.waitingForTrigger());
+    Sweep::Change change = scope.show(bytesOf({50, 200, 100, 90}));
+    QVERIFY(change.started);
+    QCOMPARE(scope.sweep.valueAt(0), 100);
+    QCOMPARE(scope.sweep.valueAt(2), 90);
+    QCOMPARE(scope.sweep.position(), 4);
+
+    // Free-running again, a waiting sweep starts on the next byte whatever it is.
+    Scope freed;
+    freed.sweep.setTrigger(Sweep::Trigger::Falling, 128);
+    freed.show(bytesOf({10, 20}));
+    QVERIFY(freed.sweep.waitingForTrigger());
+    freed.sweep.setTrigger(Sweep::Trigger::Free, 128);
+    QVERIFY(!freed.sweep.waitingForTrigger());
+    change = freed.show(bytesOf({30}));
+    QVERIFY(change.started && change.firstPoint);
+    QCOMPARE(freed.sweep.valueAt(0), 30);
+    QCOMPARE(freed.sweep.position(), 2);
+    QCOMPARE(freed.surface.image().pixel(pixelAt(0, 30, 400, 250)), Black);
+
+    // A new level counts from the byte before, received under the old one.
+    Scope relevelled;
+    relevelled.sweep.setTrigger(Sweep::Trigger::Rising, 200);
+    relevelled.show(bytesOf({40, 100}));
+    relevelled.sweep.setTrigger(Sweep::Trigger::Rising, 120);
+    change = relevelled.show(bytesOf({150}));
+    QVERIFY(change.started);
+    QCOMPARE(relevelled.sweep.valueAt(0), 150);
+}
+
+void TestSweep::spanChangedWhileWaiting()
+{
+    Scope scope;
+    scope.sweep.setXSpan(400);
+    scope.sweep.setTrigger(Sweep::Trigger::Rising, 128);
+    scope.show(bytesOf({200, 100}));
+    QVERIFY(scope.sweep.waitingForTrigger());
+    scope.sweep.setXSpan(50);
+    scope.sweep.setYSpan(150);
+    scope.surface.setSpans(50, 150);
+    // The crossing and 24 more fill the new, narrower sweep.
+    QByteArray bytes = bytesOf({200});
+    bytes.append(QByteArray(24, char(140)));
+    scope.show(bytes);
+    QCOMPARE(scope.sweep.position(), 50);
+    QVERIFY(scope.sweep.isFull());
+    QCOMPARE(scope.sweep.valueAt(48), 140);
+    QCOMPARE(scope.surface.image().pixel(pixelAt(48, 140, 50, 150)), Red);
+    QCOMPARE(scope.surface.pen(), QPoint(48, 140));
+}
+
+void TestSweep::triggeredSweepDropsTheWrapByteAndWaitsAgain()
+{
+    Scope scope;
+    scope.sweep.setXSpan(50);
+    scope.sweep.setTrigger(Sweep::Trigger::Rising, 128);
+    QByteArray sweep = bytesOf({100, 200});
+    sweep.append(QByteArray(24, char(150)));
+    scope.show(sweep);
+    QCOMPARE(scope.sweep.position(), 50);
+
+    // The byte that finds the sweep full ends it, even if it crosses the level.
+    Scope rising;
+    rising.sweep.setXSpan(50);
+    rising.sweep.setTrigger(Sweep::Trigger::Rising, 128);
+    QByteArray risingSweep = sweep;
+    risingSweep.back() = char(100);
+    rising.show(risingSweep);
+    Sweep::Change change = rising.show(bytesOf({200}));
+    QVERIFY(change.cleared && !change.started && !change.firstPoint);
+    QVERIFY(rising.sweep.waitingForTrigger());
+    QCOMPARE(rising.surface.image(), filledBackground(Grey));
+    // It is still the byte before the next one: 200 to 250 is no crossing.
+    change = rising.show(bytesOf({250}));
+    QVERIFY(!change.started);
+
+    // The next sweep starts at 0 on the crossing and stores a whole span.
+    change = scope.show(bytesOf({90}));
+    QVERIFY(change.cleared && !change.started);
+    QVERIFY(scope.sweep.waitingForTrigger());
+    QCOMPARE(scope.sweep.valueAt(0), 200);
+    QCOMPARE(scope.surface.image(), filledBackground(Grey));
+    QByteArray next = bytesOf({80, 130});
+    next.append(QByteArray(24, char(170)));
+    change = scope.show(next);
+    QVERIFY(change.started && change.firstPoint);
+    QCOMPARE(scope.sweep.valueAt(0), 130);
+    QCOMPARE(scope.sweep.valueAt(1), 150); // between 170 and 130
+    QCOMPARE(scope.sweep.position(), 50);
+    QCOMPARE(change.drawFrom, 2);
+    QCOMPARE(change.drawTo, 48);
+    // The point sits under the first segment, which starts at the crossing.
+    QCOMPARE(scope.surface.image().pixel(pixelAt(0, 130, 50, 250)), Red);
+    QCOMPARE(scope.surface.image().pixel(pixelAt(0, 0, 50, 250)), Grey);
+}
+
+void TestSweep::holdCompletesWhenTheSweepIsFull_data()
+{
+    QTest::addColumn<int>("xSpan");
+    QTest::addColumn<bool>("triggered");
+    for (int span : {50, 200, 400, 800, 1600, 3200}) {
+        QTest::addRow("%d free", span) << span << false;
+        QTest::addRow("%d triggered", span) << span << true;
+    }
+}
+
+void TestSweep::holdCompletesWhenTheSweepIsFull()
+{
+    QFETCH(int, xSpan);
+    QFETCH(bool, triggered);
+    const int bytesPerSweep = xSpan / 2;
+
+    // One byte at a time: the byte stored at xSpan - 2 completes it.
+    Scope scope;
+    scope.sweep.setXSpan(xSpan);
+    scope.sweep.setHoldWhenFull(true);
+    if (triggered) {
+        scope.sweep.setTrigger(Sweep::Trigger::Falling, 128);
+        scope.show(bytesOf({200}));
+    }
+    for (int i = 0; i < bytesPerSweep; ++i) {
+        const Sweep::Change change = scope.show(bytesOf({i % 100}));
+        QCOMPARE(change.taken, 1);
+        QCOMPARE(change.completed, i == bytesPerSweep - 1);
+        QCOMPARE(scope.sweep.position(), 2 * i + 2);
+    }
+    QVERIFY(scope.sweep.isFull());
+    const Sweep full = scope.sweep;
+    const QImage image = scope.surface.image();
+    scope.surface.takeChangedRect();
+    for (int i = 0; i < 3; ++i) {
+        const Sweep::Change change = scope.show(bytesOf({200, 7, 255}));
+        QCOMPARE(change.taken, 0);
+        QVERIFY(change.completed);
+        QVERIFY(!change.cleared && !change.drawsSegments());
+    }
+    QVERIFY(scope.sweep == full);
+    QCOMPARE(scope.surface.image(), image);
+    QCOMPARE(scope.surface.takeChangedRect(), QRect());
+
+    // All in one block: the sweep takes what fits and leaves the rest.
+    Sweep block;
+    block.setXSpan(xSpan);
+    block.setHoldWhenFull(true);
+    if (triggered)
+        block.setTrigger(Sweep::Trigger::Falling, 128);
+    QByteArray bytes = triggered ? bytesOf({200}) : QByteArray();
+    for (int i = 0; i < bytesPerSweep + 10; ++i)
+        bytes.append(char(i % 100));
+    const Sweep::Change change = block.take(bytes);
+    QVERIFY(change.completed);
+    QCOMPARE(change.taken, bytesPerSweep + (triggered ? 1 : 0));
+    QCOMPARE(block.position(), xSpan);
+    QVERIFY(block == full);
+}
+
+void TestSweep::holdReleasedWrapsAtTheNextByte()
+{
+    // A sweep left above a narrower span is full too.
+    Sweep sweep;
+    sweep.setXSpan(800);
+    sweep.take(QByteArray(300, char(60)));
+    sweep.setXSpan(200);
+    sweep.setHoldWhenFull(true);
+    const Sweep held = sweep;
+    Sweep::Change change = sweep.take(bytesOf({90}));
+    QVERIFY(change.completed);
+    QCOMPARE(change.taken, 0);
+    QVERIFY(sweep == held);
+
+    sweep.setHoldWhenFull(false);
+    change = sweep.take(bytesOf({90, 80}));
+    QCOMPARE(change.taken, 2);
+    QVERIFY(change.cleared && !change.completed);
+    QCOMPARE(sweep.position(), 4);
+    QCOMPARE(sweep.valueAt(2), 80);
+}
+
+QTEST_APPLESS_MAIN(TestSweep)
+#include "tst_sweep.moc"

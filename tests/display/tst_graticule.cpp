@@ -1,4 +1,4 @@
-#include "window/graticule.h"
+#include "display/graticule.h"
 
 #include <QtTest>
 

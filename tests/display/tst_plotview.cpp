@@ -1,153 +1,166 @@
-#include "display/picturebox.h"
-#include "display/pictureview.h"
+#include "display/plotsurface.h"
+#include "display/plotview.h"
 #include "support/imagetools.h"
 
 #include <QScreen>
 #include <QtTest>
 
-#include <memory>
-
 namespace {
 
-// Counts the paint events a widget receives.
-class PaintCounter : public QObject
+const QRgb Red = qRgb(255, 0, 0);
+const QRgb White = qRgb(255, 255, 255);
+
+// The rectangles of the paint events a widget receives.
+class PaintLog : public QObject
 {
 public:
-    explicit PaintCounter(QWidget *widget) { widget->installEventFilter(this); }
-    int paints = 0;
+    explicit PaintLog(QWidget *widget) { widget->installEventFilter(this); }
+    QList<QRect> rects;
 
 protected:
     bool eventFilter(QObject *, QEvent *event) override
     {
         if (event->type() == QEvent::Paint)
-            ++paints;
+            rects.append(static_cast<QPaintEvent *>(event)->rect());
         return false;
     }
 };
 
+// The view inside a window, shown and with its first paint done.
+struct ShownView
+{
+    PlotSurface surface{filledBackground(qRgb(0, 64, 64))};
+    QWidget window;
+    PlotView view{surface, &window};
+
+    ShownView()
+    {
+        surface.setSpans(396, 316); // one unit per pixel
+        view.setGeometry(10, 10, 401, 321);
+        window.resize(430, 350);
+        window.show();
+    }
+    bool exposed()
+    {
+        if (!QTest::qWaitForWindowExposed(&window))
+            return false;
+        // The first full paint, and nothing left over for the tests to see.
+        surface.takeChangedRect();
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents();
+        return true;
+    }
+    QImage onScreen()
+    {
+        return window.screen()->grabWindow(window.winId()).toImage().convertToFormat(QImage::Format_RGB32);
+    }
+    QImage shownPicture()
+    {
+        const QPoint inside = view.mapTo(&window, view.contentsRect().topLeft());
+        return onScreen().copy(QRect(inside, surface.image().size()));
+    }
+};
+
+// Everything posted so far delivered, repaints included.
+void deliverPosted()
+{
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents();
+}
+
 } // namespace
 
-class TestPictureView : public QObject
+class TestPlotView : public QObject
 {
     Q_OBJECT
 
 private slots:
     void showsThePictureInsideTheBorder();
-    void burstOfDrawingIsOneRepaint();
+    void drawingAloneRepaintsNothing();
     void repaintsOnlyWhatChanged();
-    void pictureOutlivesTheView();
+    void manyDrawingsAreOneRepaint();
 };
 
-void TestPictureView::showsThePictureInsideTheBorder()
+void TestPlotView::showsThePictureInsideTheBorder()
 {
-    PictureBox picture(filledBackground(qRgb(0, 64, 64)));
-    PictureView view(picture);
+    PlotSurface surface(filledBackground(qRgb(0, 64, 64)));
+    PlotView view(surface);
     view.resize(401, 321);
     QCOMPARE(view.contentsRect(), QRect(2, 2, 397, 317));
     QCOMPARE(view.frameShape(), QFrame::Panel);
     QCOMPARE(view.frameShadow(), QFrame::Sunken);
+    QCOMPARE(view.lineWidth(), PlotView::BorderWidth);
 
-    picture.setForeColor(0xFFFFFF);
-    picture.pSet(0, 0);
-    picture.line(396, 316, 255);
+    surface.point(0, 0, White);
+    surface.lineTo(396, 316, Red);
     const QImage shown = view.grab().toImage().convertToFormat(QImage::Format_RGB32);
-    QCOMPARE(shown.copy(2, 2, 397, 317), picture.image());
-    QVERIFY(shown.pixel(0, 0) != picture.image().pixel(0, 0));
+    QCOMPARE(shown.copy(2, 2, 397, 317), surface.image());
+    QVERIFY(shown.pixel(0, 0) != surface.image().pixel(0, 0));
 }
 
-void TestPictureView::burstOfDrawingIsOneRepaint()
+// The view has no timer of its own: only showChanges() repaints.
+void TestPlotView::drawingAloneRepaintsNothing()
 {
-    PictureBox picture(filledBackground(qRgb(0, 0, 0)));
-    picture.scale(0, 250, 400, 0);
-    PictureView view(picture);
-    view.resize(401, 321);
-    view.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&view));
-    auto *timer = view.findChild<QTimer *>();
-    QVERIFY(timer);
-    QTRY_VERIFY(!timer->isActive());
-    QTest::qWait(50);
-    PaintCounter counter(&view);
-
-    for (int i = 0; i <= 400; ++i)
-        picture.line(i, i % 250, 255);
-    QVERIFY(timer->isActive());
-    QCOMPARE(counter.paints, 0);
-    QTRY_VERIFY(counter.paints > 0);
-    QTRY_VERIFY(!timer->isActive());
-    QCOMPARE(counter.paints, 1);
-
-    // Idle: nothing runs until the picture changes again.
-    QTest::qWait(100);
-    QVERIFY(!timer->isActive());
-    QCOMPARE(counter.paints, 1);
-    picture.cls();
-    QVERIFY(timer->isActive());
-    QTRY_COMPARE(counter.paints, 2);
+    ShownView shown;
+    QVERIFY(shown.exposed());
+    PaintLog log(&shown.view);
+    shown.surface.lineTo(200, 200, Red);
+    deliverPosted();
+    QVERIFY(log.rects.isEmpty());
+    shown.view.showChanges();
+    QTRY_COMPARE(log.rects.size(), 1);
+    // Nothing drawn since: nothing to show.
+    shown.view.showChanges();
+    deliverPosted();
+    QCOMPARE(log.rects.size(), 1);
 }
 
-// A small change repaints only its own pixels, never the border (which
-// the scroll bar overlaps in the window), and the screen shows the picture.
-void TestPictureView::repaintsOnlyWhatChanged()
+// A small change repaints only its own pixels, never the border (which the
+// scroll bar overlaps in the window), and the screen shows the picture.
+void TestPlotView::repaintsOnlyWhatChanged()
 {
-    PictureBox picture(filledBackground(qRgb(0, 64, 64)));
-    picture.scale(0, 316, 396, 0);
-    QWidget window;
-    PictureView view(picture, &window);
-    view.setGeometry(10, 10, 401, 321);
-    window.resize(430, 350);
-    window.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&window));
-    auto *timer = view.findChild<QTimer *>();
-    QTRY_VERIFY(!timer->isActive());
-    QTest::qWait(50);
+    ShownView shown;
+    QVERIFY(shown.exposed());
+    PaintLog log(&shown.view);
 
-    QList<QRect> painted;
-    struct RectLog : QObject
-    {
-        QList<QRect> &rects;
-        explicit RectLog(QList<QRect> &r) : rects(r) {}
-        bool eventFilter(QObject *, QEvent *event) override
-        {
-            if (event->type() == QEvent::Paint)
-                rects.append(static_cast<QPaintEvent *>(event)->rect());
-            return false;
-        }
-    } log(painted);
-    view.installEventFilter(&log);
-
-    picture.setForeColor(0xFFFFFF);
-    picture.pSet(100, 200);
-    picture.line(104, 190, 255);
-    QTRY_COMPARE(painted.size(), 1);
+    shown.surface.point(100, 200, White);
+    shown.surface.lineTo(104, 190, Red);
+    shown.view.showChanges();
+    QTRY_COMPARE(log.rects.size(), 1);
     // Pixels (100, 116) to (104, 126), inside the 2-pixel border.
-    QCOMPARE(painted[0], QRect(102, 118, 5, 11));
+    QCOMPARE(log.rects[0], QRect(102, 118, 5, 11));
+    QCOMPARE(shown.shownPicture(), shown.surface.image());
 
-    const auto shownOnScreen = [&] {
-        return window.screen()->grabWindow(window.winId()).toImage().convertToFormat(QImage::Format_RGB32);
-    };
-    QImage screen = shownOnScreen();
-    QVERIFY(!screen.isNull());
-    const QPoint inside = view.mapTo(&window, view.contentsRect().topLeft());
-    QCOMPARE(screen.copy(QRect(inside, picture.image().size())), picture.image());
+    shown.surface.clear();
+    shown.view.showChanges();
+    QTRY_COMPARE(log.rects.size(), 2);
+    QCOMPARE(log.rects[1], QRect(102, 118, 5, 11));
+    QCOMPARE(shown.shownPicture(), shown.surface.image());
 
-    picture.cls();
-    QTRY_COMPARE(painted.size(), 2);
-    QCOMPARE(painted[1], QRect(102, 118, 5, 11));
-    screen = shownOnScreen();
-    QCOMPARE(screen.copy(QRect(inside, picture.image().size())), picture.image());
+    // A line into the corner stops at the picture's edge, short of the border.
+    shown.surface.line(390, 5, 500, -100, White);
+    shown.view.showChanges();
+    QTRY_COMPARE(log.rects.size(), 3);
+    QCOMPARE(log.rects[2], QRect(392, 313, 7, 6));
+    QVERIFY(shown.view.contentsRect().contains(log.rects[2]));
+    QCOMPARE(shown.shownPicture(), shown.surface.image());
 }
 
-void TestPictureView::pictureOutlivesTheView()
+// A whole sweep drawn between two frames is one repaint of its extent.
+void TestPlotView::manyDrawingsAreOneRepaint()
 {
-    PictureBox picture(filledBackground(qRgb(0, 0, 0)));
-    auto view = std::make_unique<PictureView>(picture);
-    view.reset();
-    // Drawing goes on with the view's handler gone.
-    picture.setForeColor(0xFFFFFF);
-    picture.pSet(10, 10);
-    QCOMPARE(picture.image().pixel(10, 10) & 0xFFFFFF, 0xFFFFFFu);
+    ShownView shown;
+    QVERIFY(shown.exposed());
+    PaintLog log(&shown.view);
+    shown.surface.point(0, 100, White);
+    for (int x = 2; x <= 200; x += 2)
+        shown.surface.lineTo(x, 100 + (x / 2) % 50, Red);
+    shown.view.showChanges();
+    QTRY_COMPARE(log.rects.size(), 1);
+    // Columns 0 to 200 and rows 316 - 149 to 316 - 100, in view coordinates.
+    QCOMPARE(log.rects[0], QRect(2, 169, 201, 50));
+    QCOMPARE(shown.shownPicture(), shown.surface.image());
 }
 
-QTEST_MAIN(TestPictureView)
-#include "tst_pictureview.moc"
+QTEST_MAIN(TestPlotView)
+#include "tst_plotview.moc"

@@ -9,12 +9,11 @@
 QString literalTakeSamples(LiteralState &state, PlotSurface &surface, QByteArrayView bytes,
                            const std::function<void(const QString &)> &showText)
 {
-    QString text;
     for (qsizetype pointIndex = 0; pointIndex < bytes.size(); ++pointIndex) {
         const int sample = quint8(bytes[pointIndex]);
-        text = numberText(sample);
+        // Without a box to show it in, only the last byte's text is seen.
         if (showText)
-            showText(text);
+            showText(numberText(sample));
         surface.setStyle(PlotSurface::Style::Solid);
         surface.setSpans(state.xSpan, state.ySpan);
         if (state.sweepPos >= state.xSpan) {
@@ -36,7 +35,7 @@ QString literalTakeSamples(LiteralState &state, PlotSurface &surface, QByteArray
         }
         state.sweepPos += 2;
     }
-    return text;
+    return bytes.isEmpty() ? QString() : numberText(quint8(bytes.back()));
 }
 
 bool sameState(const LiteralState &literal, const Sweep &sweep)
