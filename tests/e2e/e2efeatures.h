@@ -22,8 +22,8 @@
 
 namespace e2e {
 
-// The lock file QSerialPort keeps while a port is open: named after the path
-// it was given, slashes turned into underscores.
+// The lock file the program keeps while a port is open: named after the
+// device the path leads to, below /dev/ with slashes turned into underscores.
 inline QString lockFilePath(const QString &devicePath)
 {
     QString name = devicePath;
@@ -48,7 +48,7 @@ public:
 
     bool isValid() const { return m_pty && m_pty->isValid() && QFile::symLinkTarget(m_path) == m_pty->slavePath(); }
     QString path() const { return m_path; }
-    QString lockFile() const { return lockFilePath(m_path); }
+    QString lockFile() const { return lockFilePath(m_pty->slavePath()); }
     PtyPair &pty() { return *m_pty; }
 
     // A new terminal behind the same path, as when a device is plugged in
