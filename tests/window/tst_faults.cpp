@@ -241,28 +241,8 @@ struct Figures
     qint64 lossBytes = 0;
     int openFailuresShown = 0;
     qint64 floodBytes = 0;
-    int lockRetries = 0;
 };
 Figures figures;
-
-// Connects with Command2. A pseudo-terminal's number is handed out again as
-// soon as it is free, and a program that had it before (another test running
-// at the same time) removes its lock file just after closing it: an open in
-// that moment fails on the lock. That is the machine, not the program under
-// test, so such a failure is answered and the click tried again.
-void connectPort(ShownForm &w, MessageBoxCloser &boxes)
-{
-    for (int attempt = 0;; ++attempt) {
-        const qsizetype before = boxes.seen.size();
-        w.command2->click();
-        if (w.line().isOpen() || attempt == 50 || boxes.seen.size() != before + 1
-            || !boxes.seen.last().text.contains(QLatin1String("locking the device")))
-            return;
-        boxes.seen.removeLast();
-        ++figures.lockRetries;
-        QTest::qWait(20);
-    }
-}
 
 } // namespace
 
@@ -298,7 +278,7 @@ void TestFaults::deviceClosedDuringSampling()
             w.attach(*device);
         }
         QVERIFY(device->isValid());
-        connectPort(w, boxes);
+        w.command2->click();
         QVERIFY2(w.line().isOpen(), qPrintable(w.line().errorText()));
         model.sweepPos = 0;
         // A loss ends sampling, so every round starts it anew.
@@ -405,22 +385,7 @@ void TestFaults::openFailureIsShown()
     w.form.setDevicePath(device.toLocal8Bit());
     MessageBoxCloser boxes([&w] { return w.label1->text(); });
     const QStringList descriptorsBefore = openDescriptors();
-    // Opening takes the device's lock file first, and other test programs
-    // open /dev/null too: one that is opening it at this very moment holds
-    // the lock and turns this failure into a locking one. Only a port that
-    // this test has someone hold stays locked; any other is tried again.
-    const auto tryConnect = [&] {
-        for (int attempt = 0; attempt < 50; ++attempt) {
-            const qsizetype before = boxes.seen.size();
-            w.command2->click();
-            if (holder || boxes.seen.size() != before + 1
-                || !boxes.seen.last().text.contains(QLatin1String("locking the device")))
-                return;
-            boxes.seen.removeLast();
-            QTest::qWait(20);
-        }
-    };
-    tryConnect();
+    w.command2->click();
 
     if (mayOpen) {
         // Privileged: the exclusive flag does not stop this process, and the
@@ -461,7 +426,7 @@ void TestFaults::openFailureIsShown()
     // Once the other process lets go, the same port connects.
     QCOMPARE(pty.readAvailable(), QByteArray());
     holder->release();
-    connectPort(w, boxes);
+    w.command2->click();
     QVERIFY2(w.line().isOpen(), qPrintable(w.line().errorText()));
     QCOMPARE(receive(pty, 1), QByteArray("d"));
     w.checkRow(true, false, caption::Disconnect, caption::StartSampling, true);
@@ -486,7 +451,7 @@ void TestFaults::floodIsTakenWholeInBoundedMemory()
     QVERIFY(w.exposed);
     w.attach(device);
     MessageBoxCloser boxes;
-    connectPort(w, boxes);
+    w.command2->click();
     w.command1->click();
     QCOMPARE(receive(device, 2), QByteArray("do"));
 
@@ -551,7 +516,7 @@ void TestFaults::silentDeviceLeavesEverythingUsable()
     w.attach(device);
     MessageBoxCloser boxes;
     QSignalSpy notifications(&w.line(), &SerialLine::received);
-    connectPort(w, boxes);
+    w.command2->click();
     w.command1->click();
     QCOMPARE(receive(device, 2), QByteArray("do"));
     const Sweep before = w.sweep();
@@ -592,9 +557,8 @@ void TestFaults::silentDeviceLeavesEverythingUsable()
 void TestFaults::cleanupTestCase()
 {
     qInfo("faults: %d device losses survived (%lld bytes taken before them), %d open failures shown, "
-          "%lld flood bytes taken with none lost; %d opens tried again after another process's lock",
-          figures.lossesSurvived, figures.lossBytes, figures.openFailuresShown, figures.floodBytes,
-          figures.lockRetries);
+          "%lld flood bytes taken with none lost",
+          figures.lossesSurvived, figures.lossBytes, figures.openFailuresShown, figures.floodBytes);
 }
 
 int main(int argc, char *argv[])
