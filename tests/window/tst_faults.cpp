@@ -416,7 +416,7 @@ void TestFaults::openFailureIsShown()
     QCOMPARE(boxes.seen.size(), 2);
     QCOMPARE(boxes.seen.at(1).text, utf8Text(message::ConnectFirst));
     QCOMPARE(w.label1->text(), utf8Text(status::PortNotOpen));
-    tryConnect();
+    w.command2->click();
     QCOMPARE(boxes.seen.size(), 3);
     QCOMPARE(boxes.seen.at(2).text, text);
     QCOMPARE(openDescriptors(), descriptorsBefore);
