@@ -42,6 +42,9 @@
 #include <thread>
 #include <vector>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 namespace {
 
 using Clock = std::chrono::steady_clock;
@@ -352,7 +355,55 @@ void BM_Stream(benchmark::State &st)
     st.SetBytesProcessed(st.iterations() * total);
 }
 
+// The floor for the flood: what cat takes from the same kind of terminal,
+// written the same way (4096-byte writes from a thread). A reader on the
+// terminal's device end reads into a 128 KiB buffer, as cat does, until
+// every byte is in.
+void BM_CatFloor(benchmark::State &st)
+{
+    const qint64 total = st.range(0) << 20;
+    const QByteArray block = deviceBlock(true);
+    for (auto _ : st) {
+        PtyPair pty;
+        const int reader = ::open(pty.slavePath().toLocal8Bit().constData(), O_RDONLY | O_NOCTTY | O_CLOEXEC);
+        if (!pty.isValid() || reader < 0) {
+            st.SkipWithError("no pseudo-terminal");
+            return;
+        }
+        const Clock::time_point start = Clock::now();
+        std::thread writer([&] {
+            for (qint64 sent = 0; sent < total;) {
+                const qsizetype offset = qsizetype(sent % block.size());
+                const qsizetype n = qsizetype(std::min({qint64(4096), total - sent, qint64(block.size() - offset)}));
+                if (!pty.write(block.sliced(offset, n)))
+                    break;
+                sent += n;
+            }
+        });
+        std::vector<char> buffer(128 * 1024);
+        qint64 received = 0;
+        while (received < total) {
+            const ssize_t n = ::read(reader, buffer.data(), buffer.size());
+            if (n <= 0 && errno != EINTR && errno != EAGAIN)
+                break;
+            received += std::max<ssize_t>(n, 0);
+        }
+        const double elapsedMs = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+        writer.join();
+        ::close(reader);
+        if (received < total) {
+            st.SkipWithError("the reader did not get every byte");
+            return;
+        }
+        st.SetIterationTime(elapsedMs / 1000);
+        st.counters["MBps"] = double(total) / (1 << 20) / (elapsedMs / 1000);
+    }
+    st.SetBytesProcessed(st.iterations() * total);
+}
+
 } // namespace
+
+BENCHMARK(BM_CatFloor)->ArgNames({"MB"})->Arg(100)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 // 1 MB/s for 8 MB; as fast as the terminal goes for 100 MB.
 BENCHMARK(BM_Stream)

@@ -5,6 +5,7 @@
 
 #include <QtTest>
 
+#include <cstdlib>
 #include <memory>
 
 using namespace e2e;
@@ -100,14 +101,15 @@ void TestE2eSimulator::liveTraceThenCursorOnTheStoppedTrace()
     const int bottomRow = plot.height() - 2; // the plot's last row, in the picture below the top row
     QVERIFY(rows.front() <= 8 && rows.back() >= bottomRow - 8);
     // The stored trace is drawn again up to the next write position, one
-    // segment past where the live trace had reached.
+    // segment past where the live trace had reached; dashed, so its last
+    // pixels may fall in a gap of the pattern (three pixels at most).
     // (A stop right after a sweep ended leaves the live picture empty.)
     const ColourPixels redrawn(cursor, Red);
     const ColourPixels liveTrace(stopped, Red);
     QVERIFY(redrawn.count() > 0);
     const int redrawnEnd = redrawn.columns().back();
     const int liveEnd = liveTrace.count() > 0 ? liveTrace.columns().back() : 0;
-    QVERIFY2(redrawnEnd >= liveEnd && redrawnEnd - liveEnd <= 3,
+    QVERIFY2(std::abs(redrawnEnd - liveEnd) <= 3,
              qPrintable(QStringLiteral("redrawn to column %1, live to %2").arg(redrawnEnd).arg(liveEnd)));
 
     // Disconnect, then 结束: the program ends with success.
