@@ -48,6 +48,8 @@ constexpr int RecordFlushMs = 1000;
 // A trigger not met for this long is worth a word.
 constexpr int TriggerWaitHintMs = 1000;
 constexpr double MillisecondsPerPosition = 0.04;
+// How much later than due the last bytes of a stream may show.
+constexpr int FrameSlackMs = 25;
 
 QString volts(double value)
 {
@@ -315,12 +317,18 @@ void Form1::takeReceived(const QByteArray &bytes)
 
 void Form1::scheduleFrame()
 {
-    if (m_frameTimer.isActive())
-        return;
-    // From idle the first bytes show at once; after that at most one frame
-    // per interval.
     const qint64 wait = FrameIntervalMs - m_sincePublished.elapsed();
-    m_frameTimer.start(int(std::max<qint64>(0, wait)));
+    if (wait <= 0) {
+        // A frame is due: it goes out with these bytes, from idle at once.
+        if (!m_frameTimer.isActive() || m_frameTimer.remainingTime() > 0)
+            m_frameTimer.start(0);
+        return;
+    }
+    // Not yet. Bytes that come in the meantime bring the frame out once it
+    // is due; the timer only catches the end of a stream, a little later,
+    // so that it does not wake the program just before the next bytes.
+    if (!m_frameTimer.isActive())
+        m_frameTimer.start(int(wait) + FrameSlackMs);
 }
 
 void Form1::publishFrame()
