@@ -344,7 +344,7 @@ void TestFaults::openFailureIsShown_data()
     QTest::newRow("held by another serial program") << "<serial>" << "in use by another program";
     // A terminal program's exclusive mode stops everyone but a privileged
     // process, which the kernel lets through.
-    QTest::newRow("held exclusively by another process") << "<exclusive>" << QString::fromLocal8Bit(std::strerror(EBUSY));
+    QTest::newRow("held exclusively by another process") << "<exclusive>" << "in use by another program";
 }
 
 void TestFaults::openFailureIsShown()

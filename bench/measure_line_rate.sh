@@ -1,0 +1,102 @@
+#!/usr/bin/env bash
+# CPU share of the real quorvel program at line rate, under Xvfb, against
+# cat on the same kind of line as the floor, all in one run.
+#
+#   bench/measure_line_rate.sh BUILD_DIR [OTHER_BUILD_DIR]
+#
+# Each program gets its own Xvfb and its own simulated device sending 1920
+# bytes a second in 32-byte packets every 16.7 ms (as a USB serial adapter
+# delivers them), is connected (Command2) and started (Command1), and then
+# all of them, cat included, are measured over the same WINDOWS (default 5)
+# windows of WINDOW_S seconds (default 30). Prints each window and the
+# median, as a share of one core. With OTHER_BUILD_DIR, an older build is
+# measured side by side (its port is given through QUORVEL_PORT).
+set -euo pipefail
+
+here=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+windows=${WINDOWS:-5}
+window_s=${WINDOW_S:-30}
+hz=$(getconf CLK_TCK)
+sim=$(cd "$1" && pwd)/tools/quorvel-sim
+builds=()
+for b in "$@"; do builds+=("$(cd "$b" && pwd)"); done
+
+work=$(mktemp -d)
+pids=()
+cleanup() {
+  for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done
+  for p in "${pids[@]}"; do wait "$p" 2>/dev/null || true; done
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+# "x y": the centre of a control on the window, from the control table.
+centre_of() {
+  awk -v name="\"$1\"" '
+    /TwipsPerPixel = / { tpp = $NF; sub(/;/, "", tpp) }
+    index($0, "{" name ",") {
+      split($0, f, /, */)
+      x = int(f[4] / tpp); y = int(f[5] / tpp); w = int(f[6] / tpp); h = int(f[7] / tpp)
+      printf "%d %d\n", x + int((w - 1) / 2), y + int((h - 1) / 2)
+      exit
+    }' "$here/src/window/controls.h"
+}
+read -r c1x c1y < <(centre_of Command1)
+read -r c2x c2y < <(centre_of Command2)
+
+start_device() { # name -> prints the terminal's path
+  "$sim" --rate 1920 --interval 16.7 >"$work/$1.sim" 2>"$work/$1.simlog" &
+  pids+=($!)
+  for _ in $(seq 100); do [ -s "$work/$1.sim" ] && break; sleep 0.05; done
+  head -n 1 "$work/$1.sim"
+}
+
+programs=()
+labels=()
+n=0
+for b in "${builds[@]}"; do
+  n=$((n + 1))
+  display=:$((200 + RANDOM % 300))
+  Xvfb "$display" -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
+  pids+=($!)
+  for _ in $(seq 100); do DISPLAY=$display xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
+  port=$(start_device "p$n")
+  DISPLAY=$display QUORVEL_PORT=$port "$b/quorvel" >/dev/null 2>&1 &
+  q=$!
+  pids+=($q)
+  DISPLAY=$display xdotool search --sync --onlyvisible --pid "$q" >/dev/null
+  sleep 1
+  DISPLAY=$display xdotool mousemove "$c2x" "$c2y" click 1
+  sleep 0.5
+  DISPLAY=$display xdotool mousemove "$c1x" "$c1y" click 1
+  programs+=($q)
+  labels+=("quorvel ($b)")
+done
+
+# cat on its own simulated device, started with "o" as the program does.
+port=$(start_device cat)
+exec 3<>"$port"
+printf o >&3
+cat <&3 >/dev/null &
+programs+=($!)
+pids+=($!)
+labels+=("cat")
+sleep 3
+for p in "${programs[@]}"; do kill -0 "$p"; done
+
+ticks() { awk '{print $14 + $15}' "/proc/$1/stat"; }
+declare -A results
+for w in $(seq "$windows"); do
+  before=()
+  for p in "${programs[@]}"; do before+=("$(ticks "$p")"); done
+  sleep "$window_s"
+  for i in "${!programs[@]}"; do
+    share=$(awk -v d=$(($(ticks "${programs[$i]}") - before[i])) -v hz="$hz" -v s="$window_s" 'BEGIN {printf "%.2f", 100 * d / hz / s}')
+    results[$i]+="$share "
+    echo "window $w: ${labels[$i]}: $share % of one core"
+  done
+done
+for i in "${!programs[@]}"; do
+  median=$(printf '%s\n' ${results[$i]} | sort -n | awk '{v[NR] = $1} END {print v[int((NR + 1) / 2)]}')
+  echo "median of $windows windows of ${window_s} s: ${labels[$i]}: $median % (${results[$i]% })"
+done
