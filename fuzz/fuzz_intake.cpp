@@ -11,6 +11,7 @@
 // an operation byte followed by its arguments (a block takes a 2-byte length,
 // a split point and then its bytes).
 
+#include "fuzzinput.h"
 #include "acquisition/sweep.h"
 #include "display/cursorreadout.h"
 #include "display/graticule.h"
@@ -32,26 +33,7 @@ namespace {
 constexpr int XSpans[] = {50, 200, 400, 800, 1600, 3200};
 constexpr int YSpans[] = {150, 250, 300};
 
-class Input
-{
-public:
-    Input(const uint8_t *data, size_t size) : m_data(data), m_size(size) {}
-    bool atEnd() const { return m_pos >= m_size; }
-    uint8_t byte() { return m_pos < m_size ? m_data[m_pos++] : 0; }
-    int word() { return byte() | (byte() << 8); }
-    QByteArrayView take(size_t n)
-    {
-        n = std::min(n, m_size - std::min(m_pos, m_size));
-        const QByteArrayView view(reinterpret_cast<const char *>(m_data + m_pos), qsizetype(n));
-        m_pos += n;
-        return view;
-    }
-
-private:
-    const uint8_t *m_data;
-    size_t m_size;
-    size_t m_pos = 0;
-};
+using Input = FuzzInput;
 
 [[noreturn]] void fail(const char *what, int step)
 {

@@ -11,6 +11,7 @@
 // Input: the chunk limit, the in-buffer bound, then operations of one byte
 // each followed by their arguments.
 
+#include "fuzzinput.h"
 #include "acquisition/serialline.h"
 #include "support/ptypair.h"
 
@@ -27,19 +28,7 @@
 
 namespace {
 
-class Input
-{
-public:
-    Input(const uint8_t *data, size_t size) : m_data(data), m_size(size) {}
-    bool atEnd() const { return m_pos >= m_size; }
-    uint8_t byte() { return m_pos < m_size ? m_data[m_pos++] : 0; }
-    int word() { return byte() | (byte() << 8); }
-
-private:
-    const uint8_t *m_data;
-    size_t m_size;
-    size_t m_pos = 0;
-};
+using Input = FuzzInput;
 
 [[noreturn]] void fail(const char *what, int step)
 {

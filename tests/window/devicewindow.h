@@ -1,6 +1,7 @@
 #ifndef DEVICEWINDOW_H
 #define DEVICEWINDOW_H
 
+#include "formfixture.h"
 #include "support/ptypair.h"
 #include "window/captions.h"
 #include "window/form1.h"
@@ -44,18 +45,7 @@ struct DeviceWindow
     }
 
     // What the program sent to the device: waits for n bytes (at most 5 s).
-    QByteArray receive(int n)
-    {
-        QByteArray got;
-        QElapsedTimer timer;
-        timer.start();
-        while (got.size() < n && timer.elapsed() < 5000) {
-            got += device.readAvailable();
-            if (got.size() < n)
-                QTest::qWait(5);
-        }
-        return got + device.readAvailable();
-    }
+    QByteArray receive(int n) { return ::receive(device, n); }
 
     // Sends bytes and waits until the window has taken and shown them all.
     bool feed(const QByteArray &bytes)
