@@ -4,6 +4,7 @@
 #include "display/numbertext.h"
 #include "display/plotsurface.h"
 
+#include <algorithm>
 #include <cmath>
 
 QString literalTakeSamples(LiteralState &state, PlotSurface &surface, QByteArrayView bytes,
@@ -22,14 +23,14 @@ QString literalTakeSamples(LiteralState &state, PlotSurface &surface, QByteArray
         } else if (state.sweepPos == 0) {
             surface.clear();
             surface.point(0, sample, qRgb(0, 0, 0));
-            state.samples[0] = sample;
+            state.samples[0] = quint8(sample);
             state.prevSample = sample;
         } else {
             // Written independently of the sweep: the library rounding mode
             // is round-half-to-even.
             const int midSample = int(std::nearbyint((sample + state.prevSample) / 2.0));
-            state.samples[std::size_t(state.sweepPos - 1)] = midSample;
-            state.samples[std::size_t(state.sweepPos)] = sample;
+            state.samples[std::size_t(state.sweepPos - 1)] = quint8(midSample);
+            state.samples[std::size_t(state.sweepPos)] = quint8(sample);
             surface.lineTo(state.sweepPos, state.samples[std::size_t(state.sweepPos)], qRgb(255, 0, 0));
             state.prevSample = sample;
         }
@@ -40,11 +41,7 @@ QString literalTakeSamples(LiteralState &state, PlotSurface &surface, QByteArray
 
 bool sameState(const LiteralState &literal, const Sweep &sweep)
 {
-    if (literal.sweepPos != sweep.position() || literal.xSpan != sweep.xSpan()
-        || literal.ySpan != sweep.ySpan() || literal.prevSample != sweep.previousSample())
-        return false;
-    for (std::size_t i = 0; i < literal.samples.size(); ++i)
-        if (literal.samples[i] != sweep.valueAt(int(i)))
-            return false;
-    return true;
+    return literal.sweepPos == sweep.position() && literal.xSpan == sweep.xSpan()
+            && literal.ySpan == sweep.ySpan() && literal.prevSample == sweep.previousSample()
+            && std::equal(literal.samples.cbegin(), literal.samples.cend(), sweep.trace().cbegin());
 }

@@ -3,6 +3,7 @@
 
 #include <QByteArrayView>
 #include <QString>
+#include <QtGlobal>
 
 #include <array>
 #include <functional>
@@ -17,7 +18,7 @@ struct LiteralState
     int sweepPos = 0;
     int xSpan = 400;
     int ySpan = 250;
-    std::array<int, 3201> samples{};
+    std::array<quint8, 3201> samples{}; // 0 to 255
     int prevSample = 0;
 };
 

@@ -549,7 +549,7 @@ private:
                                   "spans %5 by %6 (model %7 by %8), value %9 at %10 (model %11)")
                     .arg(s.position()).arg(m.sweepPos).arg(s.previousSample()).arg(m.prevSample)
                     .arg(s.xSpan()).arg(s.ySpan()).arg(m.xSpan).arg(m.ySpan)
-                    .arg(s.valueAt(int(i))).arg(i).arg(m.samples[i]);
+                    .arg(s.valueAt(int(i))).arg(i).arg(int(m.samples[i]));
         }
         if (open != m_model.portOpen || sampling != m_model.sampling)
             return QStringLiteral("port %1, sampling %2; model port %3, sampling %4")
