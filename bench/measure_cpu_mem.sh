@@ -18,24 +18,7 @@
 # to the buttons' centres, read from the window's control table.
 set -euo pipefail
 
-here=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
-controls_h=$here/src/window/controls.h
-
-# "x y": the centre in window pixels of a control placed on the window itself,
-# from its twips in the control table.
-centre_of() {
-  awk -v name="\"$1\"" '
-    /TwipsPerPixel = / { tpp = $NF; sub(/;/, "", tpp) }
-    index($0, "{" name ",") {
-      n = split($0, f, /, */)
-      if (f[3] != "\"Form1\"") exit 1
-      x = int(f[4] / tpp); y = int(f[5] / tpp); w = int(f[6] / tpp); h = int(f[7] / tpp)
-      printf "%d %d\n", x + int((w - 1) / 2), y + int((h - 1) / 2)
-      found = 1
-      exit
-    }
-    END { if (!found) exit 1 }' "$controls_h"
-}
+source "$(dirname "${BASH_SOURCE[0]}")/measure_common.sh"
 read -r command1_x command1_y < <(centre_of Command1)
 read -r command2_x command2_y < <(centre_of Command2)
 build=$(cd "${1:-$here/build}" && pwd)
@@ -44,14 +27,6 @@ line_s=${LINE_S:-20}
 flood_mb=${FLOOD_MB:-100}
 hz=$(getconf CLK_TCK)
 
-work=$(mktemp -d)
-pids=()
-cleanup() {
-  for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done
-  for p in "${pids[@]}"; do wait "$p" 2>/dev/null || true; done
-  rm -rf "$work"
-}
-trap cleanup EXIT
 
 display=:$((90 + RANDOM % 100))
 Xvfb "$display" -screen 0 1024x768x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &

@@ -13,7 +13,7 @@
 # measured side by side (its port is given through QUORVEL_PORT).
 set -euo pipefail
 
-here=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+source "$(dirname "${BASH_SOURCE[0]}")/measure_common.sh"
 windows=${WINDOWS:-5}
 window_s=${WINDOW_S:-30}
 hz=$(getconf CLK_TCK)
@@ -21,26 +21,6 @@ sim=$(cd "$1" && pwd)/tools/quorvel-sim
 builds=()
 for b in "$@"; do builds+=("$(cd "$b" && pwd)"); done
 
-work=$(mktemp -d)
-pids=()
-cleanup() {
-  for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done
-  for p in "${pids[@]}"; do wait "$p" 2>/dev/null || true; done
-  rm -rf "$work"
-}
-trap cleanup EXIT
-
-# "x y": the centre of a control on the window, from the control table.
-centre_of() {
-  awk -v name="\"$1\"" '
-    /TwipsPerPixel = / { tpp = $NF; sub(/;/, "", tpp) }
-    index($0, "{" name ",") {
-      split($0, f, /, */)
-      x = int(f[4] / tpp); y = int(f[5] / tpp); w = int(f[6] / tpp); h = int(f[7] / tpp)
-      printf "%d %d\n", x + int((w - 1) / 2), y + int((h - 1) / 2)
-      exit
-    }' "$here/src/window/controls.h"
-}
 read -r c1x c1y < <(centre_of Command1)
 read -r c2x c2y < <(centre_of Command2)
 
