@@ -21,7 +21,8 @@
 #include "support/literalintake.h"
 #include "window/liveframe.h"
 
-#include <array>
+#include <QRegion>
+
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -143,8 +144,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     literal.xSpan = xSpan;
     literal.ySpan = ySpan;
     literal.prevSample = sweep.previousSample();
-    for (std::size_t i = 0; i < literal.samples.size(); ++i)
-        literal.samples[i] = sweep.valueAt(int(i));
+    literal.samples = sweep.trace();
 
     for (PlotSurface *surface : {&fastSurface, &literalSurface}) {
         surface->setSpans(xSpan, ySpan);
@@ -176,8 +176,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         const QRect either = fastChanged | literalChanged;
         if (!sameRegion(fastSurface.image(), literalSurface.image(), either))
             fail("pictures differ", step);
-        if (!sameRegion(shown, literalSurface.image(), either))
-            fail("the changed rectangle missed a changed pixel", step);
+        // Inside the fast side's rectangle the view was just repainted from
+        // the image compared above; only the rest can show something stale.
+        for (const QRect &r : QRegion(either).subtracted(fastChanged)) {
+            if (!sameRegion(shown, literalSurface.image(), r))
+                fail("the changed rectangle missed a changed pixel", step);
+        }
         if (fastSurface.pen() != literalSurface.pen())
             fail("pen positions differ", step);
         if (fastText != literalText)
@@ -239,10 +243,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
             cursorMoved = true;
             const int v = in.word() % (sweep.xSpan() + 1);
             tracepainter::paintCursor(fastSurface, v, sweep.trace().data(), sweep.position());
-            std::array<quint8, Sweep::Positions> values;
-            for (std::size_t i = 0; i < values.size(); ++i)
-                values[i] = quint8(literal.samples[i]);
-            tracepainter::paintCursor(literalSurface, v, values.data(), literal.sweepPos);
+            tracepainter::paintCursor(literalSurface, v, literal.samples.data(), literal.sweepPos);
             if (cursorReadout(v, sweep.valueAt(v)).isEmpty())
                 fail("empty cursor readout", step);
             publish(step);

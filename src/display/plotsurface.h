@@ -70,6 +70,7 @@ private:
     void drawSegment(QPoint from, QPoint to, QRgb colour);
     void drawSolidTrace(QPoint from, const QPoint *points, qsizetype count, QRgb colour);
     void markDirty(int x0, int y0, int x1, int y1);
+    void markLineDirty(QPoint from, QPoint to);
 
     QImage m_background;
     QImage m_canvas;
