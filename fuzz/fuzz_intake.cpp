@@ -42,24 +42,39 @@ using Input = FuzzInput;
     std::abort();
 }
 
-bool sameRegion(const QImage &a, const QImage &b, const QRect &region)
+// The bytes of a region's rows in two images of one size: one run when it
+// spans whole rows of images stored without padding, so that it is one
+// library call, not one per row.
+template <typename Rows>
+void forEachRowRun(const QImage &a, const QImage &b, const QRect &region, Rows rows)
 {
     const QRect r = region & a.rect();
-    for (int y = r.top(); y <= r.bottom(); ++y) {
-        if (std::memcmp(a.constScanLine(y) + r.left() * 4, b.constScanLine(y) + r.left() * 4,
-                        std::size_t(r.width()) * 4) != 0)
-            return false;
+    if (r.isEmpty())
+        return;
+    const qsizetype rowBytes = qsizetype(r.width()) * 4;
+    if (r.width() == a.width() && a.bytesPerLine() == rowBytes && b.bytesPerLine() == rowBytes) {
+        rows(r.top(), 0, rowBytes * r.height());
+        return;
     }
-    return true;
+    for (int y = r.top(); y <= r.bottom(); ++y)
+        rows(y, r.left() * 4, rowBytes);
+}
+
+bool sameRegion(const QImage &a, const QImage &b, const QRect &region)
+{
+    bool same = true;
+    forEachRowRun(a, b, region, [&](int y, qsizetype offset, qsizetype bytes) {
+        same = same && std::memcmp(a.constScanLine(y) + offset, b.constScanLine(y) + offset, std::size_t(bytes)) == 0;
+    });
+    return same;
 }
 
 // What a view that repaints only the changed rectangle puts on the screen.
 void repaint(QImage &shown, const QImage &image, const QRect &changed)
 {
-    const QRect r = changed & shown.rect();
-    for (int y = r.top(); y <= r.bottom(); ++y)
-        std::memcpy(shown.scanLine(y) + r.left() * 4, image.constScanLine(y) + r.left() * 4,
-                    std::size_t(r.width()) * 4);
+    forEachRowRun(shown, image, changed, [&](int y, qsizetype offset, qsizetype bytes) {
+        std::memcpy(shown.scanLine(y) + offset, image.constScanLine(y) + offset, std::size_t(bytes));
+    });
 }
 
 bool sameChange(const Sweep::Change &a, const Sweep::Change &b)

@@ -37,7 +37,6 @@ PlotSurface::PlotSurface(const QImage &background)
     m_dirtyTop.fill(Height);
     m_dirtyBottom.fill(-1);
     setBackground(background);
-    setSpans(m_xSpan, m_ySpan);
 }
 
 void PlotSurface::setBackground(const QImage &background)
@@ -61,6 +60,8 @@ void PlotSurface::setSpans(int xSpan, int ySpan)
 {
     if (xSpan == 0 || ySpan == 0)
         return; // a degenerate system would map everything onto one line
+    if (xSpan == m_xSpan && ySpan == m_ySpan)
+        return; // set again for every byte and frame; the factors stand
     m_xSpan = xSpan;
     m_ySpan = ySpan;
     m_xFactor = (Width - 1) / double(xSpan);
@@ -555,6 +556,11 @@ void PlotSurface::markDirty(int x0, int y0, int x1, int y1)
 // is marked. Dashed lines set a subset of the same pixels.
 void PlotSurface::markLineDirty(QPoint from, QPoint to)
 {
+    if (from.x() == to.x()) {
+        // Within one column the box is exact; most segments of a long trace.
+        markDirty(from.x(), std::min(from.y(), to.y()), from.x(), std::max(from.y(), to.y()));
+        return;
+    }
     int left = Width;
     int right = -1;
     int top = Height;

@@ -77,8 +77,9 @@ private:
 
     int m_xSpan = Width - 1;
     int m_ySpan = Height - 1;
-    double m_xFactor = 1;
-    double m_yFactor = 1;
+    // Pixels per plot unit, as setSpans() works them out.
+    double m_xFactor = (Width - 1) / double(Width - 1);
+    double m_yFactor = (Height - 1) / -double(Height - 1);
 
     QPoint m_pen;
     Style m_style = Style::Solid;
