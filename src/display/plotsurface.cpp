@@ -351,7 +351,7 @@ void dashedLine(QRgb *canvas, int ax, int ay, int bx, int by, QRgb colour, int p
 // as one or more vertical pieces per column: run(x, y0, y1) with y0 and y1
 // in either order, the columns in the order the line passes them.
 template <typename Run>
-void forEachColumnRun(int ax, int ay, int bx, int by, Run run)
+void forEachColumnRun(int ax, int ay, int bx, int by, Run &&run)
 {
     constexpr int W = PlotSurface::Width;
     constexpr int H = PlotSurface::Height;
@@ -408,6 +408,31 @@ void forEachColumnRun(int ax, int ay, int bx, int by, Run run)
         }
     }
 }
+
+// Column pieces added to the rows marked in each column, and their extent.
+// Forced inline: it runs once per column of every segment, and a call would
+// cost more than the marking.
+struct DirtyRows
+{
+    qint16 *columnTop;
+    qint16 *columnBottom;
+    int left = PlotSurface::Width;
+    int right = -1;
+    int top = PlotSurface::Height;
+    int bottom = -1;
+
+    Q_ALWAYS_INLINE void operator()(int x, int y0, int y1)
+    {
+        if (y0 > y1)
+            std::swap(y0, y1);
+        left = std::min(left, x);
+        right = std::max(right, x);
+        top = std::min(top, y0);
+        bottom = std::max(bottom, y1);
+        columnTop[x] = qint16(std::min<int>(columnTop[x], y0));
+        columnBottom[x] = qint16(std::max<int>(columnBottom[x], y1));
+    }
+};
 
 // The pixels of solid one-pixel lines of one colour, gathered per column as
 // one pending vertical run. A run apart from the pending one of its column
@@ -561,27 +586,13 @@ void PlotSurface::markLineDirty(QPoint from, QPoint to)
         markDirty(from.x(), std::min(from.y(), to.y()), from.x(), std::max(from.y(), to.y()));
         return;
     }
-    int left = Width;
-    int right = -1;
-    int top = Height;
-    int bottom = -1;
-    forEachColumnRun(from.x(), from.y(), to.x(), to.y(), [&](int x, int y0, int y1) {
-        if (y0 > y1)
-            std::swap(y0, y1);
-        left = std::min(left, x);
-        right = std::max(right, x);
-        top = std::min(top, y0);
-        bottom = std::max(bottom, y1);
-        qint16 &dirtyTop = m_dirtyTop[std::size_t(x)];
-        qint16 &dirtyBottom = m_dirtyBottom[std::size_t(x)];
-        dirtyTop = qint16(std::min<int>(dirtyTop, y0));
-        dirtyBottom = qint16(std::max<int>(dirtyBottom, y1));
-    });
-    if (left > right)
+    DirtyRows rows{m_dirtyTop.data(), m_dirtyBottom.data()};
+    forEachColumnRun(from.x(), from.y(), to.x(), to.y(), rows);
+    if (rows.left > rows.right)
         return;
-    m_changedRect |= QRect(QPoint(left, top), QPoint(right, bottom));
-    m_dirtyLeft = std::min(m_dirtyLeft, left);
-    m_dirtyRight = std::max(m_dirtyRight, right);
+    m_changedRect |= QRect(QPoint(rows.left, rows.top), QPoint(rows.right, rows.bottom));
+    m_dirtyLeft = std::min(m_dirtyLeft, rows.left);
+    m_dirtyRight = std::max(m_dirtyRight, rows.right);
 }
 
 QRect PlotSurface::takeChangedRect()
