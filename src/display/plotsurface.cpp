@@ -581,9 +581,11 @@ void PlotSurface::markDirty(int x0, int y0, int x1, int y1)
 // is marked. Dashed lines set a subset of the same pixels.
 void PlotSurface::markLineDirty(QPoint from, QPoint to)
 {
-    if (from.x() == to.x()) {
-        // Within one column the box is exact; most segments of a long trace.
-        markDirty(from.x(), std::min(from.y(), to.y()), from.x(), std::max(from.y(), to.y()));
+    if (std::abs(to.x() - from.x()) <= 1) {
+        // Within one column the box is exact, within two at most twice the
+        // rows and found without a division: most segments of a long trace.
+        markDirty(std::min(from.x(), to.x()), std::min(from.y(), to.y()), std::max(from.x(), to.x()),
+                  std::max(from.y(), to.y()));
         return;
     }
     DirtyRows rows{m_dirtyTop.data(), m_dirtyBottom.data()};
