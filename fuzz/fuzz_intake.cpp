@@ -21,7 +21,8 @@
 #include "support/literalintake.h"
 #include "window/liveframe.h"
 
-#include <array>
+#include <QRegion>
+
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -41,24 +42,39 @@ using Input = FuzzInput;
     std::abort();
 }
 
-bool sameRegion(const QImage &a, const QImage &b, const QRect &region)
+// The bytes of a region's rows in two images of one size: one run when it
+// spans whole rows of images stored without padding, so that it is one
+// library call, not one per row.
+template <typename Rows>
+void forEachRowRun(const QImage &a, const QImage &b, const QRect &region, Rows rows)
 {
     const QRect r = region & a.rect();
-    for (int y = r.top(); y <= r.bottom(); ++y) {
-        if (std::memcmp(a.constScanLine(y) + r.left() * 4, b.constScanLine(y) + r.left() * 4,
-                        std::size_t(r.width()) * 4) != 0)
-            return false;
+    if (r.isEmpty())
+        return;
+    const qsizetype rowBytes = qsizetype(r.width()) * 4;
+    if (r.width() == a.width() && a.bytesPerLine() == rowBytes && b.bytesPerLine() == rowBytes) {
+        rows(r.top(), 0, rowBytes * r.height());
+        return;
     }
-    return true;
+    for (int y = r.top(); y <= r.bottom(); ++y)
+        rows(y, r.left() * 4, rowBytes);
+}
+
+bool sameRegion(const QImage &a, const QImage &b, const QRect &region)
+{
+    bool same = true;
+    forEachRowRun(a, b, region, [&](int y, qsizetype offset, qsizetype bytes) {
+        same = same && std::memcmp(a.constScanLine(y) + offset, b.constScanLine(y) + offset, std::size_t(bytes)) == 0;
+    });
+    return same;
 }
 
 // What a view that repaints only the changed rectangle puts on the screen.
 void repaint(QImage &shown, const QImage &image, const QRect &changed)
 {
-    const QRect r = changed & shown.rect();
-    for (int y = r.top(); y <= r.bottom(); ++y)
-        std::memcpy(shown.scanLine(y) + r.left() * 4, image.constScanLine(y) + r.left() * 4,
-                    std::size_t(r.width()) * 4);
+    forEachRowRun(shown, image, changed, [&](int y, qsizetype offset, qsizetype bytes) {
+        std::memcpy(shown.scanLine(y) + offset, image.constScanLine(y) + offset, std::size_t(bytes));
+    });
 }
 
 bool sameChange(const Sweep::Change &a, const Sweep::Change &b)
@@ -143,8 +159,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     literal.xSpan = xSpan;
     literal.ySpan = ySpan;
     literal.prevSample = sweep.previousSample();
-    for (std::size_t i = 0; i < literal.samples.size(); ++i)
-        literal.samples[i] = sweep.valueAt(int(i));
+    literal.samples = sweep.trace();
 
     for (PlotSurface *surface : {&fastSurface, &literalSurface}) {
         surface->setSpans(xSpan, ySpan);
@@ -176,8 +191,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         const QRect either = fastChanged | literalChanged;
         if (!sameRegion(fastSurface.image(), literalSurface.image(), either))
             fail("pictures differ", step);
-        if (!sameRegion(shown, literalSurface.image(), either))
-            fail("the changed rectangle missed a changed pixel", step);
+        // Inside the fast side's rectangle the view was just repainted from
+        // the image compared above; only the rest can show something stale.
+        for (const QRect &r : QRegion(either).subtracted(fastChanged)) {
+            if (!sameRegion(shown, literalSurface.image(), r))
+                fail("the changed rectangle missed a changed pixel", step);
+        }
         if (fastSurface.pen() != literalSurface.pen())
             fail("pen positions differ", step);
         if (fastText != literalText)
@@ -239,10 +258,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
             cursorMoved = true;
             const int v = in.word() % (sweep.xSpan() + 1);
             tracepainter::paintCursor(fastSurface, v, sweep.trace().data(), sweep.position());
-            std::array<quint8, Sweep::Positions> values;
-            for (std::size_t i = 0; i < values.size(); ++i)
-                values[i] = quint8(literal.samples[i]);
-            tracepainter::paintCursor(literalSurface, v, values.data(), literal.sweepPos);
+            tracepainter::paintCursor(literalSurface, v, literal.samples.data(), literal.sweepPos);
             if (cursorReadout(v, sweep.valueAt(v)).isEmpty())
                 fail("empty cursor readout", step);
             publish(step);

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <utility>
 
 namespace {
@@ -36,7 +37,6 @@ PlotSurface::PlotSurface(const QImage &background)
     m_dirtyTop.fill(Height);
     m_dirtyBottom.fill(-1);
     setBackground(background);
-    setSpans(m_xSpan, m_ySpan);
 }
 
 void PlotSurface::setBackground(const QImage &background)
@@ -60,6 +60,8 @@ void PlotSurface::setSpans(int xSpan, int ySpan)
 {
     if (xSpan == 0 || ySpan == 0)
         return; // a degenerate system would map everything onto one line
+    if (xSpan == m_xSpan && ySpan == m_ySpan)
+        return; // set again for every byte and frame; the factors stand
     m_xSpan = xSpan;
     m_ySpan = ySpan;
     m_xFactor = (Width - 1) / double(xSpan);
@@ -90,31 +92,71 @@ void PlotSurface::setStyle(Style style)
 void PlotSurface::clear()
 {
     if (m_dirtyLeft <= m_dirtyRight) {
+        // Pixels outside the marked rows still show the background, so a
+        // restore may take more than was drawn. Columns go in blocks of a
+        // cache line: a block that is mostly drawn over is copied as row
+        // pieces over all the rows its columns touched, a sparse one column
+        // by column; a plot mostly drawn over is copied in whole rows.
+        constexpr int Block = 16;
+        constexpr int Blocks = (Width + Block - 1) / Block;
         constexpr qsizetype stride = Width;
+        // Separate buffers, never overlapping: memcpy, which the sanitizers
+        // also pass to the library's fast copy where memmove is byte-wise.
         QRgb *canvas = reinterpret_cast<QRgb *>(m_canvas.bits());
         const QRgb *background = reinterpret_cast<const QRgb *>(m_background.constBits());
+        std::array<qint16, Blocks> blockTop;
+        std::array<qint16, Blocks> blockBottom;
+        std::array<bool, Blocks> blockDense;
         int top = Height;
         int bottom = -1;
-        qsizetype touched = 0;
-        for (int x = m_dirtyLeft; x <= m_dirtyRight; ++x) {
-            if (m_dirtyTop[x] <= m_dirtyBottom[x]) {
-                top = std::min<int>(top, m_dirtyTop[x]);
-                bottom = std::max<int>(bottom, m_dirtyBottom[x]);
-                touched += m_dirtyBottom[x] - m_dirtyTop[x] + 1;
+        qsizetype blockArea = 0;
+        const int firstBlock = m_dirtyLeft / Block;
+        const int lastBlock = m_dirtyRight / Block;
+        for (int b = firstBlock; b <= lastBlock; ++b) {
+            const int x0 = std::max(b * Block, m_dirtyLeft);
+            const int x1 = std::min(b * Block + Block - 1, m_dirtyRight);
+            int t = Height;
+            int u = -1;
+            int touched = 0;
+            for (int x = x0; x <= x1; ++x) {
+                const int columnTop = m_dirtyTop[std::size_t(x)];
+                const int columnBottom = m_dirtyBottom[std::size_t(x)];
+                if (columnTop <= columnBottom) {
+                    t = std::min(t, columnTop);
+                    u = std::max(u, columnBottom);
+                    touched += columnBottom - columnTop + 1;
+                }
             }
+            blockTop[std::size_t(b)] = qint16(t);
+            blockBottom[std::size_t(b)] = qint16(u);
+            // One row piece costs about what four pixels down a column do.
+            blockDense[std::size_t(b)] = touched > 4 * (u - t + 1);
+            if (t <= u)
+                blockArea += qsizetype(u - t + 1) * (x1 - x0 + 1);
+            top = std::min(top, t);
+            bottom = std::max(bottom, u);
         }
         const int columns = m_dirtyRight - m_dirtyLeft + 1;
         if (top <= bottom)
             m_changedRect |= QRect(m_dirtyLeft, top, columns, bottom - top + 1);
-        if (touched * 2 > qsizetype(bottom - top + 1) * columns) {
-            // Mostly covered: whole row pieces copy faster than columns.
+        if (blockArea * 4 > qsizetype(bottom - top + 1) * columns * 3) {
             for (int y = top; y <= bottom; ++y)
-                std::copy_n(background + y * stride + m_dirtyLeft, columns,
-                            canvas + y * stride + m_dirtyLeft);
+                std::memcpy(canvas + y * stride + m_dirtyLeft, background + y * stride + m_dirtyLeft,
+                            std::size_t(columns) * sizeof(QRgb));
         } else {
-            for (int x = m_dirtyLeft; x <= m_dirtyRight; ++x)
-                for (int y = m_dirtyTop[x]; y <= m_dirtyBottom[x]; ++y)
-                    canvas[y * stride + x] = background[y * stride + x];
+            for (int b = firstBlock; b <= lastBlock; ++b) {
+                const int x0 = std::max(b * Block, m_dirtyLeft);
+                const int x1 = std::min(b * Block + Block - 1, m_dirtyRight);
+                if (blockDense[std::size_t(b)]) {
+                    for (int y = blockTop[std::size_t(b)]; y <= blockBottom[std::size_t(b)]; ++y)
+                        std::memcpy(canvas + y * stride + x0, background + y * stride + x0,
+                                    std::size_t(x1 - x0 + 1) * sizeof(QRgb));
+                } else {
+                    for (int x = x0; x <= x1; ++x)
+                        for (int y = m_dirtyTop[std::size_t(x)]; y <= m_dirtyBottom[std::size_t(x)]; ++y)
+                            canvas[y * stride + x] = background[y * stride + x];
+                }
+            }
         }
         std::fill(m_dirtyTop.begin() + m_dirtyLeft, m_dirtyTop.begin() + m_dirtyRight + 1, qint16(Height));
         std::fill(m_dirtyBottom.begin() + m_dirtyLeft, m_dirtyBottom.begin() + m_dirtyRight + 1, qint16(-1));
@@ -305,6 +347,93 @@ void dashedLine(QRgb *canvas, int ax, int ay, int bx, int by, QRgb colour, int p
     }
 }
 
+// The pixels that a solid thinLine() from a to b sets, clipped to the image,
+// as one or more vertical pieces per column: run(x, y0, y1) with y0 and y1
+// in either order, the columns in the order the line passes them.
+template <typename Run>
+void forEachColumnRun(int ax, int ay, int bx, int by, Run &&run)
+{
+    constexpr int W = PlotSurface::Width;
+    constexpr int H = PlotSurface::Height;
+    const int dx = std::abs(bx - ax);
+    const int dy = std::abs(by - ay);
+    const int sx = bx >= ax ? 1 : -1;
+    const int sy = by >= ay ? 1 : -1;
+    if (dy >= dx) {
+        const StepRange steps = stepsWithin(ay, dy, sy, 0, H - 1);
+        const int first = steps.first, last = steps.last;
+        if (first > last)
+            return;
+        if (dx == 0) {
+            if (unsigned(ax) < unsigned(W))
+                run(ax, ay + sy * first, ay + sy * last);
+            return;
+        }
+        // Step i lies in column offset floor((2 i dx + dy) / (2 dy)), so
+        // column offset j > 0 starts at step ceil((2 j - 1) dy / (2 dx)).
+        const qint64 twoDx = 2 * qint64(dx);
+        const qint64 twoDy = 2 * qint64(dy);
+        const auto columnOf = [&](int i) { return int((i * twoDx + dy) / twoDy); };
+        const auto startOf = [&](int j) {
+            return int(((2 * qint64(j) - 1) * dy + twoDx - 1) / twoDx);
+        };
+        const int lastColumn = columnOf(last);
+        int from = first;
+        for (int j = columnOf(first); j <= lastColumn; ++j) {
+            const int to = std::min(last, startOf(j + 1) - 1);
+            const int x = ax + sx * j;
+            if (from <= to && unsigned(x) < unsigned(W))
+                run(x, ay + sy * from, ay + sy * to);
+            from = to + 1;
+        }
+        return;
+    }
+    const StepRange steps = stepsWithin(ax, dx, sx, 0, W - 1);
+    const int first = steps.first, last = steps.last;
+    if (first > last)
+        return;
+    const qint64 twoMajor = 2 * qint64(dx);
+    const qint64 twoMinor = 2 * qint64(dy);
+    const qint64 start = qint64(first) * twoMinor + dx;
+    int y = ay + sy * int(start / twoMajor);
+    qint64 rest = start % twoMajor;
+    int x = ax + sx * first;
+    for (int i = first; i <= last; ++i, x += sx) {
+        if (unsigned(y) < unsigned(H))
+            run(x, y, y);
+        rest += twoMinor;
+        if (rest >= twoMajor) {
+            rest -= twoMajor;
+            y += sy;
+        }
+    }
+}
+
+// Column pieces added to the rows marked in each column, and their extent.
+// Forced inline: it runs once per column of every segment, and a call would
+// cost more than the marking.
+struct DirtyRows
+{
+    qint16 *columnTop;
+    qint16 *columnBottom;
+    int left = PlotSurface::Width;
+    int right = -1;
+    int top = PlotSurface::Height;
+    int bottom = -1;
+
+    Q_ALWAYS_INLINE void operator()(int x, int y0, int y1)
+    {
+        if (y0 > y1)
+            std::swap(y0, y1);
+        left = std::min(left, x);
+        right = std::max(right, x);
+        top = std::min(top, y0);
+        bottom = std::max(bottom, y1);
+        columnTop[x] = qint16(std::min<int>(columnTop[x], y0));
+        columnBottom[x] = qint16(std::max<int>(columnBottom[x], y1));
+    }
+};
+
 // The pixels of solid one-pixel lines of one colour, gathered per column as
 // one pending vertical run. A run apart from the pending one of its column
 // has the pending one written out first; all runs share the colour, so the
@@ -327,58 +456,7 @@ public:
     // The pixels that a solid thinLine() sets.
     void addLine(int ax, int ay, int bx, int by)
     {
-        const int dx = std::abs(bx - ax);
-        const int dy = std::abs(by - ay);
-        const int sx = bx >= ax ? 1 : -1;
-        const int sy = by >= ay ? 1 : -1;
-        if (dy >= dx) {
-            const StepRange steps = stepsWithin(ay, dy, sy, 0, H - 1);
-            const int first = steps.first, last = steps.last;
-            if (first > last)
-                return;
-            if (dx == 0) {
-                if (unsigned(ax) < unsigned(W))
-                    addRun(ax, ay + sy * first, ay + sy * last);
-                return;
-            }
-            // Step i lies in column offset floor((2 i dx + dy) / (2 dy)), so
-            // column offset j > 0 starts at step ceil((2 j - 1) dy / (2 dx)).
-            const qint64 twoDx = 2 * qint64(dx);
-            const qint64 twoDy = 2 * qint64(dy);
-            const auto columnOf = [&](int i) { return int((i * twoDx + dy) / twoDy); };
-            const auto startOf = [&](int j) {
-                return int(((2 * qint64(j) - 1) * dy + twoDx - 1) / twoDx);
-            };
-            const int lastColumn = columnOf(last);
-            int from = first;
-            for (int j = columnOf(first); j <= lastColumn; ++j) {
-                const int to = std::min(last, startOf(j + 1) - 1);
-                const int x = ax + sx * j;
-                if (from <= to && unsigned(x) < unsigned(W))
-                    addRun(x, ay + sy * from, ay + sy * to);
-                from = to + 1;
-            }
-            return;
-        }
-        const StepRange steps = stepsWithin(ax, dx, sx, 0, W - 1);
-        const int first = steps.first, last = steps.last;
-        if (first > last)
-            return;
-        const qint64 twoMajor = 2 * qint64(dx);
-        const qint64 twoMinor = 2 * qint64(dy);
-        const qint64 start = qint64(first) * twoMinor + dx;
-        int y = ay + sy * int(start / twoMajor);
-        qint64 rest = start % twoMajor;
-        int x = ax + sx * first;
-        for (int i = first; i <= last; ++i, x += sx) {
-            if (unsigned(y) < unsigned(H))
-                addRun(x, y, y);
-            rest += twoMinor;
-            if (rest >= twoMajor) {
-                rest -= twoMajor;
-                y += sy;
-            }
-        }
+        forEachColumnRun(ax, ay, bx, by, [this](int x, int y0, int y1) { addRun(x, y0, y1); });
     }
 
     // Writes every pending run.
@@ -473,7 +551,7 @@ void PlotSurface::drawSegment(QPoint from, QPoint to, QRgb colour)
     const int bottom = std::max(from.y(), to.y());
     if (right < 0 || left >= Width || bottom < 0 || top >= Height)
         return;
-    markDirty(left, top, right, bottom);
+    markLineDirty(from, to);
     QRgb *canvas = reinterpret_cast<QRgb *>(m_canvas.bits());
     if (m_style == Style::Dashed)
         dashedLine(canvas, from.x(), from.y(), to.x(), to.y(), colour, phase);
@@ -496,6 +574,27 @@ void PlotSurface::markDirty(int x0, int y0, int x1, int y1)
         m_dirtyTop[x] = qint16(std::min<int>(m_dirtyTop[x], y0));
         m_dirtyBottom[x] = qint16(std::max<int>(m_dirtyBottom[x], y1));
     }
+}
+
+// The rows of each column the solid line passes, not its bounding box: a
+// sloping line covers a fraction of the box, and a clear restores only what
+// is marked. Dashed lines set a subset of the same pixels.
+void PlotSurface::markLineDirty(QPoint from, QPoint to)
+{
+    if (std::abs(to.x() - from.x()) <= 1) {
+        // Within one column the box is exact, within two at most twice the
+        // rows and found without a division: most segments of a long trace.
+        markDirty(std::min(from.x(), to.x()), std::min(from.y(), to.y()), std::max(from.x(), to.x()),
+                  std::max(from.y(), to.y()));
+        return;
+    }
+    DirtyRows rows{m_dirtyTop.data(), m_dirtyBottom.data()};
+    forEachColumnRun(from.x(), from.y(), to.x(), to.y(), rows);
+    if (rows.left > rows.right)
+        return;
+    m_changedRect |= QRect(QPoint(rows.left, rows.top), QPoint(rows.right, rows.bottom));
+    m_dirtyLeft = std::min(m_dirtyLeft, rows.left);
+    m_dirtyRight = std::max(m_dirtyRight, rows.right);
 }
 
 QRect PlotSurface::takeChangedRect()

@@ -70,14 +70,16 @@ private:
     void drawSegment(QPoint from, QPoint to, QRgb colour);
     void drawSolidTrace(QPoint from, const QPoint *points, qsizetype count, QRgb colour);
     void markDirty(int x0, int y0, int x1, int y1);
+    void markLineDirty(QPoint from, QPoint to);
 
     QImage m_background;
     QImage m_canvas;
 
     int m_xSpan = Width - 1;
     int m_ySpan = Height - 1;
-    double m_xFactor = 1;
-    double m_yFactor = 1;
+    // Pixels per plot unit, as setSpans() works them out.
+    double m_xFactor = (Width - 1) / double(Width - 1);
+    double m_yFactor = (Height - 1) / -double(Height - 1);
 
     QPoint m_pen;
     Style m_style = Style::Solid;

@@ -137,11 +137,13 @@ void TestPlotView::repaintsOnlyWhatChanged()
     QCOMPARE(log.rects[1], QRect(102, 118, 5, 11));
     QCOMPARE(shown.shownPicture(), shown.surface.image());
 
-    // A line into the corner stops at the picture's edge, short of the border.
+    // A line into the corner stops at the picture's edge, short of the border:
+    // it leaves through the bottom row at pixel (395, 316), before the last
+    // column.
     shown.surface.line(390, 5, 500, -100, White);
     shown.view.showChanges();
     QTRY_COMPARE(log.rects.size(), 3);
-    QCOMPARE(log.rects[2], QRect(392, 313, 7, 6));
+    QCOMPARE(log.rects[2], QRect(392, 313, 6, 6));
     QVERIFY(shown.view.contentsRect().contains(log.rects[2]));
     QCOMPARE(shown.shownPicture(), shown.surface.image());
 }
