@@ -24,11 +24,12 @@ for b in "$@"; do builds+=("$(cd "$b" && pwd)"); done
 read -r c1x c1y < <(centre_of Command1)
 read -r c2x c2y < <(centre_of Command2)
 
-start_device() { # name -> prints the terminal's path
+start_device() { # name -> sets port to the terminal's path
+  # Not in a command substitution: its process must stay in pids.
   "$sim" --rate 1920 --interval 16.7 >"$work/$1.sim" 2>"$work/$1.simlog" &
   pids+=($!)
   for _ in $(seq 100); do [ -s "$work/$1.sim" ] && break; sleep 0.05; done
-  head -n 1 "$work/$1.sim"
+  port=$(head -n 1 "$work/$1.sim")
 }
 
 programs=()
@@ -40,7 +41,7 @@ for b in "${builds[@]}"; do
   Xvfb "$display" -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
   pids+=($!)
   for _ in $(seq 100); do DISPLAY=$display xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
-  port=$(start_device "p$n")
+  start_device "p$n"
   DISPLAY=$display QUORVEL_PORT=$port "$b/quorvel" >/dev/null 2>&1 &
   q=$!
   pids+=($q)
@@ -54,7 +55,7 @@ for b in "${builds[@]}"; do
 done
 
 # cat on its own simulated device, started with "o" as the program does.
-port=$(start_device cat)
+start_device cat
 exec 3<>"$port"
 printf o >&3
 cat <&3 >/dev/null &
