@@ -293,60 +293,6 @@ void thinLine(QRgb *canvas, int ax, int ay, int bx, int by, QRgb colour, Pattern
     }
 }
 
-// A dashed one-pixel line, the same pixels as thinLine() with a DashPattern.
-// A steep line is taken column by column, where its rows follow each other,
-// and within a column dash by dash: no test per pixel.
-void dashedLine(QRgb *canvas, int ax, int ay, int bx, int by, QRgb colour, int phase)
-{
-    constexpr int W = PlotSurface::Width;
-    constexpr int H = PlotSurface::Height;
-    const int dx = std::abs(bx - ax);
-    const int dy = std::abs(by - ay);
-    if (dy < dx || dy == 0) {
-        thinLine(canvas, ax, ay, bx, by, colour, DashPattern{phase});
-        return;
-    }
-    const int sx = bx >= ax ? 1 : -1;
-    const int sy = by >= ay ? 1 : -1;
-    const StepRange steps = stepsWithin(ay, dy, sy, 0, H - 1);
-    const int first = steps.first, last = steps.last;
-    if (first > last)
-        return;
-    // Step i lies in column offset floor((2 i dx + dy) / (2 dy)); column
-    // offset j > 0 starts at step ceil((2 j - 1) dy / (2 dx)).
-    const qint64 twoDx = 2 * qint64(dx);
-    const qint64 twoDy = 2 * qint64(dy);
-    const auto columnOf = [&](int i) { return int((i * twoDx + dy) / twoDy); };
-    const auto startOf = [&](int j) {
-        return dx == 0 ? last + 1 : int(((2 * qint64(j) - 1) * dy + twoDx - 1) / twoDx);
-    };
-    const qsizetype rowStep = qsizetype(sy) * W;
-    const int lastColumn = columnOf(last);
-    int from = first;
-    for (int j = columnOf(first); j <= lastColumn; ++j) {
-        const int to = std::min(last, startOf(j + 1) - 1);
-        const int x = ax + sx * j;
-        if (unsigned(x) < unsigned(W)) {
-            int i = from;
-            int place = (phase + i) % DashPeriod;
-            while (i <= to) {
-                if (place < DashOn) {
-                    const int n = std::min(DashOn - place, to - i + 1);
-                    qsizetype pixel = qsizetype(ay + sy * i) * W + x;
-                    for (int k = 0; k < n; ++k, pixel += rowStep)
-                        canvas[pixel] = colour;
-                    i += n;
-                    place += n;
-                } else {
-                    i += DashPeriod - place;
-                    place = 0;
-                }
-            }
-        }
-        from = to + 1;
-    }
-}
-
 // The pixels that a solid thinLine() from a to b sets, clipped to the image,
 // as one or more vertical pieces per column: run(x, y0, y1) with y0 and y1
 // in either order, the columns in the order the line passes them.
@@ -407,6 +353,41 @@ void forEachColumnRun(int ax, int ay, int bx, int by, Run &&run)
             y += sy;
         }
     }
+}
+
+// A dashed one-pixel line, the same pixels as thinLine() with a DashPattern.
+// A steep line is taken column by column, where its rows follow each other,
+// and within a column dash by dash: no test per pixel.
+void dashedLine(QRgb *canvas, int ax, int ay, int bx, int by, QRgb colour, int phase)
+{
+    constexpr int W = PlotSurface::Width;
+    const int dx = std::abs(bx - ax);
+    const int dy = std::abs(by - ay);
+    if (dy < dx || dy == 0) {
+        thinLine(canvas, ax, ay, bx, by, colour, DashPattern{phase});
+        return;
+    }
+    const int sy = by >= ay ? 1 : -1;
+    const qsizetype rowStep = qsizetype(sy) * W;
+    forEachColumnRun(ax, ay, bx, by, [&](int x, int y0, int y1) {
+        // y0 is the run's first row along the line, step i of it.
+        int i = sy * (y0 - ay);
+        const int to = sy * (y1 - ay);
+        int place = (phase + i) % DashPeriod;
+        while (i <= to) {
+            if (place < DashOn) {
+                const int n = std::min(DashOn - place, to - i + 1);
+                qsizetype pixel = qsizetype(ay + sy * i) * W + x;
+                for (int k = 0; k < n; ++k, pixel += rowStep)
+                    canvas[pixel] = colour;
+                i += n;
+                place += n;
+            } else {
+                i += DashPeriod - place;
+                place = 0;
+            }
+        }
+    });
 }
 
 // Column pieces added to the rows marked in each column, and their extent.
