@@ -104,9 +104,14 @@ CommandLine parseCommandLine(const QStringList &arguments)
 
 QByteArray startupDevice(const QByteArray &commandLinePort)
 {
+    const QByteArray environment = qgetenv("QUORVEL_PORT");
     const QByteArray remembered = QSettings().value(QStringLiteral("port")).toByteArray();
-    const QList<FoundPort> found = availablePorts();
-    return choosePort(commandLinePort, qgetenv("QUORVEL_PORT"), remembered,
+    // The ports present only count when nothing before them names a device;
+    // finding them asks the system about every serial device it has.
+    QList<FoundPort> found;
+    if (commandLinePort.isEmpty() && environment.isEmpty() && remembered.isEmpty())
+        found = availablePorts();
+    return choosePort(commandLinePort, environment, remembered,
                       QList<PortCandidate>(found.cbegin(), found.cend()))
             .path;
 }
