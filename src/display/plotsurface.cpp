@@ -208,94 +208,12 @@ StepRange stepsWithin(int start, int delta, int step, int lo, int hi)
     return {std::max(0, start - hi), std::min(delta, start - lo)};
 }
 
-// Which steps of a one-pixel line are set: all of them, or those whose place
-// in the dash pattern is on.
-struct SolidPattern
-{
-    void skip(int) {}
-    bool next() { return true; }
-};
-
-struct DashPattern
-{
-    int place; // of step 0
-    void skip(int steps) { place = (place + steps) % DashPeriod; }
-    bool next()
-    {
-        const bool on = place < DashOn;
-        place = place + 1 == DashPeriod ? 0 : place + 1;
-        return on;
-    }
-};
-
-// A one-pixel line from a to b, one pixel per step along the major axis, the
-// minor coordinate rounded to nearest. Closed-form, so clipping the major
-// axis first does not change which pixels are chosen.
-template <typename Pattern>
-void thinLine(QRgb *canvas, int ax, int ay, int bx, int by, QRgb colour, Pattern pattern)
-{
-    constexpr int W = PlotSurface::Width;
-    constexpr int H = PlotSurface::Height;
-    const int dx = std::abs(bx - ax);
-    const int dy = std::abs(by - ay);
-    const int sx = bx >= ax ? 1 : -1;
-    const int sy = by >= ay ? 1 : -1;
-    if (dy >= dx) {
-        const StepRange steps = stepsWithin(ay, dy, sy, 0, H - 1);
-        const int first = steps.first, last = steps.last;
-        if (first > last)
-            return;
-        if (dy == 0) {
-            if (unsigned(ax) < unsigned(W) && pattern.next())
-                canvas[ay * W + ax] = colour;
-            return;
-        }
-        pattern.skip(first);
-        const qint64 twoMajor = 2 * qint64(dy);
-        const qint64 twoMinor = 2 * qint64(dx);
-        const qint64 start = qint64(first) * twoMinor + dy;
-        int x = ax + sx * int(start / twoMajor);
-        qint64 rest = start % twoMajor;
-        // Row offsets, not pointers: stepping a pointer past the last row
-        // would leave the image buffer, which is undefined even unread.
-        qsizetype row = qsizetype(ay + sy * first) * W;
-        const qsizetype rowStep = qsizetype(sy) * W;
-        for (int i = first; i <= last; ++i, row += rowStep) {
-            if (pattern.next() && unsigned(x) < unsigned(W))
-                canvas[row + x] = colour;
-            rest += twoMinor;
-            if (rest >= twoMajor) {
-                rest -= twoMajor;
-                x += sx;
-            }
-        }
-        return;
-    }
-    const StepRange steps = stepsWithin(ax, dx, sx, 0, W - 1);
-    const int first = steps.first, last = steps.last;
-    if (first > last)
-        return;
-    pattern.skip(first);
-    const qint64 twoMajor = 2 * qint64(dx);
-    const qint64 twoMinor = 2 * qint64(dy);
-    const qint64 start = qint64(first) * twoMinor + dx;
-    int y = ay + sy * int(start / twoMajor);
-    qint64 rest = start % twoMajor;
-    int x = ax + sx * first;
-    for (int i = first; i <= last; ++i, x += sx) {
-        if (pattern.next() && unsigned(y) < unsigned(H))
-            canvas[y * W + x] = colour;
-        rest += twoMinor;
-        if (rest >= twoMajor) {
-            rest -= twoMajor;
-            y += sy;
-        }
-    }
-}
-
-// The pixels that a solid thinLine() from a to b sets, clipped to the image,
-// as one or more vertical pieces per column: run(x, y0, y1) with y0 and y1
-// in either order, the columns in the order the line passes them.
+// The pixels of a one-pixel line from a to b, one pixel per step along the
+// major axis, the minor coordinate rounded to nearest; closed-form, so
+// clipping the major axis first does not change which pixels are chosen.
+// Given clipped to the image, as one or more vertical pieces per column:
+// run(x, y0, y1), y0 the piece's first row along the line, the pieces in
+// the order the line passes them.
 template <typename Run>
 void forEachColumnRun(int ax, int ay, int bx, int by, Run &&run)
 {
@@ -355,30 +273,38 @@ void forEachColumnRun(int ax, int ay, int bx, int by, Run &&run)
     }
 }
 
-// A dashed one-pixel line, the same pixels as thinLine() with a DashPattern.
-// A steep line is taken column by column, where its rows follow each other,
-// and within a column dash by dash: no test per pixel.
+// A solid one-pixel line.
+void solidLine(QRgb *canvas, int ax, int ay, int bx, int by, QRgb colour)
+{
+    constexpr int W = PlotSurface::Width;
+    forEachColumnRun(ax, ay, bx, by, [canvas, colour](int x, int y0, int y1) {
+        if (y0 > y1)
+            std::swap(y0, y1);
+        for (qsizetype pixel = qsizetype(y0) * W + x; y0 <= y1; ++y0, pixel += W)
+            canvas[pixel] = colour;
+    });
+}
+
+// A dashed one-pixel line: the solid line's pixels whose step, counted from
+// a at the given phase, falls on the pattern's on part. Taken piece by piece
+// and within a piece dash by dash: no test per pixel.
 void dashedLine(QRgb *canvas, int ax, int ay, int bx, int by, QRgb colour, int phase)
 {
     constexpr int W = PlotSurface::Width;
-    const int dx = std::abs(bx - ax);
-    const int dy = std::abs(by - ay);
-    if (dy < dx || dy == 0) {
-        thinLine(canvas, ax, ay, bx, by, colour, DashPattern{phase});
-        return;
-    }
+    const bool steep = std::abs(by - ay) >= std::abs(bx - ax);
+    const int sx = bx >= ax ? 1 : -1;
     const int sy = by >= ay ? 1 : -1;
-    const qsizetype rowStep = qsizetype(sy) * W;
     forEachColumnRun(ax, ay, bx, by, [&](int x, int y0, int y1) {
-        // y0 is the run's first row along the line, step i of it.
-        int i = sy * (y0 - ay);
-        const int to = sy * (y1 - ay);
+        // Steps along the major axis; a shallow line's pieces are one pixel.
+        const int first = steep ? sy * (y0 - ay) : sx * (x - ax);
+        const int last = first + std::abs(y1 - y0);
+        int i = first;
         int place = (phase + i) % DashPeriod;
-        while (i <= to) {
+        while (i <= last) {
             if (place < DashOn) {
-                const int n = std::min(DashOn - place, to - i + 1);
-                qsizetype pixel = qsizetype(ay + sy * i) * W + x;
-                for (int k = 0; k < n; ++k, pixel += rowStep)
+                const int n = std::min(DashOn - place, last - i + 1);
+                qsizetype pixel = qsizetype(y0 + sy * (i - first)) * W + x;
+                for (int k = 0; k < n; ++k, pixel += qsizetype(sy) * W)
                     canvas[pixel] = colour;
                 i += n;
                 place += n;
@@ -434,7 +360,7 @@ public:
         m_bottom.fill(-1);
     }
 
-    // The pixels that a solid thinLine() sets.
+    // The pixels of a solid one-pixel line.
     void addLine(int ax, int ay, int bx, int by)
     {
         forEachColumnRun(ax, ay, bx, by, [this](int x, int y0, int y1) { addRun(x, y0, y1); });
@@ -537,7 +463,7 @@ void PlotSurface::drawSegment(QPoint from, QPoint to, QRgb colour)
     if (m_style == Style::Dashed)
         dashedLine(canvas, from.x(), from.y(), to.x(), to.y(), colour, phase);
     else
-        thinLine(canvas, from.x(), from.y(), to.x(), to.y(), colour, SolidPattern{});
+        solidLine(canvas, from.x(), from.y(), to.x(), to.y(), colour);
 }
 
 void PlotSurface::markDirty(int x0, int y0, int x1, int y1)
