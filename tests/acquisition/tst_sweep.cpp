@@ -300,13 +300,18 @@ void TestSweep::matchesTheBytewiseProcedure_data()
     QTest::addColumn<bool>("cursors");
     QTest::addColumn<bool>("gathered"); // several blocks in one frame
     QTest::addColumn<bool>("restarts");
-    QTest::newRow("blocks only") << false << false << false << false << false;
-    QTest::newRow("spans changed") << true << false << false << false << false;
-    QTest::newRow("plot cleared") << false << true << false << false << false;
-    QTest::newRow("cursor redrawn") << false << false << true << false << false;
-    QTest::newRow("frames of several blocks") << false << false << false << true << false;
-    QTest::newRow("connects") << false << false << false << true << true;
-    QTest::newRow("everything") << true << true << true << true << true;
+    QTest::addColumn<Sweep::Trigger>("trigger"); // at a level drawn for each seed
+    using T = Sweep::Trigger;
+    QTest::newRow("blocks only") << false << false << false << false << false << T::Free;
+    QTest::newRow("spans changed") << true << false << false << false << false << T::Free;
+    QTest::newRow("plot cleared") << false << true << false << false << false << T::Free;
+    QTest::newRow("cursor redrawn") << false << false << true << false << false << T::Free;
+    QTest::newRow("frames of several blocks") << false << false << false << true << false << T::Free;
+    QTest::newRow("connects") << false << false << false << true << true << T::Free;
+    QTest::newRow("everything") << true << true << true << true << true << T::Free;
+    QTest::newRow("rising edge, blocks only") << false << false << false << false << false << T::Rising;
+    QTest::newRow("rising edge, everything") << true << true << true << true << true << T::Rising;
+    QTest::newRow("falling edge, everything") << true << true << true << true << true << T::Falling;
 }
 
 // The sweep and the frame skip work that cannot be seen; the result must be
@@ -319,15 +324,20 @@ void TestSweep::matchesTheBytewiseProcedure()
     QFETCH(bool, cursors);
     QFETCH(bool, gathered);
     QFETCH(bool, restarts);
+    QFETCH(Sweep::Trigger, trigger);
     const int xSpans[] = {50, 200, 400, 800, 1600, 3200};
     const int ySpans[] = {150, 250, 300};
     for (quint32 seed = 1; seed <= 25; ++seed) {
         QRandomGenerator random(seed);
         Scope fast;
-        // An edge chosen and switched off again leaves the sweep free-running.
+        // An edge chosen first, then the row's choice: switched off, the
+        // sweep runs free again.
         fast.sweep.setTrigger(Sweep::Trigger::Rising, int(random.bounded(256)));
-        fast.sweep.setTrigger(Sweep::Trigger::Free, int(random.bounded(256)));
+        const int level = int(random.bounded(256));
+        fast.sweep.setTrigger(trigger, level);
         LiteralState literal;
+        literal.trigger = trigger;
+        literal.triggerLevel = level;
         PlotSurface literalSurface(filledBackground(Grey));
         QString literalText;
         // What differs, if anything; the picture only once a frame is shown.
@@ -364,6 +374,7 @@ void TestSweep::matchesTheBytewiseProcedure()
             if (restarts && random.bounded(15) == 0) {
                 fast.sweep.restart();
                 literal.sweepPos = 0;
+                literal.prevByte = -1;
             }
             if (clears && random.bounded(8) == 0) {
                 fast.publish();
@@ -469,8 +480,10 @@ void TestSweep::triggerStartsTheSweepOnTheCrossing()
         QVERIFY(change.started);
         QVERIFY(!scope.sweep.waitingForTrigger());
         LiteralState literal;
+        literal.trigger = trigger;
+        literal.triggerLevel = level;
         PlotSurface literalSurface(filledBackground(Grey));
-        literalTakeSamples(literal, literalSurface, bytes.mid(crossing));
+        literalTakeSamples(literal, literalSurface, bytes);
         QVERIFY(sameState(literal, scope.sweep));
         QCOMPARE(scope.sweep.valueAt(0), int(quint8(bytes[crossing])));
         QCOMPARE(scope.surface.image(), literalSurface.image());

@@ -1,11 +1,25 @@
 #include "support/literalintake.h"
 
-#include "acquisition/sweep.h"
 #include "display/numbertext.h"
 #include "display/plotsurface.h"
 
 #include <algorithm>
 #include <cmath>
+
+namespace {
+
+// Rising: from below the level to at or above it; falling: from above it to
+// at or below it.
+bool crossesLevel(const LiteralState &state, int before, int sample)
+{
+    if (before < 0)
+        return false;
+    if (state.trigger == Sweep::Trigger::Rising)
+        return before < state.triggerLevel && sample >= state.triggerLevel;
+    return before > state.triggerLevel && sample <= state.triggerLevel;
+}
+
+} // namespace
 
 QString literalTakeSamples(LiteralState &state, PlotSurface &surface, QByteArrayView bytes,
                            const std::function<void(const QString &)> &showText)
@@ -17,6 +31,17 @@ QString literalTakeSamples(LiteralState &state, PlotSurface &surface, QByteArray
             showText(numberText(sample));
         surface.setStyle(PlotSurface::Style::Solid);
         surface.setSpans(state.xSpan, state.ySpan);
+        const int before = state.prevByte;
+        state.prevByte = sample;
+        if (state.trigger != Sweep::Trigger::Free) {
+            if (state.sweepPos >= state.xSpan) {
+                state.sweepPos = 0;
+                surface.clear();
+                continue;
+            }
+            if (state.sweepPos == 0 && !crossesLevel(state, before, sample))
+                continue;
+        }
         if (state.sweepPos >= state.xSpan) {
             state.sweepPos = 0;
             surface.clear();
@@ -43,5 +68,7 @@ bool sameState(const LiteralState &literal, const Sweep &sweep)
 {
     return literal.sweepPos == sweep.position() && literal.xSpan == sweep.xSpan()
             && literal.ySpan == sweep.ySpan() && literal.prevSample == sweep.previousSample()
+            && literal.prevByte == sweep.previousByte() && literal.trigger == sweep.trigger()
+            && (literal.trigger == Sweep::Trigger::Free || literal.triggerLevel == sweep.triggerLevel())
             && std::equal(literal.samples.cbegin(), literal.samples.cend(), sweep.trace().cbegin());
 }

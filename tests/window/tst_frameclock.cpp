@@ -1,9 +1,10 @@
 // The window draws received bytes once per display frame. What it shows at
 // each frame must be what drawing every byte as it came would have left, the
 // last-sample box must change with the plot and no more often, and a burst
-// after a quiet spell must show at once.
+// after a quiet spell must show at once. With an edge trigger the same
+// holds against the per-byte drawing that waits for each crossing.
 
-#include "formfixture.h"
+#include "devicewindow.h"
 
 #include "display/plotsurface.h"
 #include "support/literalintake.h"
@@ -35,6 +36,11 @@ public:
     QString text() const { return m_text; }
     const LiteralState &state() const { return m_state; }
     void setXSpan(int xSpan) { m_state.xSpan = xSpan; }
+    void setTrigger(Sweep::Trigger trigger, int level)
+    {
+        m_state.trigger = trigger;
+        m_state.triggerLevel = level;
+    }
 
 private:
     LiteralState m_state;
@@ -48,6 +54,18 @@ QImage shownPicture(PlotView *view)
 {
     const QImage grabbed = view->grab().toImage().convertToFormat(QImage::Format_RGB32);
     return grabbed.copy(view->contentsRect());
+}
+
+// What the view must show of a picture: the picture, and while an edge is
+// chosen the yellow level tick over its right end.
+QImage withLevelMark(const QImage &picture, int row)
+{
+    if (row < 0)
+        return picture;
+    QImage marked = picture.copy();
+    for (int x = marked.width() - PlotView::LevelMarkLength; x < marked.width(); ++x)
+        marked.setPixel(x, row, qRgb(255, 255, 0));
+    return marked;
 }
 
 // A connected, sampling window on a pseudo-terminal, counting the bytes
@@ -93,7 +111,7 @@ struct StreamingForm
         ++framesCompared;
         if (w.picture() != oracle.image())
             failures << when + QStringLiteral(": the plot differs from the per-byte drawing after %1 bytes").arg(taken);
-        else if (shownPicture(w.picture1) != oracle.image())
+        else if (shownPicture(w.picture1) != withLevelMark(oracle.image(), w.picture1->levelMark()))
             failures << when + QStringLiteral(": the view shows other than its surface after %1 bytes").arg(taken);
         if (w.text2->text() != oracle.text())
             failures << when + QStringLiteral(": Text2 \"%1\", the last byte gives \"%2\"").arg(w.text2->text(), oracle.text());
@@ -144,10 +162,13 @@ void TestFrameClock::streamShowsThePerByteDrawingAtEveryFrame_data()
     QTest::addColumn<int>("xSpan");
     QTest::addColumn<int>("maxChunk");
     QTest::addColumn<int>("total");
+    QTest::addColumn<QString>("edge"); // the trigger menu's choice, empty for free run
     // Short sweeps wrap many times a frame; long ones grow across frames.
-    QTest::newRow("1ms, small writes") << 14 << 50 << 8 << 30000;
-    QTest::newRow("start-up, small writes") << 0 << 400 << 16 << 60000;
-    QTest::newRow("64ms, mixed writes") << 16 << 3200 << 400 << 300000;
+    QTest::newRow("1ms, small writes") << 14 << 50 << 8 << 30000 << QString();
+    QTest::newRow("start-up, small writes") << 0 << 400 << 16 << 60000 << QString();
+    QTest::newRow("64ms, mixed writes") << 16 << 3200 << 400 << 300000 << QString();
+    QTest::newRow("1ms, rising edge") << 14 << 50 << 8 << 30000 << utf8Text(caption::RisingEdge);
+    QTest::newRow("start-up, falling edge") << 0 << 400 << 16 << 60000 << utf8Text(caption::FallingEdge);
 }
 
 // The device writes small pieces as fast as the window takes them, so that
@@ -158,16 +179,25 @@ void TestFrameClock::streamShowsThePerByteDrawingAtEveryFrame()
     QFETCH(int, xSpan);
     QFETCH(int, maxChunk);
     QFETCH(int, total);
+    QFETCH(QString, edge);
 
     StreamingForm s;
     QVERIFY(s.device.isValid());
     if (option)
         s.w.option(option)->click();
     s.oracle.setXSpan(xSpan);
+    if (!edge.isEmpty()) {
+        QVERIFY(chooseFromContextMenu(s.w.picture1, edge));
+        QVERIFY(s.w.sweep().trigger() != Sweep::Trigger::Free);
+        QVERIFY(s.w.picture1->levelMark() >= 0);
+        s.oracle.setTrigger(s.w.sweep().trigger(), s.w.sweep().triggerLevel());
+    }
     QVERIFY(s.start());
 
     QRandomGenerator random(quint32(total + maxChunk));
-    while (s.stream.size() < total) {
+    // At least the given bytes, and over several frames however fast the
+    // machine takes them.
+    while (s.stream.size() < total || (s.text2Changes < 3 && s.stream.size() < 20 * total)) {
         const int size = 1 + int(random.bounded(quint32(maxChunk)));
         QByteArray chunk(size, Qt::Uninitialized);
         for (char &b : chunk)
