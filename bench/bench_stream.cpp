@@ -6,7 +6,9 @@
 // long each takes to be handled. Once the stream stops, the window must show
 // exactly what the per-byte procedure (literalTakeSamples) gives for the
 // whole stream, worked out on the side from the same bytes: the capture
-// state, the Text2 text and every pixel of the plot.
+// state, the Text2 text and every pixel of the plot. With the rising-edge
+// trigger chosen from the plot's menu, the per-byte procedure waits for each
+// crossing as well.
 //
 // Counters: in_MBps (rate written), MBps (bytes over the time until the
 // last one was taken), drain_ms (from the last write to the last byte
@@ -19,6 +21,7 @@
 #include "display/plotsurface.h"
 #include "support/literalintake.h"
 #include "support/ptypair.h"
+#include "window/captions.h"
 #include "window/form1.h"
 
 #include <QApplication>
@@ -26,6 +29,7 @@
 #include <QEventLoop>
 #include <QFile>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRandomGenerator>
@@ -162,14 +166,50 @@ double percentile(std::vector<double> v, double p)
     return v[std::min(v.size() - 1, std::size_t(p * double(v.size())))];
 }
 
+// The item of a menu or of one of its submenus with this text.
+QAction *menuItem(QMenu *menu, const QString &text)
+{
+    for (QAction *action : menu->actions()) {
+        if (action->text() == text)
+            return action;
+        if (action->menu())
+            if (QAction *inner = menuItem(action->menu(), text))
+                return inner;
+    }
+    return nullptr;
+}
+
+// Opens the widget's context menu as the right button does and chooses the
+// item; true when it was there.
+bool chooseFromContextMenu(QWidget *widget, const QString &item)
+{
+    bool found = false;
+    QTimer::singleShot(0, widget, [&found, item] {
+        auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+        if (!menu)
+            return;
+        QAction *action = menuItem(menu, item);
+        found = action != nullptr;
+        menu->close();
+        if (action)
+            action->trigger();
+    });
+    QContextMenuEvent event(QContextMenuEvent::Mouse, widget->rect().center(),
+                            widget->mapToGlobal(widget->rect().center()));
+    QApplication::sendEvent(widget, &event);
+    return found;
+}
+
 // Arguments: rate in bytes per second (0: as fast as it goes), megabytes
-// to send, waveform (0 sine, 1 noise), time base (400 or 3200 units).
+// to send, waveform (0 sine, 1 noise), time base (400 or 3200 units),
+// trigger (0 free run, 1 rising edge at the start-up level).
 void BM_Stream(benchmark::State &st)
 {
     const qint64 rate = st.range(0);
     const qint64 total = st.range(1) << 20;
     const bool noise = st.range(2) != 0;
     const bool longSpan = st.range(3) == 3200;
+    const bool rising = st.range(4) != 0;
 
     for (auto _ : st) {
         PtyPair pty;
@@ -187,11 +227,16 @@ void BM_Stream(benchmark::State &st)
         auto *picture1 = form.findChild<QWidget *>(QStringLiteral("Picture1"));
         if (longSpan)
             form.findChild<QRadioButton *>(QStringLiteral("Option16"))->setChecked(true);
+        if (rising && !chooseFromContextMenu(picture1, QString::fromUtf8(caption::RisingEdge))) {
+            st.SkipWithError("no rising-edge trigger in the plot's menu");
+            return;
+        }
         command2->click();
         command1->click();
         const Form1::Internals internals = form.internals();
         if (!internals.line.isOpen() || !internals.sampling
-            || internals.sweep.xSpan() != (longSpan ? 3200 : 400) || internals.sweep.position() != 0) {
+            || internals.sweep.xSpan() != (longSpan ? 3200 : 400) || internals.sweep.position() != 0
+            || (internals.sweep.trigger() == Sweep::Trigger::Rising) != rising) {
             st.SkipWithError("the window did not connect and start");
             return;
         }
@@ -203,6 +248,8 @@ void BM_Stream(benchmark::State &st)
         LiteralState expected;
         expected.xSpan = internals.sweep.xSpan();
         expected.ySpan = internals.sweep.ySpan();
+        expected.trigger = internals.sweep.trigger();
+        expected.triggerLevel = internals.sweep.triggerLevel();
         PlotSurface expectedSurface(internals.surface.image());
         QString expectedText;
 
@@ -407,13 +454,15 @@ BENCHMARK(BM_CatFloor)->ArgNames({"MB"})->Arg(100)->Iterations(1)->UseManualTime
 
 // 1 MB/s for 8 MB; as fast as the terminal goes for 100 MB.
 BENCHMARK(BM_Stream)
-        ->ArgNames({"rate", "MB", "noise", "xSpan"})
-        ->Args({1000000, 8, 0, 400})
-        ->Args({1000000, 8, 1, 400})
-        ->Args({1000000, 8, 1, 3200})
-        ->Args({0, 100, 0, 400})
-        ->Args({0, 100, 1, 400})
-        ->Args({0, 100, 1, 3200})
+        ->ArgNames({"rate", "MB", "noise", "xSpan", "trigger"})
+        ->Args({1000000, 8, 0, 400, 0})
+        ->Args({1000000, 8, 1, 400, 0})
+        ->Args({1000000, 8, 1, 3200, 0})
+        ->Args({1000000, 8, 0, 400, 1})
+        ->Args({0, 100, 0, 400, 0})
+        ->Args({0, 100, 1, 400, 0})
+        ->Args({0, 100, 1, 3200, 0})
+        ->Args({0, 100, 1, 400, 1})
         ->Iterations(1)
         ->UseManualTime()
         // With repetitions, the worst of them too (for the delays, the worst
