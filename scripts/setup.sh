@@ -25,7 +25,7 @@ run_packages=(
 # finds the binaries with file.
 package_packages=(dpkg-dev file)
 test_packages=(
-  libbenchmark-dev libgtest-dev
+  libbenchmark-dev
   clang-14 libclang-rt-14-dev
   xvfb xdotool imagemagick x11-utils x11-apps socat
   desktop-file-utils appstream man-db python3-xlib

@@ -72,6 +72,7 @@ check_files() {
     "share/metainfo/$id.metainfo.xml"
     "share/icons/hicolor/scalable/apps/$id.svg"
     share/man/man1/quorvel.1 share/man/man1/quorvel-sim.1
+    share/doc/quorvel/copyright
   )
   for size in 16 32 48 64 128 256; do
     expected+=("share/icons/hicolor/${size}x${size}/apps/$id.png")
@@ -161,7 +162,9 @@ check_package() {
   [ "$(field Section)" = electronics ] || fail "Section: $(field Section)"
   [ -n "$(field Maintainer)" ] || fail "no Maintainer"
   [ -n "$(field Description)" ] || fail "no Description"
-  grep -qw fonts-noto-cjk <<<"$(field Recommends)" || fail "Recommends: $(field Recommends)"
+  for recommended in fonts-noto-cjk qt6-translations-l10n; do
+    grep -qw "$recommended" <<<"$(field Recommends)" || fail "Recommends lacks $recommended: $(field Recommends)"
+  done
   local depends
   depends=$(field Depends)
   for lib in libqt6serialport6 libqt6widgets6 libqt6gui6 libqt6core6 libc6; do
