@@ -36,10 +36,31 @@ void PlotView::setLevelMark(int row)
         update(levelMarkRect());
 }
 
+namespace {
+
+const QColor LevelMarkColour(255, 255, 0);
+
+// The tick in a picture of this size, at this row of it.
+QRect levelMarkIn(const QSize &inside, int row)
+{
+    return {inside.width() - PlotView::LevelMarkLength, row, PlotView::LevelMarkLength, 1};
+}
+
+} // namespace
+
 QRect PlotView::levelMarkRect() const
 {
-    const QRect inside = contentsRect();
-    return {inside.right() - LevelMarkLength + 1, inside.top() + m_levelMark, LevelMarkLength, 1};
+    return levelMarkIn(contentsRect().size(), m_levelMark).translated(contentsRect().topLeft());
+}
+
+QImage PlotView::shownPicture() const
+{
+    QImage picture = m_surface.image().copy();
+    if (m_levelMark >= 0 && m_levelMark < picture.height()) {
+        QPainter painter(&picture);
+        painter.fillRect(levelMarkIn(picture.size(), m_levelMark), LevelMarkColour);
+    }
+    return picture;
 }
 
 void PlotView::paintEvent(QPaintEvent *event)
@@ -50,7 +71,7 @@ void PlotView::paintEvent(QPaintEvent *event)
     const QRect shown = event->rect() & contentsRect();
     painter.drawImage(shown.topLeft(), m_surface.image(), shown.translated(-contentsRect().topLeft()));
     if (m_levelMark >= 0 && m_levelMark < contentsRect().height())
-        painter.fillRect(levelMarkRect() & event->rect(), QColor(255, 255, 0));
+        painter.fillRect(levelMarkRect() & event->rect(), LevelMarkColour);
     if (hasFocus()) {
         // The focus mark, just inside the border, over the picture.
         QStyleOptionFocusRect focus;

@@ -25,6 +25,11 @@ public:
     int levelMark() const { return m_levelMark; }
     static constexpr int LevelMarkLength = 8;
 
+    // The inside as it is shown, for saving and copying: the picture with
+    // the level tick, without the focus mark (which marks the keyboard's
+    // place, not the signal).
+    QImage shownPicture() const;
+
 protected:
     void paintEvent(QPaintEvent *event) override;
     void focusInEvent(QFocusEvent *event) override;

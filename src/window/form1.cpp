@@ -714,7 +714,7 @@ void Form1::savePicture()
 void Form1::copyPicture()
 {
     publishFrame();
-    QGuiApplication::clipboard()->setImage(m_surface.image());
+    QGuiApplication::clipboard()->setImage(m_picture1.shownPicture());
 }
 
 void Form1::exportData()
@@ -730,7 +730,7 @@ bool Form1::savePictureTo(const QString &path)
     QByteArray png;
     QBuffer buffer(&png);
     buffer.open(QIODevice::WriteOnly);
-    m_surface.image().save(&buffer, "PNG");
+    m_picture1.shownPicture().save(&buffer, "PNG");
     return writeFile(path, png);
 }
 

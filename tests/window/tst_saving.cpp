@@ -3,6 +3,7 @@
 #include "devicewindow.h"
 
 #include "display/cursorreadout.h"
+#include "display/plotview.h"
 
 #include <QClipboard>
 #include <QDir>
@@ -41,14 +42,19 @@ private slots:
 void TestSaving::pictureIsThePlotPixelForPixel_data()
 {
     QTest::addColumn<bool>("cursor");
-    QTest::newRow("live trace") << false;
-    QTest::newRow("after a cursor redraw") << true;
+    QTest::addColumn<bool>("edge"); // a rising edge chosen: the level tick is shown
+    QTest::newRow("live trace") << false << false;
+    QTest::newRow("after a cursor redraw") << true << false;
+    QTest::newRow("with the trigger's level tick") << false << true;
 }
 
 void TestSaving::pictureIsThePlotPixelForPixel()
 {
     QFETCH(bool, cursor);
+    QFETCH(bool, edge);
     DeviceWindow w;
+    if (edge)
+        QVERIFY(chooseFromContextMenu(w.picture1, QString::fromUtf8(caption::RisingEdge)));
     QVERIFY(w.connectAndStart());
     QVERIFY(w.feed(ramp(300)));
     if (cursor) {
@@ -60,8 +66,14 @@ void TestSaving::pictureIsThePlotPixelForPixel()
     QVERIFY(w.form.savePictureTo(path));
     const QImage saved(path);
     QCOMPARE(saved.size(), QSize(397, 317));
-    QCOMPARE(saved.convertToFormat(QImage::Format_RGB32),
-             w.form.internals().surface.image().convertToFormat(QImage::Format_RGB32));
+    // Exactly the inside of the view as it paints itself.
+    QVERIFY(!w.picture1->hasFocus());
+    const QImage shown = w.picture1->grab(w.picture1->contentsRect()).toImage();
+    QCOMPARE(saved.convertToFormat(QImage::Format_RGB32), shown.convertToFormat(QImage::Format_RGB32));
+    const int tick = qobject_cast<PlotView *>(w.picture1)->levelMark();
+    QCOMPARE(tick >= 0, edge);
+    if (edge)
+        QCOMPARE(saved.pixel(saved.width() - 1, tick) & 0xFFFFFF, 0xFFFF00u);
 }
 
 void TestSaving::dataRowsAreTheReadout_data()
@@ -164,9 +176,11 @@ void TestSaving::copyPutsThePictureOnTheClipboard()
     DeviceWindow w;
     QVERIFY(w.connectAndStart());
     QVERIFY(w.feed(ramp(120)));
+    QVERIFY(chooseFromContextMenu(w.picture1, QString::fromUtf8(caption::FallingEdge)));
     QVERIFY(chooseFromContextMenu(w.picture1, QString::fromUtf8(caption::CopyPicture)));
+    QVERIFY(!w.picture1->hasFocus());
     QCOMPARE(QGuiApplication::clipboard()->image().convertToFormat(QImage::Format_RGB32),
-             w.form.internals().surface.image().convertToFormat(QImage::Format_RGB32));
+             w.picture1->grab(w.picture1->contentsRect()).toImage().convertToFormat(QImage::Format_RGB32));
 }
 
 QTEST_MAIN(TestSaving)
