@@ -148,10 +148,15 @@ void TestE2eCli::portChoice_data()
     QTest::addColumn<bool>("environment"); // QUORVEL_PORT=B
     QTest::addColumn<bool>("emptyEnvironment"); // QUORVEL_PORT set but empty
     QTest::addColumn<QString>("expected");
+    QTest::addColumn<QStringList>("qtOptions"); // Qt's own, around --port
 
-    QTest::newRow("--port over QUORVEL_PORT") << true << true << false << QStringLiteral("A");
-    QTest::newRow("QUORVEL_PORT alone") << false << true << false << QStringLiteral("B");
-    QTest::newRow("--port, QUORVEL_PORT empty") << true << false << true << QStringLiteral("A");
+    QTest::newRow("--port over QUORVEL_PORT") << true << true << false << QStringLiteral("A") << QStringList();
+    QTest::newRow("QUORVEL_PORT alone") << false << true << false << QStringLiteral("B") << QStringList();
+    QTest::newRow("--port, QUORVEL_PORT empty") << true << false << true << QStringLiteral("A") << QStringList();
+    QTest::newRow("--port among Qt's own options")
+            << true << true << false << QStringLiteral("A")
+            << QStringList{QStringLiteral("-style"), QStringLiteral("Fusion"), QStringLiteral("-name"),
+                           QStringLiteral("quorvel-test")};
 }
 
 void TestE2eCli::portChoice()
@@ -160,13 +165,15 @@ void TestE2eCli::portChoice()
     QFETCH(bool, environment);
     QFETCH(bool, emptyEnvironment);
     QFETCH(QString, expected);
+    QFETCH(QStringList, qtOptions);
 
     LinkedDevice a(*m_dir, QStringLiteral("dev-A"));
     LinkedDevice b(*m_dir, QStringLiteral("dev-B"));
     QVERIFY(a.isValid() && b.isValid());
-    QStringList arguments;
+    QStringList arguments = qtOptions.mid(0, 2);
     if (option)
         arguments << QStringLiteral("--port") << a.path();
+    arguments << qtOptions.mid(2);
     QProcessEnvironment env;
     if (environment)
         env.insert(QStringLiteral("QUORVEL_PORT"), b.path());
