@@ -8,7 +8,7 @@
 // A port found on this machine and whether another program holds it.
 struct FoundPort : PortCandidate
 {
-    qint64 heldBy = 0; // the process id of the holder, 0 when free or unknown
+    qint64 heldBy = 0; // the process id of the holder, 0 when free, -1 when held by one not known
 };
 
 // The serial ports of this machine, as QSerialPortInfo finds them.

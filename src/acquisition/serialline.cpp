@@ -216,6 +216,35 @@ pid_t liveLockHolder(const QByteArray &lockPath)
     return 0;
 }
 
+// The process holding an flock() on this device node, from the kernel's
+// list of locks: reading it opens nothing, so the line itself is left
+// alone. 0 when none holds one, -1 when the holder is not known.
+pid_t flockHolder(const struct stat &node)
+{
+    QFile locks(QStringLiteral("/proc/locks"));
+    if (!locks.open(QIODevice::ReadOnly))
+        return 0;
+    // As the kernel writes it: major and minor in hex, the inode in decimal.
+    char id[64] = {};
+    std::snprintf(id, sizeof id, "%02x:%02x:%lu", major(node.st_dev), minor(node.st_dev),
+                  static_cast<unsigned long>(node.st_ino));
+    // "1: FLOCK  ADVISORY  WRITE 28282 00:1b:3 0 EOF"; a waiter has "->"
+    // after the number.
+    for (const QByteArray &line : locks.readAll().split('\n')) {
+        const QList<QByteArray> fields = line.simplified().split(' ');
+        if (fields.size() >= 6 && fields[1] == "FLOCK" && fields[5] == id) {
+            const qlonglong pid = fields[4].toLongLong();
+            return pid > 0 && pid <= INT_MAX ? pid_t(pid) : -1;
+        }
+    }
+    return 0;
+}
+
+QString inUseBy(pid_t holder)
+{
+    return holder > 0 ? inUseText + QStringLiteral(" (process %1)").arg(holder) : inUseText;
+}
+
 QByteArray processName()
 {
     char exe[PATH_MAX] = {};
@@ -376,7 +405,8 @@ bool SerialLine::openLine()
         return false;
     }
     if (::flock(m_fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK) {
-        m_errorText = inUseText;
+        const pid_t holder = flockHolder(opened);
+        m_errorText = inUseBy(holder == ::getpid() ? 0 : holder);
         return false;
     }
     if (!createLockFile(realPath))
@@ -707,6 +737,15 @@ void SerialLine::loseLine(const QString &reason)
 
 qint64 portHolder(const QByteArray &devicePath)
 {
-    const pid_t holder = liveLockHolder(lockFileFor(devicePath));
+    // Lock files are named after the device itself and, by some programs,
+    // after the path they were given.
+    char resolved[PATH_MAX];
+    const QByteArray realPath = ::realpath(devicePath.constData(), resolved) ? QByteArray(resolved) : devicePath;
+    pid_t holder = liveLockHolder(lockFileFor(realPath));
+    if (holder == 0 && realPath != devicePath)
+        holder = liveLockHolder(lockFileFor(devicePath));
+    struct stat node {};
+    if (holder == 0 && ::stat(devicePath.constData(), &node) == 0 && S_ISCHR(node.st_mode))
+        holder = flockHolder(node);
     return holder == ::getpid() ? 0 : holder;
 }

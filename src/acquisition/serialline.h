@@ -122,8 +122,9 @@ private:
     QString m_errorText;
 };
 
-// The live process that another serial program's lock file names for this
-// device, or 0.
+// The live process that holds this device through another serial
+// program's lock file or an flock() on it; -1 when it is held by a process
+// not known, 0 when it is free.
 qint64 portHolder(const QByteArray &devicePath);
 
 #endif // SERIALLINE_H

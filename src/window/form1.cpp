@@ -541,6 +541,8 @@ void Form1::showPortMenu(const QPoint &at)
         QString label = describePort(port);
         if (port.heldBy > 0)
             label += text(caption::PortHeldByProcess).arg(port.heldBy);
+        else if (port.heldBy < 0)
+            label += text(caption::PortHeld);
         QAction *action = menu.addAction(label);
         action->setCheckable(true);
         action->setChecked(port.path == m_devicePath);

@@ -1029,12 +1029,16 @@ void TestSerialLine::honoursOtherProgramsLocks()
                              {QStringLiteral("--exclusive"), QStringLiteral("--no-fork"), QFile::decodeName(p.pty.path()), QStringLiteral("sh"),
                               QStringLiteral("-c"), QStringLiteral("echo ready; exec sleep 600")},
                              true));
+        pid = holder.process.processId(); // flock --no-fork holds it itself
     }
     if (kind != QLatin1String("flock")) {
         QFile file(QFile::decodeName(lockFile));
         QVERIFY(file.open(QIODevice::WriteOnly));
         file.write(lockText);
     }
+
+    // What a port menu shows, without opening the device.
+    QCOMPARE(portHolder(p.pty.path()), opens ? 0 : pid);
 
     QSignalSpy lost(&p.line, &SerialLine::deviceLost);
     QCOMPARE(p.line.open(), opens);
@@ -1044,10 +1048,7 @@ void TestSerialLine::honoursOtherProgramsLocks()
         p.line.close();
         QVERIFY(!QFile::exists(QFile::decodeName(lockFile)));
     } else {
-        const QString expected = kind == QLatin1String("live")
-            ? QStringLiteral("in use by another program (process %1)").arg(pid)
-            : QStringLiteral("in use by another program");
-        QCOMPARE(p.line.errorText(), expected);
+        QCOMPARE(p.line.errorText(), QStringLiteral("in use by another program (process %1)").arg(pid));
         // The other program's lock stays as it was.
         if (kind == QLatin1String("live"))
             QCOMPARE(fileText(lockFile), lockText);
@@ -1056,7 +1057,11 @@ void TestSerialLine::honoursOtherProgramsLocks()
         // Once the other program lets go, the line opens.
         holder.process.kill();
         QVERIFY(holder.process.waitForFinished(longWait));
+        if (kind == QLatin1String("flock"))
+            QCOMPARE(portHolder(p.pty.path()), 0);
         QVERIFY(openLine(p.line));
+        // Its own hold is not another program's.
+        QCOMPARE(portHolder(p.pty.path()), 0);
     }
     QCoreApplication::processEvents();
     QCOMPARE(lost.count(), 0);
