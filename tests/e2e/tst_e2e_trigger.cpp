@@ -1,7 +1,9 @@
 // Picture1's menu from outside: an edge trigger chosen there holds a square
 // wave from the simulator still, sweep after sweep, a single sweep stops
 // the device once the picture is full, and the measurement box reads a
-// known wave as a screen reader hears it.
+// known wave as a screen reader hears it: bytes of the test's own, where
+// their timing must be exact, and the simulator's square wave caught by a
+// single triggered sweep.
 
 #include "e2e/e2efeatures.h"
 
@@ -43,8 +45,16 @@ private slots:
     void singleSweepStopsWhenFull();
     void measurementBoxReadsAKnownWave_data();
     void measurementBoxReadsAKnownWave();
+    void singleTriggeredSweepOfTheSimulatorMeasured();
 
 private:
+    // A session bus of the test's own carries the accessibility bus; the
+    // program publishes its widgets there as it does for a screen reader.
+    // The environment that makes the program do so.
+    QProcessEnvironment startAccessibilityBus();
+    // The lines of the measurement box on screen, as a screen reader hears
+    // them; checks the box's levels and period (0: none) and closes it.
+    void checkMeasurementBox(const QStringList &levels, double periodMs);
     // Picture1's menu by the keyboard: the keys after it opens.
     void plotMenu(const QStringList &keyNames);
     void exportTo(const QString &path);
@@ -57,6 +67,7 @@ private:
     std::unique_ptr<QTemporaryDir> m_dir;
     std::unique_ptr<Program> m_sim;
     std::unique_ptr<Program> m_program;
+    std::unique_ptr<Program> m_bus;
 };
 
 void TestE2eTrigger::init()
@@ -73,6 +84,7 @@ void TestE2eTrigger::cleanup()
         keepScreenOnFailure(*m_x);
     m_program.reset();
     m_sim.reset();
+    m_bus.reset();
     m_x.reset();
     m_dir.reset();
 }
@@ -207,62 +219,26 @@ void TestE2eTrigger::singleSweepStopsWhenFull()
     QVERIFY(m_program->exitedWith(0));
 }
 
-void TestE2eTrigger::measurementBoxReadsAKnownWave_data()
+QProcessEnvironment TestE2eTrigger::startAccessibilityBus()
 {
-    QTest::addColumn<QByteArray>("samples"); // 200: the start-up sweep, full
-    QTest::addColumn<QStringList>("levels"); // 最大值, 最小值, 峰峰值, 平均值
-    QTest::addColumn<double>("periodMs");    // 0: none to measure
-
-    // 10 low, then 25 high and 25 low: rising edges every 50 samples, 100
-    // units of 0.04 ms. 204 is 4.00 V, 51 is 1.00 V.
-    QByteArray square(10, char(51));
-    while (square.size() < 200)
-        square += QByteArray(25, char(204)) + QByteArray(25, char(51));
-    square.truncate(200);
-    QTest::newRow("square, 4 ms") << square
-                                  << QStringList{QStringLiteral("最大值 4.00V"), QStringLiteral("最小值 1.00V"),
-                                                 QStringLiteral("峰峰值 3.00V"), QStringLiteral("平均值 2.50V")}
-                                  << 4.0;
-    QTest::newRow("flat") << QByteArray(200, char(153))
-                          << QStringList{QStringLiteral("最大值 3.00V"), QStringLiteral("最小值 3.00V"),
-                                         QStringLiteral("峰峰值 0.00V"), QStringLiteral("平均值 3.00V")}
-                          << 0.0;
+    m_bus = std::make_unique<Program>(*m_x, QStringLiteral("dbus-daemon"),
+                                      QStringList{QStringLiteral("--session"), QStringLiteral("--nofork"),
+                                                  QStringLiteral("--print-address=1")});
+    if (!waitUntil([&] { return m_bus->firstLine().startsWith(QLatin1String("unix:")); }))
+        return {};
+    QProcessEnvironment a11y;
+    a11y.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), m_bus->firstLine());
+    a11y.insert(QStringLiteral("QT_LINUX_ACCESSIBILITY_ALWAYS_ON"), QStringLiteral("1"));
+    return a11y;
 }
 
-void TestE2eTrigger::measurementBoxReadsAKnownWave()
+void TestE2eTrigger::checkMeasurementBox(const QStringList &levels, double periodMs)
 {
-    QFETCH(QByteArray, samples);
-    QFETCH(QStringList, levels);
-    QFETCH(double, periodMs);
-
-    // A session bus of the test's own carries the accessibility bus; the
-    // program publishes its widgets there as it does for a screen reader.
-    Program bus(*m_x, QStringLiteral("dbus-daemon"),
-                {QStringLiteral("--session"), QStringLiteral("--nofork"), QStringLiteral("--print-address=1")});
-    QVERIFY(waitUntil([&] { return bus.firstLine().startsWith(QLatin1String("unix:")); }));
-    QProcessEnvironment a11y;
-    a11y.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), bus.firstLine());
-    a11y.insert(QStringLiteral("QT_LINUX_ACCESSIBILITY_ALWAYS_ON"), QStringLiteral("1"));
-
-    LinkedDevice device(*m_dir, QStringLiteral("dev"));
-    QVERIFY(device.isValid());
-    m_program = startQuorvel(*m_x, m_dir->filePath(QStringLiteral("config")),
-                             {QStringLiteral("--port"), device.path()}, a11y);
-    QVERIFY(m_program);
-    QVERIFY(m_x->click(command2));
-    QCOMPARE(device.read(1), QByteArray("d"));
-    QVERIFY(m_x->click(command1));
-    QCOMPARE(device.read(1), QByteArray("o"));
-    QVERIFY(device.pty().write(samples));
-    QVERIFY(waitUntil([&] { return !ColourPixels(m_x->plotImage(), Red).rowsIn(plotColumn(398)).empty(); }));
-    QVERIFY(m_x->click(command1));
-    QCOMPARE(device.read(1), QByteArray("d"));
-
     // 测量…, the menu's third item: a box titled Quorvel.
     plotMenu({QStringLiteral("Down"), QStringLiteral("Down"), QStringLiteral("Down"), QStringLiteral("Return")});
     QVERIFY(waitUntil([&] { return m_x->windows(QStringLiteral("^Quorvel$")).size() == 1; }));
     QProcessEnvironment readerEnv = m_x->environment();
-    readerEnv.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), bus.firstLine());
+    readerEnv.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), m_bus->firstLine());
     QStringList lines;
     QVERIFY(waitUntil([&] {
         QProcess reader;
@@ -294,12 +270,103 @@ void TestE2eTrigger::measurementBoxReadsAKnownWave()
 
     QVERIFY(keys(*m_x, {QStringLiteral("Return")}));
     QVERIFY(waitUntil([&] { return m_x->windows(QStringLiteral("^Quorvel$")).isEmpty(); }));
+}
+
+void TestE2eTrigger::measurementBoxReadsAKnownWave_data()
+{
+    QTest::addColumn<QByteArray>("samples"); // 200: the start-up sweep, full
+    QTest::addColumn<QStringList>("levels"); // 最大值, 最小值, 峰峰值, 平均值
+    QTest::addColumn<double>("periodMs");    // 0: none to measure
+
+    // 10 low, then 25 high and 25 low: rising edges every 50 samples, 100
+    // units of 0.04 ms. 204 is 4.00 V, 51 is 1.00 V.
+    QByteArray square(10, char(51));
+    while (square.size() < 200)
+        square += QByteArray(25, char(204)) + QByteArray(25, char(51));
+    square.truncate(200);
+    QTest::newRow("square, 4 ms") << square
+                                  << QStringList{QStringLiteral("最大值 4.00V"), QStringLiteral("最小值 1.00V"),
+                                                 QStringLiteral("峰峰值 3.00V"), QStringLiteral("平均值 2.50V")}
+                                  << 4.0;
+    QTest::newRow("flat") << QByteArray(200, char(153))
+                          << QStringList{QStringLiteral("最大值 3.00V"), QStringLiteral("最小值 3.00V"),
+                                         QStringLiteral("峰峰值 0.00V"), QStringLiteral("平均值 3.00V")}
+                          << 0.0;
+}
+
+void TestE2eTrigger::measurementBoxReadsAKnownWave()
+{
+    QFETCH(QByteArray, samples);
+    QFETCH(QStringList, levels);
+    QFETCH(double, periodMs);
+
+    const QProcessEnvironment a11y = startAccessibilityBus();
+    QVERIFY(!a11y.isEmpty());
+
+    LinkedDevice device(*m_dir, QStringLiteral("dev"));
+    QVERIFY(device.isValid());
+    m_program = startQuorvel(*m_x, m_dir->filePath(QStringLiteral("config")),
+                             {QStringLiteral("--port"), device.path()}, a11y);
+    QVERIFY(m_program);
+    QVERIFY(m_x->click(command2));
+    QCOMPARE(device.read(1), QByteArray("d"));
+    QVERIFY(m_x->click(command1));
+    QCOMPARE(device.read(1), QByteArray("o"));
+    QVERIFY(device.pty().write(samples));
+    QVERIFY(waitUntil([&] { return !ColourPixels(m_x->plotImage(), Red).rowsIn(plotColumn(398)).empty(); }));
+    QVERIFY(m_x->click(command1));
+    QCOMPARE(device.read(1), QByteArray("d"));
+
+    checkMeasurementBox(levels, periodMs);
+    if (QTest::currentTestFailed())
+        return;
     QVERIFY(m_x->click(command2));
     QCOMPARE(device.read(1), QByteArray("d"));
     QVERIFY(m_x->click(command3));
     QVERIFY(waitUntil([&] { return !m_program->running(); }));
     QVERIFY(m_program->exitedWith(0));
     m_program.reset();
+}
+
+void TestE2eTrigger::singleTriggeredSweepOfTheSimulatorMeasured()
+{
+    // The simulator's square wave, 40 samples at 230 and 40 at 26, caught
+    // on a rising edge in one sweep of 800 units (400 samples, the 16ms
+    // option): five whole periods of 160 units, 6.4 ms.
+    const QProcessEnvironment a11y = startAccessibilityBus();
+    QVERIFY(!a11y.isEmpty());
+    const QString link = m_dir->filePath(QStringLiteral("sim"));
+    m_sim = std::make_unique<Program>(*m_x, buildPath(QStringLiteral("tools/quorvel-sim")),
+                                      QStringList{QStringLiteral("--wave"), QStringLiteral("square"),
+                                                  QStringLiteral("--period"), QStringLiteral("80"),
+                                                  QStringLiteral("--link"), link});
+    QVERIFY(waitUntil([&] { return m_sim->firstLine().startsWith(QLatin1String("/dev/")); }));
+    m_program = startQuorvel(*m_x, m_dir->filePath(QStringLiteral("config")), {QStringLiteral("--port"), link}, a11y);
+    QVERIFY(m_program);
+
+    QVERIFY(m_x->click(controls::windowRect(controls::byName("Option2")))); // 16ms
+    plotMenu({QStringLiteral("Down"), QStringLiteral("Right"), QStringLiteral("Down"), QStringLiteral("Return")});
+    plotMenu({QStringLiteral("Down"), QStringLiteral("Down"), QStringLiteral("Return")}); // 单次
+    QVERIFY(m_x->click(command2));
+    QVERIFY(waitUntil([&] { return simulatorReceived("d") == 1; }));
+    QVERIFY(m_x->click(command1));
+    QVERIFY(waitUntil([&] { return simulatorReceived("o") == 1; }));
+    // Full after 400 samples, about a fifth of a second: the device is told
+    // to stop, once, and the sweep stays on screen.
+    QVERIFY(waitUntil([&] { return simulatorReceived("d") == 2; }));
+    QVERIFY(waitUntil([&] { return !ColourPixels(m_x->plotImage(), Red).rowsIn(plotColumn(798, 800)).empty(); }));
+
+    checkMeasurementBox({QStringLiteral("最大值 4.51V"), QStringLiteral("最小值 0.51V"),
+                         QStringLiteral("峰峰值 4.00V"), QStringLiteral("平均值 2.51V")},
+                        6.4);
+    if (QTest::currentTestFailed())
+        return;
+    QCOMPARE(simulatorReceived("d"), 2);
+    QVERIFY(m_x->click(command2));
+    QVERIFY(waitUntil([&] { return simulatorReceived("d") == 3; }));
+    QVERIFY(m_x->click(command3));
+    QVERIFY(waitUntil([&] { return !m_program->running(); }));
+    QVERIFY(m_program->exitedWith(0));
 }
 
 QTEST_GUILESS_MAIN(TestE2eTrigger)
