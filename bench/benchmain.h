@@ -7,11 +7,16 @@
 
 #include <vector>
 
+#include <unistd.h>
+
 // The console's usual report, remembering whether a run stopped with an
 // error (a benchmark that finds a wrong result ends its run that way).
 class ErrorCountingReporter : public benchmark::ConsoleReporter
 {
 public:
+    // In colour on a terminal only, as the library's own report.
+    ErrorCountingReporter() : ConsoleReporter(::isatty(STDOUT_FILENO) ? OO_Color : OO_None) {}
+
     void ReportRuns(const std::vector<Run> &runs) override
     {
         for (const Run &run : runs)
