@@ -102,6 +102,10 @@ private slots:
     void holdCompletesWhenTheSweepIsFull_data();
     void holdCompletesWhenTheSweepIsFull();
     void holdReleasedWrapsAtTheNextByte();
+
+    void triggerLevelFromVolts_data();
+    void triggerLevelFromVolts();
+    void everyLevelFromItsVoltsToTwoDecimals();
 };
 
 void TestSweep::firstBytesAfterConnect()
@@ -688,6 +692,43 @@ void TestSweep::holdReleasedWrapsAtTheNextByte()
     QVERIFY(change.cleared && !change.completed);
     QCOMPARE(sweep.position(), 4);
     QCOMPARE(sweep.valueAt(2), 80);
+}
+
+void TestSweep::triggerLevelFromVolts_data()
+{
+    QTest::addColumn<double>("volts");
+    QTest::addColumn<int>("level");
+    QTest::newRow("0 V") << 0.0 << 0;
+    QTest::newRow("5 V") << 5.0 << 255;
+    QTest::newRow("2.5 V: 127.5 rounds up") << 2.5 << 128;
+    QTest::newRow("1 V: exactly 51") << 1.0 << 51;
+    QTest::newRow("0.99 V: 50.49 rounds down") << 0.99 << 50;
+    QTest::newRow("1.01 V: 51.51 rounds up") << 1.01 << 52;
+    QTest::newRow("3.33 V: 169.83 rounds up") << 3.33 << 170;
+    QTest::newRow("4.99 V: 254.49 rounds down") << 4.99 << 254;
+    QTest::newRow("0.01 V: 0.51 rounds up") << 0.01 << 1;
+    QTest::newRow("just below 0 V") << -0.001 << 0;
+    QTest::newRow("-1 V clamped") << -1.0 << 0;
+    QTest::newRow("5.5 V clamped") << 5.5 << 255;
+    QTest::newRow("100 V clamped") << 100.0 << 255;
+}
+
+void TestSweep::triggerLevelFromVolts()
+{
+    QFETCH(double, volts);
+    QFETCH(int, level);
+    QCOMPARE(::triggerLevelFromVolts(volts), level);
+}
+
+void TestSweep::everyLevelFromItsVoltsToTwoDecimals()
+{
+    // The level dialog takes two decimals: each sample value's voltage, as
+    // the cursor readout gives it, rounded to 0.01 V, still names that value.
+    for (int value = 0; value <= Sweep::MaxSample; ++value) {
+        const double volts = std::round(value * 5.0 / 255 * 100) / 100;
+        QVERIFY2(::triggerLevelFromVolts(volts) == value,
+                 qPrintable(QStringLiteral("%1 V").arg(volts, 0, 'f', 2)));
+    }
 }
 
 QTEST_APPLESS_MAIN(TestSweep)
