@@ -27,10 +27,13 @@ QString threeFigures(double value)
 {
     if (value == 0)
         return QStringLiteral("0.00");
-    const int magnitude = int(std::floor(std::log10(std::abs(value))));
-    const int decimals = std::max(0, 2 - magnitude);
+    int magnitude = int(std::floor(std::log10(std::abs(value))));
     const double scale = std::pow(10.0, magnitude - 2);
-    const double rounded = decimals > 0 ? value : std::round(value / scale) * scale;
+    const double rounded = std::round(value / scale) * scale;
+    // Rounding can carry into the next decade: 0.9995 is 1.00, not 1.000.
+    if (std::abs(rounded) >= std::pow(10.0, magnitude + 1))
+        ++magnitude;
+    const int decimals = std::max(0, 2 - magnitude);
     return QString::number(rounded, 'f', decimals);
 }
 
