@@ -644,7 +644,7 @@ void Form1::sweepStarted()
 
 QString Form1::measurementText() const
 {
-    const int last = lastMeasuredPosition(m_sweep.position(), m_sweep.xSpan());
+    const int last = lastMeasuredPosition(m_sweep.position(), m_sweep.sweepStart(), m_sweep.xSpan());
     return measurementBoxText(measure(m_sweep.trace().data(), last));
 }
 

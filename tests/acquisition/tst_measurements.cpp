@@ -189,23 +189,26 @@ void TestMeasurements::measuresTheReceivedSamples()
 void TestMeasurements::measuredPositions_data()
 {
     QTest::addColumn<int>("sweepPosition");
+    QTest::addColumn<int>("sweepStart");
     QTest::addColumn<int>("xSpan");
     QTest::addColumn<int>("last");
-    QTest::newRow("under way") << 100 << 400 << 98;
-    QTest::newRow("two samples in") << 4 << 400 << 2;
-    QTest::newRow("full") << 400 << 400 << 398;
-    QTest::newRow("widest, full") << 3200 << 3200 << 3198;
-    QTest::newRow("after a free-running wrap") << 2 << 400 << 398;
-    QTest::newRow("waiting for the trigger") << 0 << 400 << 398;
-    QTest::newRow("waiting for the trigger, 1 ms") << 0 << 50 << 48;
+    QTest::newRow("under way") << 100 << 0 << 400 << 98;
+    QTest::newRow("first sample stored") << 2 << 0 << 400 << 0;
+    QTest::newRow("full") << 400 << 0 << 400 << 398;
+    QTest::newRow("widest, full") << 3200 << 0 << 3200 << 3198;
+    QTest::newRow("after a free-running wrap") << 2 << 2 << 400 << 398;
+    QTest::newRow("first sample after a free-running wrap") << 4 << 2 << 400 << 2;
+    QTest::newRow("waiting for the trigger") << 0 << 0 << 400 << 398;
+    QTest::newRow("waiting for the trigger, 1 ms") << 0 << 0 << 50 << 48;
 }
 
 void TestMeasurements::measuredPositions()
 {
     QFETCH(int, sweepPosition);
+    QFETCH(int, sweepStart);
     QFETCH(int, xSpan);
     QFETCH(int, last);
-    QCOMPARE(lastMeasuredPosition(sweepPosition, xSpan), last);
+    QCOMPARE(lastMeasuredPosition(sweepPosition, sweepStart, xSpan), last);
 }
 
 void TestMeasurements::boxText_data()

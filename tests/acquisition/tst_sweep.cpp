@@ -103,6 +103,9 @@ private slots:
     void holdCompletesWhenTheSweepIsFull();
     void holdReleasedWrapsAtTheNextByte();
 
+    void sweepStartIsWhereTheSweepUnderWayBegins_data();
+    void sweepStartIsWhereTheSweepUnderWayBegins();
+
     void triggerLevelFromVolts_data();
     void triggerLevelFromVolts();
     void everyLevelFromItsVoltsToTwoDecimals();
@@ -692,6 +695,45 @@ void TestSweep::holdReleasedWrapsAtTheNextByte()
     QVERIFY(change.cleared && !change.completed);
     QCOMPARE(sweep.position(), 4);
     QCOMPARE(sweep.valueAt(2), 80);
+}
+
+void TestSweep::sweepStartIsWhereTheSweepUnderWayBegins_data()
+{
+    QTest::addColumn<Sweep::Trigger>("trigger");
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<int>("position");
+    QTest::addColumn<int>("sweepStart");
+    // A 50-unit sweep holds 25 bytes; the trigger is rising through 128.
+    const QByteArray full = bytesOf({100, 200}) + QByteArray(23, char(150));
+    QTest::newRow("free, nothing yet") << Sweep::Trigger::Free << QByteArray() << 0 << 0;
+    QTest::newRow("free, first byte at 0") << Sweep::Trigger::Free << bytesOf({90}) << 2 << 0;
+    QTest::newRow("free, full") << Sweep::Trigger::Free << full << 50 << 0;
+    QTest::newRow("free, wrap byte dropped") << Sweep::Trigger::Free << full + bytesOf({9}) << 2 << 2;
+    QTest::newRow("free, next sweep under way")
+            << Sweep::Trigger::Free << full + bytesOf({9, 10}) << 4 << 2;
+    // Rising, the 100 only waits: the 9 fills the sweep, and what follows
+    // it is the wrap byte.
+    QTest::newRow("rising, waiting after the wrap")
+            << Sweep::Trigger::Rising << full + bytesOf({9, 100}) << 0 << 0;
+    QTest::newRow("rising, crossing stored at 0")
+            << Sweep::Trigger::Rising << full + bytesOf({9, 100, 200}) << 2 << 0;
+}
+
+void TestSweep::sweepStartIsWhereTheSweepUnderWayBegins()
+{
+    QFETCH(Sweep::Trigger, trigger);
+    QFETCH(QByteArray, bytes);
+    QFETCH(int, position);
+    QFETCH(int, sweepStart);
+    Sweep sweep;
+    sweep.setXSpan(50);
+    sweep.setTrigger(trigger, 128);
+    sweep.take(bytes);
+    QCOMPARE(sweep.position(), position);
+    QCOMPARE(sweep.sweepStart(), sweepStart);
+    // A restart begins the next sweep at 0 again.
+    sweep.restart();
+    QCOMPARE(sweep.sweepStart(), 0);
 }
 
 void TestSweep::triggerLevelFromVolts_data()
