@@ -52,9 +52,9 @@ Measurements measure(const quint8 *values, int last)
     return m;
 }
 
-int lastMeasuredPosition(int sweepPosition, int xSpan)
+int lastMeasuredPosition(int sweepPosition, int sweepStart, int xSpan)
 {
-    if (sweepPosition > 2)
+    if (sweepPosition > sweepStart)
         return sweepPosition - 2;
     return std::max(0, xSpan - 2);
 }

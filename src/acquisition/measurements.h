@@ -24,9 +24,9 @@ struct Measurements
 // counts around the level is not taken for more crossings.
 Measurements measure(const quint8 *values, int last);
 
-// The even positions to measure of a sweep at this write position: those
-// written so far, or the whole previous sweep when the new one has not
-// stored anything yet.
-int lastMeasuredPosition(int sweepPosition, int xSpan);
+// The even positions to measure of a sweep at this write position, which
+// started storing at sweepStart: those written so far, or the whole previous
+// sweep when the new one has not stored anything yet.
+int lastMeasuredPosition(int sweepPosition, int sweepStart, int xSpan);
 
 #endif // MEASUREMENTS_H

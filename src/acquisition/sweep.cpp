@@ -27,6 +27,7 @@ void Sweep::Change::append(const Change &next)
 void Sweep::restart()
 {
     m_position = 0;
+    m_sweepStart = 0;
     m_previousByte = -1;
 }
 
@@ -74,6 +75,7 @@ Sweep::Change Sweep::take(QByteArrayView bytes)
             drawFrom = -1;
             drawTo = -2;
             position = free ? 2 : 0;
+            m_sweepStart = position;
             continue;
         }
         if (position == 0) {
@@ -132,7 +134,8 @@ Sweep::Change Sweep::take(QByteArrayView bytes)
 bool Sweep::operator==(const Sweep &other) const
 {
     return m_xSpan == other.m_xSpan && m_ySpan == other.m_ySpan
-            && m_position == other.m_position && m_previousSample == other.m_previousSample
+            && m_position == other.m_position && m_sweepStart == other.m_sweepStart
+            && m_previousSample == other.m_previousSample
             && m_previousByte == other.m_previousByte && m_trigger == other.m_trigger
             && m_triggerLevel == other.m_triggerLevel && m_holdWhenFull == other.m_holdWhenFull
             && m_trace == other.m_trace;

@@ -54,6 +54,10 @@ public:
 
     // The next write position, always even, 0 to Positions - 1.
     int position() const { return m_position; }
+    // Where the sweep under way stores its first sample: 0, or 2 for a
+    // free-running sweep after a full one. While position() is still there,
+    // nothing of it is stored.
+    int sweepStart() const { return m_sweepStart; }
     // The next byte (or crossing) starts a new sweep at position 0.
     void restart();
 
@@ -86,6 +90,7 @@ private:
     int m_xSpan = 400;
     int m_ySpan = 250;
     int m_position = 0;
+    int m_sweepStart = 0;
     int m_previousSample = 0;
     int m_previousByte = -1;
     Trigger m_trigger = Trigger::Free;

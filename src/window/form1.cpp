@@ -10,6 +10,7 @@
 #include "display/tracepainter.h"
 #include "window/captionfit.h"
 #include "window/controls.h"
+#include "window/measurementtext.h"
 
 #include <QContextMenuEvent>
 #include <QActionGroup>
@@ -50,23 +51,6 @@ constexpr int TriggerWaitHintMs = 1000;
 constexpr double MillisecondsPerPosition = 0.04;
 // How much later than due the last bytes of a stream may show.
 constexpr int FrameSlackMs = 25;
-
-QString volts(double value)
-{
-    return QString::number(value * 5 / 255, 'f', 2) + QLatin1Char('V');
-}
-
-// Three significant figures, trailing zeros kept: 6.40, 156, 1250.
-QString threeFigures(double value)
-{
-    if (value == 0)
-        return QStringLiteral("0.00");
-    const int magnitude = int(std::floor(std::log10(std::abs(value))));
-    const int decimals = std::max(0, 2 - magnitude);
-    const double scale = std::pow(10.0, magnitude - 2);
-    const double rounded = decimals > 0 ? value : std::round(value / scale) * scale;
-    return QString::number(rounded, 'f', decimals);
-}
 
 QString text(const char *utf8)
 {
@@ -662,23 +646,8 @@ void Form1::sweepStarted()
 
 QString Form1::measurementText() const
 {
-    const int last = lastMeasuredPosition(m_sweep.position(), m_sweep.xSpan());
-    const Measurements m = measure(m_sweep.trace().data(), last);
-    QStringList lines;
-    lines << text(caption::Maximum) + QLatin1Char(' ') + volts(m.maximum)
-          << text(caption::Minimum) + QLatin1Char(' ') + volts(m.minimum)
-          << text(caption::PeakToPeak) + QLatin1Char(' ') + volts(m.maximum - m.minimum)
-          << text(caption::Mean) + QLatin1Char(' ') + volts(m.mean);
-    if (m.period) {
-        const double periodMs = *m.period * MillisecondsPerPosition;
-        lines << text(caption::Period) + QLatin1Char(' ') + threeFigures(periodMs) + QStringLiteral("ms")
-              << text(caption::Frequency) + QLatin1Char(' ') + threeFigures(1000 / periodMs)
-                        + QStringLiteral("Hz");
-    } else {
-        lines << text(caption::Period) + QLatin1Char(' ') + text(caption::NotMeasured)
-              << text(caption::Frequency) + QLatin1Char(' ') + text(caption::NotMeasured);
-    }
-    return lines.join(QLatin1Char('\n'));
+    const int last = lastMeasuredPosition(m_sweep.position(), m_sweep.sweepStart(), m_sweep.xSpan());
+    return measurementBoxText(measure(m_sweep.trace().data(), last));
 }
 
 void Form1::showMeasurements()

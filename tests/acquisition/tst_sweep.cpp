@@ -102,6 +102,13 @@ private slots:
     void holdCompletesWhenTheSweepIsFull_data();
     void holdCompletesWhenTheSweepIsFull();
     void holdReleasedWrapsAtTheNextByte();
+
+    void sweepStartIsWhereTheSweepUnderWayBegins_data();
+    void sweepStartIsWhereTheSweepUnderWayBegins();
+
+    void triggerLevelFromVolts_data();
+    void triggerLevelFromVolts();
+    void everyLevelFromItsVoltsToTwoDecimals();
 };
 
 void TestSweep::firstBytesAfterConnect()
@@ -688,6 +695,82 @@ void TestSweep::holdReleasedWrapsAtTheNextByte()
     QVERIFY(change.cleared && !change.completed);
     QCOMPARE(sweep.position(), 4);
     QCOMPARE(sweep.valueAt(2), 80);
+}
+
+void TestSweep::sweepStartIsWhereTheSweepUnderWayBegins_data()
+{
+    QTest::addColumn<Sweep::Trigger>("trigger");
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<int>("position");
+    QTest::addColumn<int>("sweepStart");
+    // A 50-unit sweep holds 25 bytes; the trigger is rising through 128.
+    const QByteArray full = bytesOf({100, 200}) + QByteArray(23, char(150));
+    QTest::newRow("free, nothing yet") << Sweep::Trigger::Free << QByteArray() << 0 << 0;
+    QTest::newRow("free, first byte at 0") << Sweep::Trigger::Free << bytesOf({90}) << 2 << 0;
+    QTest::newRow("free, full") << Sweep::Trigger::Free << full << 50 << 0;
+    QTest::newRow("free, wrap byte dropped") << Sweep::Trigger::Free << full + bytesOf({9}) << 2 << 2;
+    QTest::newRow("free, next sweep under way")
+            << Sweep::Trigger::Free << full + bytesOf({9, 10}) << 4 << 2;
+    // Rising, the 100 only waits: the 9 fills the sweep, and what follows
+    // it is the wrap byte.
+    QTest::newRow("rising, waiting after the wrap")
+            << Sweep::Trigger::Rising << full + bytesOf({9, 100}) << 0 << 0;
+    QTest::newRow("rising, crossing stored at 0")
+            << Sweep::Trigger::Rising << full + bytesOf({9, 100, 200}) << 2 << 0;
+}
+
+void TestSweep::sweepStartIsWhereTheSweepUnderWayBegins()
+{
+    QFETCH(Sweep::Trigger, trigger);
+    QFETCH(QByteArray, bytes);
+    QFETCH(int, position);
+    QFETCH(int, sweepStart);
+    Sweep sweep;
+    sweep.setXSpan(50);
+    sweep.setTrigger(trigger, 128);
+    sweep.take(bytes);
+    QCOMPARE(sweep.position(), position);
+    QCOMPARE(sweep.sweepStart(), sweepStart);
+    // A restart begins the next sweep at 0 again.
+    sweep.restart();
+    QCOMPARE(sweep.sweepStart(), 0);
+}
+
+void TestSweep::triggerLevelFromVolts_data()
+{
+    QTest::addColumn<double>("volts");
+    QTest::addColumn<int>("level");
+    QTest::newRow("0 V") << 0.0 << 0;
+    QTest::newRow("5 V") << 5.0 << 255;
+    QTest::newRow("2.5 V: 127.5 rounds up") << 2.5 << 128;
+    QTest::newRow("1 V: exactly 51") << 1.0 << 51;
+    QTest::newRow("0.99 V: 50.49 rounds down") << 0.99 << 50;
+    QTest::newRow("1.01 V: 51.51 rounds up") << 1.01 << 52;
+    QTest::newRow("3.33 V: 169.83 rounds up") << 3.33 << 170;
+    QTest::newRow("4.99 V: 254.49 rounds down") << 4.99 << 254;
+    QTest::newRow("0.01 V: 0.51 rounds up") << 0.01 << 1;
+    QTest::newRow("just below 0 V") << -0.001 << 0;
+    QTest::newRow("-1 V clamped") << -1.0 << 0;
+    QTest::newRow("5.5 V clamped") << 5.5 << 255;
+    QTest::newRow("100 V clamped") << 100.0 << 255;
+}
+
+void TestSweep::triggerLevelFromVolts()
+{
+    QFETCH(double, volts);
+    QFETCH(int, level);
+    QCOMPARE(::triggerLevelFromVolts(volts), level);
+}
+
+void TestSweep::everyLevelFromItsVoltsToTwoDecimals()
+{
+    // The level dialog takes two decimals: each sample value's voltage, as
+    // the cursor readout gives it, rounded to 0.01 V, still names that value.
+    for (int value = 0; value <= Sweep::MaxSample; ++value) {
+        const double volts = std::round(value * 5.0 / 255 * 100) / 100;
+        QVERIFY2(::triggerLevelFromVolts(volts) == value,
+                 qPrintable(QStringLiteral("%1 V").arg(volts, 0, 'f', 2)));
+    }
 }
 
 QTEST_APPLESS_MAIN(TestSweep)
