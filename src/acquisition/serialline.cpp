@@ -11,7 +11,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <map>
 #include <optional>
+#include <string>
 #include <utility>
 
 #include <fcntl.h>
@@ -137,6 +139,55 @@ constexpr int ReadChunk = 64 * 1024;
 constexpr qint64 DeliveryBudgetNs = 4'000'000;
 constexpr int StallMs = 2000;
 constexpr int CloseDrainMs = 200;
+
+// An open line, as the process's end must leave it should the process end
+// without closing it: exit() from anywhere, such as Qt's when the X server
+// goes away at the end of a desktop session. Plain data, so nothing of Qt
+// is needed then.
+struct LineAtExit
+{
+    int fd = -1;
+    std::string lockPath;
+    std::string lastWords;
+};
+
+std::map<const SerialLine *, LineAtExit> &linesAtExit();
+
+void endLinesAtExit()
+{
+    for (const auto &[line, left] : linesAtExit()) {
+        // The last words get the same bounded time as at a close.
+        std::size_t sent = 0;
+        timespec start{};
+        ::clock_gettime(CLOCK_MONOTONIC, &start);
+        while (sent < left.lastWords.size()) {
+            timespec now{};
+            ::clock_gettime(CLOCK_MONOTONIC, &now);
+            const long elapsedMs = (now.tv_sec - start.tv_sec) * 1000 + (now.tv_nsec - start.tv_nsec) / 1'000'000;
+            pollfd p{left.fd, POLLOUT, 0};
+            if (elapsedMs >= CloseDrainMs || ::poll(&p, 1, int(CloseDrainMs - elapsedMs)) <= 0
+                || (p.revents & (POLLHUP | POLLERR | POLLNVAL)))
+                break;
+            const ssize_t n = ::write(left.fd, left.lastWords.data() + sent, left.lastWords.size() - sent);
+            if (n > 0)
+                sent += std::size_t(n);
+            else if (n < 0 && errno != EAGAIN && errno != EINTR)
+                break;
+        }
+        if (!left.lockPath.empty())
+            ::unlink(left.lockPath.c_str());
+        ::close(left.fd);
+    }
+    linesAtExit().clear();
+}
+
+std::map<const SerialLine *, LineAtExit> &linesAtExit()
+{
+    static std::map<const SerialLine *, LineAtExit> lines;
+    // Registered after the map is made, so it runs before the map goes.
+    [[maybe_unused]] static const int registered = std::atexit(endLinesAtExit);
+    return lines;
+}
 
 // The controlling terminal's device number, from /proc (0: none).
 dev_t controllingTerminal()
@@ -334,10 +385,20 @@ bool SerialLine::open()
     // A loss not yet reported belongs to the previous connection.
     m_lossPending = false;
     m_errorText.clear();
-    if (openLine())
+    if (openLine()) {
+        linesAtExit()[this] = {m_fd, m_lockPath.toStdString(), m_lastWords.toStdString()};
         return true;
+    }
     closeLine();
     return false;
+}
+
+void SerialLine::setLastWords(const QByteArray &bytes)
+{
+    m_lastWords = bytes;
+    const auto open = linesAtExit().find(this);
+    if (open != linesAtExit().end())
+        open->second.lastWords = bytes.toStdString();
 }
 
 bool SerialLine::openLine()
@@ -533,6 +594,7 @@ void SerialLine::close()
 
 void SerialLine::closeLine()
 {
+    linesAtExit().erase(this);
     m_readNotifier.reset();
     m_writeNotifier.reset();
     m_stallTimer.stop();

@@ -63,6 +63,11 @@ public:
     void close();
     bool isOpen() const { return m_fd >= 0; }
     QString errorText() const { return m_errorText; }
+    // Written to the device, within the same 200 ms, should the process end
+    // while the line is open without close() (exit() from anywhere, as Qt's
+    // when the X server goes away at a logout); the lock file goes too.
+    void setLastWords(const QByteArray &bytes);
+    QByteArray lastWords() const { return m_lastWords; }
 
     // A command the line cannot take at once waits here and leaves as soon
     // as the line takes it.
@@ -106,6 +111,7 @@ private:
     int m_fd = -1;
     quint64 m_device = 0; // st_rdev of the open line
     QByteArray m_lockPath;  // the lock file this object made, if any
+    QByteArray m_lastWords;
     std::unique_ptr<QSocketNotifier> m_readNotifier;
     std::unique_ptr<QSocketNotifier> m_writeNotifier;
 

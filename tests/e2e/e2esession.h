@@ -166,6 +166,12 @@ public:
 
     bool isValid() const { return !m_display.isEmpty(); }
     QString display() const { return m_display; }
+    // The server goes, as at the end of a desktop session.
+    bool stopServer()
+    {
+        m_server.terminate();
+        return m_server.waitForFinished(5000);
+    }
     QString serverErrors() { return QString::fromLocal8Bit(m_server.readAllStandardError()); }
 
     // The environment for a program on this display: the tests themselves

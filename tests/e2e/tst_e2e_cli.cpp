@@ -245,17 +245,22 @@ void TestE2eCli::portChosenInTheWindowIsRemembered()
 
 void TestE2eCli::leavingWhileSamplingStopsTheDevice_data()
 {
-    QTest::addColumn<int>("signal"); // 0: the window manager's close button
+    QTest::addColumn<int>("signal"); // 0: the window manager's close button, -1: the X server goes
+    QTest::addColumn<int>("status");
 
-    QTest::newRow("close box") << 0;
-    QTest::newRow("SIGTERM") << int(SIGTERM);
-    QTest::newRow("SIGINT") << int(SIGINT);
-    QTest::newRow("SIGHUP") << int(SIGHUP);
+    QTest::newRow("close box") << 0 << 0;
+    QTest::newRow("SIGTERM") << int(SIGTERM) << 0;
+    QTest::newRow("SIGINT") << int(SIGINT) << 0;
+    QTest::newRow("SIGHUP") << int(SIGHUP) << 0;
+    // Logging out can take the display away first; Qt then ends the
+    // program at once with status 1, and the device must still hear "d".
+    QTest::newRow("X server gone") << -1 << 1;
 }
 
 void TestE2eCli::leavingWhileSamplingStopsTheDevice()
 {
     QFETCH(int, signal);
+    QFETCH(int, status);
 
     LinkedDevice device(*m_dir, QStringLiteral("dev-leave"));
     QVERIFY(device.isValid());
@@ -267,11 +272,13 @@ void TestE2eCli::leavingWhileSamplingStopsTheDevice()
 
     if (signal == 0)
         QVERIFY(requestClose(*m_x, mainWindow(*m_x)));
+    else if (signal < 0)
+        QVERIFY(m_x->stopServer());
     else
         QCOMPARE(::kill(pid_t(m_program->process().processId()), signal), 0);
     QCOMPARE(device.read(1), QByteArray("d"));
     QVERIFY(waitUntil([&] { return !m_program->running(); }));
-    QVERIFY(m_program->exitedWith(0));
+    QVERIFY(m_program->exitedWith(status));
     QVERIFY(!QFile::exists(device.lockFile()));
     QVERIFY(device.pty().readAvailable().isEmpty());
 }
