@@ -49,7 +49,7 @@ void PlotSurface::setBackground(const QImage &background)
         painter.drawImage(0, 0, background);
     }
     m_canvas = m_background.copy();
-    addChanged(0, 0, Width - 1, Height - 1);
+    m_changedRect = m_canvas.rect();
     m_dirtyTop.fill(Height);
     m_dirtyBottom.fill(-1);
     m_dirtyLeft = Width;
@@ -66,14 +66,6 @@ void PlotSurface::setSpans(int xSpan, int ySpan)
     m_ySpan = ySpan;
     m_xFactor = (Width - 1) / double(xSpan);
     m_yFactor = (Height - 1) / -double(ySpan);
-}
-
-inline void PlotSurface::addChanged(int left, int top, int right, int bottom)
-{
-    m_changedLeft = std::min(m_changedLeft, left);
-    m_changedTop = std::min(m_changedTop, top);
-    m_changedRight = std::max(m_changedRight, right);
-    m_changedBottom = std::max(m_changedBottom, bottom);
 }
 
 inline QPoint PlotSurface::toPixel(int x, int y) const
@@ -146,7 +138,7 @@ void PlotSurface::clear()
         }
         const int columns = m_dirtyRight - m_dirtyLeft + 1;
         if (top <= bottom)
-            addChanged(m_dirtyLeft, top, m_dirtyRight, bottom);
+            m_changedRect |= QRect(m_dirtyLeft, top, columns, bottom - top + 1);
         if (blockArea * 4 > qsizetype(bottom - top + 1) * columns * 3) {
             for (int y = top; y <= bottom; ++y)
                 std::memcpy(canvas + y * stride + m_dirtyLeft, background + y * stride + m_dirtyLeft,
@@ -445,7 +437,7 @@ void PlotSurface::drawSolidTrace(QPoint from, const QPoint *points, qsizetype co
         qint16 &dirtyBottom = m_dirtyBottom[std::size_t(x)];
         dirtyTop = qint16(std::min<int>(dirtyTop, top));
         dirtyBottom = qint16(std::max<int>(dirtyBottom, bottom));
-        addChanged(x, top, x, bottom);
+        m_changedRect |= QRect(x, top, 1, bottom - top + 1);
     };
     ColumnRuns<decltype(writeColumnRun)> runs(writeColumnRun);
     for (qsizetype i = 0; i < count; ++i) {
@@ -482,7 +474,7 @@ void PlotSurface::markDirty(int x0, int y0, int x1, int y1)
     y1 = std::min(y1, Height - 1);
     if (x0 > x1 || y0 > y1)
         return;
-    addChanged(x0, y0, x1, y1);
+    m_changedRect |= QRect(QPoint(x0, y0), QPoint(x1, y1));
     m_dirtyLeft = std::min(m_dirtyLeft, x0);
     m_dirtyRight = std::max(m_dirtyRight, x1);
     for (int x = x0; x <= x1; ++x) {
@@ -507,19 +499,12 @@ void PlotSurface::markLineDirty(QPoint from, QPoint to)
     forEachColumnRun(from.x(), from.y(), to.x(), to.y(), rows);
     if (rows.left > rows.right)
         return;
-    addChanged(rows.left, rows.top, rows.right, rows.bottom);
+    m_changedRect |= QRect(QPoint(rows.left, rows.top), QPoint(rows.right, rows.bottom));
     m_dirtyLeft = std::min(m_dirtyLeft, rows.left);
     m_dirtyRight = std::max(m_dirtyRight, rows.right);
 }
 
 QRect PlotSurface::takeChangedRect()
 {
-    if (m_changedLeft > m_changedRight)
-        return {};
-    const QRect changed(QPoint(m_changedLeft, m_changedTop), QPoint(m_changedRight, m_changedBottom));
-    m_changedLeft = Width;
-    m_changedTop = Height;
-    m_changedRight = -1;
-    m_changedBottom = -1;
-    return changed;
+    return std::exchange(m_changedRect, QRect());
 }

@@ -71,7 +71,6 @@ private:
     void drawSolidTrace(QPoint from, const QPoint *points, qsizetype count, QRgb colour);
     void markDirty(int x0, int y0, int x1, int y1);
     void markLineDirty(QPoint from, QPoint to);
-    void addChanged(int left, int top, int right, int bottom);
 
     QImage m_background;
     QImage m_canvas;
@@ -92,12 +91,7 @@ private:
     std::array<qint16, Width> m_dirtyBottom{};
     int m_dirtyLeft = Width;
     int m_dirtyRight = -1;
-    // The changed part as inclusive edges, empty when left > right: widened
-    // once per column run, where QRect's union is a library call.
-    int m_changedLeft = Width;
-    int m_changedTop = Height;
-    int m_changedRight = -1;
-    int m_changedBottom = -1;
+    QRect m_changedRect;
 };
 
 #endif // PLOTSURFACE_H
