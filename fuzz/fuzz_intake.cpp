@@ -21,8 +21,6 @@
 #include "support/literalintake.h"
 #include "window/liveframe.h"
 
-#include <QRegion>
-
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -42,39 +40,127 @@ using Input = FuzzInput;
     std::abort();
 }
 
-// The bytes of a region's rows in two images of one size: one run when it
-// spans whole rows of images stored without padding, so that it is one
-// library call, not one per row.
-template <typename Rows>
-void forEachRowRun(const QImage &a, const QImage &b, const QRect &region, Rows rows)
+// The harness's own loops over pixels and bytes carry no coverage
+// (FUZZ_UNGUIDED): their edges and comparisons say nothing about the code
+// under test, and reporting them cost a call per row or byte.
+
+// Pictures of one size, 32 bits a pixel, worked on one row at a time: each
+// row's pieces are still in the first-level cache from one use to the next,
+// where whole-region passes would fetch them again (three pictures do not
+// fit in the second-level cache).
+template <typename Byte>
+class Rows
 {
-    const QRect r = region & a.rect();
-    if (r.isEmpty())
-        return;
-    const qsizetype rowBytes = qsizetype(r.width()) * 4;
-    if (r.width() == a.width() && a.bytesPerLine() == rowBytes && b.bytesPerLine() == rowBytes) {
-        rows(r.top(), 0, rowBytes * r.height());
-        return;
+public:
+    Rows(Byte *bits, qsizetype stride) : m_bits(bits), m_stride(stride) {}
+    FUZZ_UNGUIDED Byte *at(int x, int y) const { return m_bits + y * m_stride + qsizetype(x) * 4; }
+
+private:
+    Byte *m_bits;
+    qsizetype m_stride;
+};
+
+FUZZ_UNGUIDED Rows<const uchar> rowsOf(const QImage &image)
+{
+    return {image.constBits(), image.bytesPerLine()};
+}
+
+// Columns left..right of row y equal in both (true when none).
+FUZZ_UNGUIDED bool samePiece(const Rows<const uchar> &a, const Rows<const uchar> &b, int y, int left, int right)
+{
+    return left > right || std::memcmp(a.at(left, y), b.at(left, y), std::size_t(right - left + 1) * 4) == 0;
+}
+
+struct FrameCheck
+{
+    bool picturesSame = true;
+    bool viewSame = true;
+    QRect repainted; // the view set from the fast picture
+    QRect compared;  // the fast picture compared with the procedure's
+};
+
+// What a view that repaints only the changed rectangle puts on the screen:
+// `shown` repainted from `fast` inside fastChanged. With the procedure's
+// picture, also: where either side changed, the fast picture against it;
+// where only the procedure's side changed, the view against it (inside
+// fastChanged the view was just repainted from the fast picture compared on
+// the same row, so only the rest can show something stale).
+FUZZ_UNGUIDED FrameCheck repaintAndCompare(QImage &shown, const QImage &fast, const QImage *literal,
+                                           const QRect &fastChanged, const QRect &literalChanged)
+{
+    FrameCheck check;
+    const QRect inFast = fastChanged & fast.rect();
+    const QRect either = literal ? (fastChanged | literalChanged) & fast.rect() : inFast;
+    if (either.isEmpty())
+        return check;
+    check.repainted = inFast;
+    if (literal)
+        check.compared = either;
+    const Rows<uchar> view(shown.bits(), shown.bytesPerLine());
+    const Rows<const uchar> viewRead = rowsOf(shown);
+    const Rows<const uchar> fastRows = rowsOf(fast);
+    const Rows<const uchar> literalRows = literal ? rowsOf(*literal) : fastRows;
+    for (int y = either.top(); y <= either.bottom(); ++y) {
+        const bool repainted = y >= inFast.top() && y <= inFast.bottom();
+        const int left = repainted ? inFast.left() : either.right() + 1;
+        const int right = repainted ? inFast.right() : either.right();
+        if (literal) {
+            if (!samePiece(fastRows, literalRows, y, either.left(), either.right())) {
+                check.picturesSame = false;
+                return check; // the fault reported first
+            }
+            check.viewSame = check.viewSame && samePiece(viewRead, literalRows, y, either.left(), left - 1)
+                    && samePiece(viewRead, literalRows, y, right + 1, either.right());
+        }
+        if (left <= right)
+            std::memcpy(view.at(left, y), fastRows.at(left, y), std::size_t(right - left + 1) * 4);
     }
-    for (int y = r.top(); y <= r.bottom(); ++y)
-        rows(y, r.left() * 4, rowBytes);
+    return check;
 }
 
-bool sameRegion(const QImage &a, const QImage &b, const QRect &region)
+// Row y equal in both outside the rectangle `known` (already known equal).
+FUZZ_UNGUIDED bool sameRowOutside(const Rows<const uchar> &a, const Rows<const uchar> &b, int width, int y,
+                                  const QRect &known)
 {
-    bool same = true;
-    forEachRowRun(a, b, region, [&](int y, qsizetype offset, qsizetype bytes) {
-        same = same && std::memcmp(a.constScanLine(y) + offset, b.constScanLine(y) + offset, std::size_t(bytes)) == 0;
-    });
-    return same;
+    if (y < known.top() || y > known.bottom())
+        return samePiece(a, b, y, 0, width - 1);
+    return samePiece(a, b, y, 0, known.left() - 1) && samePiece(a, b, y, known.right() + 1, width - 1);
 }
 
-// What a view that repaints only the changed rectangle puts on the screen.
-void repaint(QImage &shown, const QImage &image, const QRect &changed)
+// The whole pictures, row by row: the view against the fast side and, with
+// the procedure's picture, the fast side against that. Right after the last
+// frame nothing has drawn since it, so where that frame repainted the view
+// from the fast picture the two are equal, and where it compared the fast
+// picture with the procedure's they are equal too: those rectangles are
+// left out (`repainted`, `compared`, inside the pictures).
+FUZZ_UNGUIDED FrameCheck compareWhole(const QImage &shown, const QImage &fast, const QImage *literal,
+                                      const QRect &repainted, const QRect &compared)
 {
-    forEachRowRun(shown, image, changed, [&](int y, qsizetype offset, qsizetype bytes) {
-        std::memcpy(shown.scanLine(y) + offset, image.constScanLine(y) + offset, std::size_t(bytes));
-    });
+    FrameCheck check;
+    const Rows<const uchar> viewRows = rowsOf(shown);
+    const Rows<const uchar> fastRows = rowsOf(fast);
+    const Rows<const uchar> literalRows = literal ? rowsOf(*literal) : fastRows;
+    const int width = fast.width();
+    for (int y = 0; y < fast.height(); ++y) {
+        if (!sameRowOutside(viewRows, fastRows, width, y, repainted)) {
+            check.viewSame = false;
+            return check; // the fault reported first
+        }
+        check.picturesSame = check.picturesSame
+                && (!literal || sameRowOutside(fastRows, literalRows, width, y, compared));
+    }
+    return check;
+}
+
+// n bytes of a linear congruential sequence from the seed.
+FUZZ_UNGUIDED QByteArray seededBytes(int n, uint32_t seed)
+{
+    QByteArray bytes(n, Qt::Uninitialized);
+    for (char &b : bytes) {
+        seed = seed * 1103515245u + 12345u;
+        b = char((seed >> 16) & 0xFF);
+    }
+    return bytes;
 }
 
 bool sameChange(const Sweep::Change &a, const Sweep::Change &b)
@@ -141,13 +227,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     sweep.setXSpan(3200);
     sweep.setYSpan(ySpan);
     if (start > 0) {
-        QByteArray fill(start, Qt::Uninitialized);
-        uint32_t seed = fillSeed;
-        for (char &b : fill) {
-            seed = seed * 1103515245u + 12345u;
-            b = char((seed >> 16) & 0xFF);
-        }
-        sweep.take(fill);
+        sweep.take(seededBytes(start, fillSeed));
     }
     sweep.setXSpan(xSpan);
     sweep.setTrigger(trigger, level);
@@ -161,18 +241,23 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     literal.prevSample = sweep.previousSample();
     literal.samples = sweep.trace();
 
+    // With an edge trigger or a single sweep the procedure takes no bytes
+    // and its picture is never compared, so nothing is drawn on it: it
+    // would only show a trace it never took.
     for (PlotSurface *surface : {&fastSurface, &literalSurface}) {
         surface->setSpans(xSpan, ySpan);
         surface->setStyle(PlotSurface::Style::Solid);
-        surface->clear();
+        if (surface == &fastSurface || literalApplies)
+            surface->clear();
     }
-    repaint(shown, fastSurface.image(), fastSurface.takeChangedRect());
+    repaintAndCompare(shown, fastSurface.image(), nullptr, fastSurface.takeChangedRect(), QRect());
     literalSurface.takeChangedRect();
 
     LiveFrame frame;
     bool cursorMoved = false;
     QString fastText;
     QString literalText;
+    FrameCheck lastFrame;
     // Shows what waits, as the window does once per frame and before every
     // clear, cursor move or change of span; the picture is compared where
     // either side changed it, before a later clear can hide a difference.
@@ -182,21 +267,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         frame.paint(fastSurface, sweep);
         const QRect fastChanged = fastSurface.takeChangedRect();
         const QRect literalChanged = literalSurface.takeChangedRect();
-        repaint(shown, fastSurface.image(), fastChanged);
-        if (!literalApplies)
+        if (!literalApplies) {
+            lastFrame = repaintAndCompare(shown, fastSurface.image(), nullptr, fastChanged, literalChanged);
             return;
+        }
         // A difference in the trace stays until both sides overwrite it alike.
         if (!sameState(literal, sweep))
             fail("capture states differ", step);
-        const QRect either = fastChanged | literalChanged;
-        if (!sameRegion(fastSurface.image(), literalSurface.image(), either))
+        lastFrame =
+                repaintAndCompare(shown, fastSurface.image(), &literalSurface.image(), fastChanged, literalChanged);
+        if (!lastFrame.picturesSame)
             fail("pictures differ", step);
-        // Inside the fast side's rectangle the view was just repainted from
-        // the image compared above; only the rest can show something stale.
-        for (const QRect &r : QRegion(either).subtracted(fastChanged)) {
-            if (!sameRegion(shown, literalSurface.image(), r))
-                fail("the changed rectangle missed a changed pixel", step);
-        }
+        if (!lastFrame.viewSame)
+            fail("the changed rectangle missed a changed pixel", step);
         if (fastSurface.pen() != literalSurface.pen())
             fail("pen positions differ", step);
         if (fastText != literalText)
@@ -258,7 +341,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
             cursorMoved = true;
             const int v = in.word() % (sweep.xSpan() + 1);
             tracepainter::paintCursor(fastSurface, v, sweep.trace().data(), sweep.position());
-            tracepainter::paintCursor(literalSurface, v, literal.samples.data(), literal.sweepPos);
+            if (literalApplies)
+                tracepainter::paintCursor(literalSurface, v, literal.samples.data(), literal.sweepPos);
             if (cursorReadout(v, sweep.valueAt(v)).isEmpty())
                 fail("empty cursor readout", step);
             publish(step);
@@ -269,7 +353,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
             if (what % 3 == 0) {
                 publish(step);
                 fastSurface.clear(); // Command4
-                literalSurface.clear();
+                if (literalApplies)
+                    literalSurface.clear();
                 publish(step);
             } else if (what % 3 == 1) {
                 sweep.restart(); // a new connection; nothing drawn
@@ -292,9 +377,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     publish(64);
     // Whole pictures once per input: what the regions could not see, and the
     // same start for the next input.
-    if (!sameRegion(shown, fastSurface.image(), shown.rect()))
+    const QImage *literalImage = literalApplies ? &literalSurface.image() : nullptr;
+    const FrameCheck whole =
+            compareWhole(shown, fastSurface.image(), literalImage, lastFrame.repainted, lastFrame.compared);
+    if (!whole.viewSame)
         fail("the changed rectangles missed a changed pixel", 64);
-    if (literalApplies && !sameRegion(fastSurface.image(), literalSurface.image(), shown.rect()))
+    if (!whole.picturesSame)
         fail("pictures differ at the end", 64);
     return 0;
 }

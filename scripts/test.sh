@@ -2,7 +2,8 @@
 # Sets up, builds and runs every test of Quorvel: the whole suite in the
 # normal build, a smoke run of the benchmarks, the whole suite again built
 # with AddressSanitizer and UndefinedBehaviorSanitizer, and meanwhile a
-# bounded run of each fuzzer.
+# bounded run of each fuzzer, and of the intake fuzzer built without the
+# sanitizers (its speed).
 #   QUORVEL_FUZZ_SECONDS=n   seconds per fuzzer (default 60, 0 leaves fuzzing out)
 #   QUORVEL_TEST_JOBS=n      tests run at once (default: the number of cores, at most 8)
 set -euo pipefail
@@ -29,21 +30,29 @@ cmake --build --preset asan
 if [ "$fuzz_seconds" -gt 0 ]; then
   cmake --preset fuzz >/dev/null
   cmake --build --preset fuzz
+  cmake --preset fuzz-plain >/dev/null
+  cmake --build --preset fuzz-plain
 fi
 
 # The fuzzers run in the background while the suites run: they take one core
 # each, and their time is bounded.
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-fuzzers=(intake numbertext serialline)
+# Each run: name, build directory, fuzzer; the plain build's intake fuzzer
+# runs as well, from the same seed corpus.
+runs=(intake numbertext serialline plain-intake)
+run_builds=(build-fuzz build-fuzz build-fuzz build-fuzz-plain)
+run_fuzzers=(intake numbertext serialline intake)
 pids=()
 if [ "$fuzz_seconds" -gt 0 ]; then
   echo "== fuzzing (clang 14, libFuzzer, ${fuzz_seconds} s per fuzzer, in the background)"
-  for f in "${fuzzers[@]}"; do
+  for i in "${!runs[@]}"; do
+    r=${runs[$i]}
+    f=${run_fuzzers[$i]}
     # New inputs go to a scratch corpus; the committed one is only read.
-    mkdir -p "$work/$f"
-    "$here/build-fuzz/fuzz/fuzz_$f" -max_total_time="$fuzz_seconds" -print_final_stats=1 \
-      -artifact_prefix="$work/$f-" "$work/$f" "$here/fuzz/corpus/$f" >"$work/$f.log" 2>&1 &
+    mkdir -p "$work/$r"
+    "$here/${run_builds[$i]}/fuzz/fuzz_$f" -max_total_time="$fuzz_seconds" -print_final_stats=1 \
+      -artifact_prefix="$work/$r-" "$work/$r" "$here/fuzz/corpus/$f" >"$work/$r.log" 2>&1 &
     pids+=($!)
   done
 fi
@@ -66,19 +75,28 @@ ctest --preset asan -j "$jobs" || failed=1
 figures "$here/build-asan"
 
 for i in "${!pids[@]}"; do
-  f=${fuzzers[$i]}
+  r=${runs[$i]}
+  b=${run_builds[$i]}
+  name=fuzz_${run_fuzzers[$i]}
+  [ "$b" = build-fuzz ] || name="$name ($b)"
   if ! wait "${pids[$i]}"; then
     failed=1
-    echo "fuzz_$f FAILED:"
-    grep -v '^#' "$work/$f.log" | tail -n 40
-    for a in "$work/$f-"*; do
-      [ -e "$a" ] && cp "$a" "$here/build-fuzz/" && echo "input kept as build-fuzz/$(basename "$a")"
+    echo "$name FAILED:"
+    grep -v '^#' "$work/$r.log" | tail -n 40
+    for a in "$work/$r-"*; do
+      [ -e "$a" ] && cp "$a" "$here/$b/" && echo "input kept as $b/$(basename "$a")"
     done
     continue
   fi
-  runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$work/$f.log")
-  rate=$(sed -n 's/^stat::average_exec_per_sec: *//p' "$work/$f.log")
-  cov=$(grep -o 'cov: [0-9]*' "$work/$f.log" | tail -n 1)
-  echo "fuzz_$f: $runs executions ($rate per second, $cov), no failure"
+  executed=$(sed -n 's/^stat::number_of_executed_units: *//p' "$work/$r.log")
+  rate=$(sed -n 's/^stat::average_exec_per_sec: *//p' "$work/$r.log")
+  cov=$(grep -o 'cov: [0-9]*' "$work/$r.log" | tail -n 1)
+  if [ -z "$executed" ] || [ -z "$rate" ]; then
+    failed=1
+    echo "$name ended without its final figures:"
+    grep -v '^#' "$work/$r.log" | tail -n 40
+    continue
+  fi
+  echo "$name: $executed executions ($rate per second, $cov), no failure"
 done
 exit "$failed"
