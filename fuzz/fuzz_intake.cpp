@@ -3,8 +3,9 @@
 // received stream into blocks and frames, with span changes, clears,
 // connects and cursor redraws in between as the window does them. What a
 // view repainting only the changed rectangles shows must be the procedure's
-// picture too. With an edge trigger or a single sweep, where the procedure
-// has no say, a block taken whole must equal the same block taken in two.
+// picture too; with an edge trigger the procedure waits for each crossing
+// as well. With a single sweep, where the procedure has no say, and in every
+// case, a block taken whole must equal the same block taken in two.
 //
 // Input: xSpan choice, ySpan choice, starting position (2 bytes), a fill
 // seed for the old trace, the mode (trigger, level, hold), then operations:
@@ -218,7 +219,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
                                                  : Sweep::Trigger::Free;
     const bool hold = (mode & 4) != 0;
     const int level = in.byte();
-    const bool literalApplies = trigger == Sweep::Trigger::Free && !hold;
+    // The per-byte procedure knows the edge trigger, not the single sweep.
+    const bool literalApplies = !hold;
 
     // Any starting sweep: the trace filled from the seed up to any even
     // position, also beyond xSpan, as after a narrower time base was chosen
@@ -239,11 +241,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     literal.xSpan = xSpan;
     literal.ySpan = ySpan;
     literal.prevSample = sweep.previousSample();
+    literal.prevByte = sweep.previousByte();
     literal.samples = sweep.trace();
+    literal.trigger = sweep.trigger();
+    literal.triggerLevel = sweep.triggerLevel();
 
-    // With an edge trigger or a single sweep the procedure takes no bytes
-    // and its picture is never compared, so nothing is drawn on it: it
-    // would only show a trace it never took.
+    // With a single sweep the procedure takes no bytes and its picture is
+    // never compared, so nothing is drawn on it: it would only show a trace
+    // it never took.
     for (PlotSurface *surface : {&fastSurface, &literalSurface}) {
         surface->setSpans(xSpan, ySpan);
         surface->setStyle(PlotSurface::Style::Solid);
@@ -360,6 +365,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
                 sweep.restart(); // a new connection; nothing drawn
                 split.restart();
                 literal.sweepPos = 0;
+                literal.prevByte = -1;
             } else {
                 publish(step);
                 const int span = YSpans[(what / 3) % 3];
