@@ -20,7 +20,10 @@ def close(d, window_id):
     message = event.ClientMessage(window=window, client_type=protocols,
                                   data=(32, [delete, X.CurrentTime, 0, 0, 0]))
     window.send_event(message, event_mask=X.NoEventMask)
-    d.flush()
+    # A round trip, not just a flush: leaving with the server's replies
+    # unread resets the connection, and the server may then drop the
+    # message before reading it (seen under load).
+    d.sync()
     return 0
 
 
