@@ -766,6 +766,19 @@ bool Form1::eventFilter(QObject *watched, QEvent *event)
         painter.drawPrimitive(QStyle::PE_FrameFocusRect, focus);
         return true;
     }
+    if (event->type() == QEvent::ShortcutOverride && (watched == &m_text2 || watched == &m_text6)) {
+        // A line edit claims some of the window's shortcuts for itself (Ctrl+E
+        // is end of line in the X11 key bindings): those go to the window's
+        // actions, every other key to the line edit as before.
+        auto *key = static_cast<QKeyEvent *>(event);
+        const QKeySequence pressed(key->keyCombination());
+        for (const QAction *action : {&m_savePictureAction, &m_copyPictureAction, &m_exportDataAction}) {
+            if (action->isEnabled() && action->shortcuts().contains(pressed)) {
+                key->ignore();
+                return true;
+            }
+        }
+    }
     if (event->type() == QEvent::KeyPress) {
         const auto *key = static_cast<QKeyEvent *>(event);
         const bool menuKey = key->key() == Qt::Key_Menu && key->modifiers() == Qt::NoModifier;
