@@ -269,8 +269,10 @@ void Form1::form1Load()
 
 void Form1::msComm1OnComm(const QByteArray &bytes)
 {
-    if (m_recorder)
-        m_recorder->append(bytes);
+    // A failed write is reported from the event loop, not from within the
+    // line's notification.
+    if (m_recorder && !m_recorder->append(bytes))
+        QTimer::singleShot(0, this, &Form1::recordingFailed);
     takeReceived(bytes);
 }
 
@@ -738,10 +740,14 @@ void Form1::flushRecording()
         return;
     if (!m_msComm1.isOpen())
         m_recordFlushTimer.stop();
-    if (!m_recorder->flush()) {
-        m_recordFlushTimer.stop();
-        showMessage(text(message::RecordingFailed).arg(m_recorder->path(), m_recorder->errorText()));
-    }
+    if (!m_recorder->flush())
+        recordingFailed();
+}
+
+void Form1::recordingFailed()
+{
+    m_recordFlushTimer.stop();
+    showMessage(text(message::RecordingFailed).arg(m_recorder->path(), m_recorder->errorText()));
 }
 
 void Form1::leave()
