@@ -10,13 +10,12 @@ bool Recorder::open(const QString &path)
     return true;
 }
 
-void Recorder::append(const QByteArray &bytes)
+bool Recorder::append(const QByteArray &bytes)
 {
     if (!m_file.isOpen())
-        return;
+        return true;
     m_buffer += bytes;
-    if (m_buffer.size() >= MaxHeld)
-        flush();
+    return m_buffer.size() < MaxHeld || flush();
 }
 
 bool Recorder::flush()

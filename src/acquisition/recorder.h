@@ -18,7 +18,9 @@ public:
     QString path() const { return m_file.fileName(); }
     QString errorText() const { return m_errorText; }
 
-    void append(const QByteArray &bytes);
+    // Gathers the bytes; past MaxHeld they are written at once, and false
+    // means that write failed (the file closed, errorText() saying why).
+    bool append(const QByteArray &bytes);
     // Writes what was gathered; false (and the file closed) when the write
     // fails, errorText() saying why.
     bool flush();

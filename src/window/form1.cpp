@@ -269,8 +269,10 @@ void Form1::form1Load()
 
 void Form1::msComm1OnComm(const QByteArray &bytes)
 {
-    if (m_recorder)
-        m_recorder->append(bytes);
+    // A failed write is reported from the event loop, not from within the
+    // line's notification.
+    if (m_recorder && !m_recorder->append(bytes))
+        QTimer::singleShot(0, this, &Form1::recordingFailed);
     takeReceived(bytes);
 }
 
@@ -738,10 +740,14 @@ void Form1::flushRecording()
         return;
     if (!m_msComm1.isOpen())
         m_recordFlushTimer.stop();
-    if (!m_recorder->flush()) {
-        m_recordFlushTimer.stop();
-        showMessage(text(message::RecordingFailed).arg(m_recorder->path(), m_recorder->errorText()));
-    }
+    if (!m_recorder->flush())
+        recordingFailed();
+}
+
+void Form1::recordingFailed()
+{
+    m_recordFlushTimer.stop();
+    showMessage(text(message::RecordingFailed).arg(m_recorder->path(), m_recorder->errorText()));
 }
 
 void Form1::leave()
@@ -765,6 +771,19 @@ bool Form1::eventFilter(QObject *watched, QEvent *event)
         focus.initFrom(&m_hScroll2);
         painter.drawPrimitive(QStyle::PE_FrameFocusRect, focus);
         return true;
+    }
+    if (event->type() == QEvent::ShortcutOverride && (watched == &m_text2 || watched == &m_text6)) {
+        // A line edit claims some of the window's shortcuts for itself (Ctrl+E
+        // is end of line in the X11 key bindings): those go to the window's
+        // actions, every other key to the line edit as before.
+        auto *key = static_cast<QKeyEvent *>(event);
+        const QKeySequence pressed(key->keyCombination());
+        for (const QAction *action : {&m_savePictureAction, &m_copyPictureAction, &m_exportDataAction}) {
+            if (action->isEnabled() && action->shortcuts().contains(pressed)) {
+                key->ignore();
+                return true;
+            }
+        }
     }
     if (event->type() == QEvent::KeyPress) {
         const auto *key = static_cast<QKeyEvent *>(event);

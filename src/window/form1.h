@@ -97,6 +97,7 @@ private:
     // Sampling ends as the stop button ends it, but nothing is sent.
     void endSampling();
     void flushRecording();
+    void recordingFailed();
     void noDataTimeout();
     void msComm1SendStalled();
 

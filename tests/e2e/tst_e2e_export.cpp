@@ -36,6 +36,8 @@ private slots:
 
     void savesThePictureThroughTheDialog();
     void exportsTheTraceThroughTheDialog();
+    void shortcutsWhereverTheFocusIs_data();
+    void shortcutsWhereverTheFocusIs();
     void recordingHoldsEveryByteOfAFlood_data();
     void recordingHoldsEveryByteOfAFlood();
     void recordingThatCannotBeOpened_data();
@@ -164,6 +166,41 @@ void TestE2eExport::exportsTheTraceThroughTheDialog()
         // Volts as the readout shows them: two decimals of value * 5 / 255.
         QVERIFY2(std::abs(fields[2].toDouble() - value * 5.0 / 255) <= 0.0051, lines[1 + p].constData());
     }
+}
+
+// Under X the line edits' own key bindings include Ctrl+E (end of line):
+// the window's shortcuts still win wherever the focus is.
+void TestE2eExport::shortcutsWhereverTheFocusIs_data()
+{
+    QTest::addColumn<QPoint>("control"); // clicked to give it the focus
+    QTest::addColumn<QString>("shortcut");
+
+    const QRect text2 = controls::windowRect(controls::byName("Text2"));
+    const QRect text6 = controls::windowRect(controls::byName("Text6"));
+    const std::pair<const char *, QPoint> places[] = {
+        {"Text2", text2.center()}, {"Text6", text6.center()}, {"Command4", command4.center()},
+        {"HScroll2", hScroll2RightArrow()}, {"Picture1", plotPoint()}};
+    for (const auto &[name, at] : places) {
+        for (const char *shortcut : {"ctrl+s", "ctrl+e"})
+            QTest::addRow("%s %s", name, shortcut) << at << QString::fromLatin1(shortcut);
+    }
+}
+
+void TestE2eExport::shortcutsWhereverTheFocusIs()
+{
+    QFETCH(QPoint, control);
+    QFETCH(QString, shortcut);
+    m_program = startQuorvel(*m_x, m_dir->filePath(QStringLiteral("config")),
+                             {QStringLiteral("--port"), m_device->path()});
+    QVERIFY(m_program);
+    const QString window = mainWindow(*m_x);
+    QVERIFY(m_x->tool(QStringLiteral("xdotool"), {QStringLiteral("windowfocus"), QStringLiteral("--sync"), window}));
+    QVERIFY(m_x->click(control));
+    const QStringList before = visibleWindows(*m_x);
+    QVERIFY(keys(*m_x, {shortcut}));
+    QVERIFY2(!waitForNewWindow(*m_x, before, 5000).isEmpty(), "no save dialog");
+    QVERIFY(keys(*m_x, {QStringLiteral("Escape")}));
+    QVERIFY(waitUntil([&] { return visibleWindows(*m_x) == before; }));
 }
 
 void TestE2eExport::recordingHoldsEveryByteOfAFlood_data()

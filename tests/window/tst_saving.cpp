@@ -1,16 +1,30 @@
 // What was seen, kept: the picture as PNG and the stored trace as CSV,
-// written whole or not at all.
+// written whole or not at all, through a save dialog that proposes a name
+// and a folder; and the recording of every byte received.
 #include "devicewindow.h"
 
+#include "acquisition/recorder.h"
 #include "display/cursorreadout.h"
 #include "display/plotview.h"
+#include "window/translations.h"
 
 #include <QClipboard>
+#include <QDateTime>
+#include <QDialogButtonBox>
 #include <QDir>
 #include <QFile>
+#include <QFileDialog>
 #include <QRadioButton>
+#include <QRegularExpression>
+#include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTranslator>
+
+#include <cerrno>
+#include <fcntl.h>
+#include <memory>
+#include <unistd.h>
 
 namespace {
 
@@ -22,6 +36,121 @@ QByteArray ramp(int count)
     return bytes;
 }
 
+// The next save dialog as it came up, answered by choosing a file (an
+// absolute path) or, with none given, cancelled. The state is shared with
+// the poll, which may outlive a failed test.
+class SaveDialog
+{
+public:
+    explicit SaveDialog(const QString &choose = {})
+    {
+        auto seen = m_seen;
+        whenShown([seen, choose] {
+            auto *dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
+            if (!dialog || !dialog->isVisible())
+                return false;
+            seen->proposed = dialog->selectedFiles();
+            seen->folder = dialog->directory().absolutePath();
+            seen->saving = dialog->acceptMode() == QFileDialog::AcceptSave;
+            auto *buttons = dialog->findChild<QDialogButtonBox *>();
+            QPushButton *save = buttons ? buttons->button(QDialogButtonBox::Save) : nullptr;
+            QPushButton *cancel = buttons ? buttons->button(QDialogButtonBox::Cancel) : nullptr;
+            seen->acceptText = save ? save->text() : QString();
+            seen->cancelText = cancel ? cancel->text() : QString();
+            seen->shown = true;
+            // Typed into the file name field, as a person would; the
+            // dialog's selectFile() leaves a field with the focus alone.
+            auto *nameField = qobject_cast<QLineEdit *>(dialog->focusWidget());
+            if (!choose.isEmpty() && save && nameField) {
+                nameField->setText(choose);
+                save->click();
+            } else {
+                dialog->reject();
+            }
+            return true;
+        });
+    }
+
+    bool shown() const { return m_seen->shown; }
+    bool saving() const { return m_seen->saving; }
+    QStringList proposed() const { return m_seen->proposed; }
+    QString folder() const { return m_seen->folder; }
+    QString acceptText() const { return m_seen->acceptText; }
+    QString cancelText() const { return m_seen->cancelText; }
+
+private:
+    struct Seen
+    {
+        bool shown = false;
+        bool saving = false;
+        QStringList proposed;
+        QString folder;
+        QString acceptText;
+        QString cancelText;
+    };
+    std::shared_ptr<Seen> m_seen = std::make_shared<Seen>();
+};
+
+QString canonical(const QString &path)
+{
+    return QFileInfo(path).canonicalFilePath();
+}
+
+// The window active, the focus on control, and the key pressed there as a
+// person would.
+bool pressIn(DeviceWindow &w, QWidget *control, Qt::Key key, Qt::KeyboardModifiers modifiers)
+{
+    w.form.activateWindow();
+    if (!QTest::qWaitForWindowActive(&w.form))
+        return false;
+    control->setFocus();
+    if (QApplication::focusWidget() != control)
+        return false;
+    QTest::keyClick(control, key, modifiers);
+    return true;
+}
+
+// Writes all of data to the device end while the window, on this thread,
+// reads it away: the terminal holds far less than a burst.
+bool writeWhileReading(PtyPair &device, const QByteArray &data)
+{
+    const int fd = device.masterFd();
+    const int flags = ::fcntl(fd, F_GETFL);
+    if (flags < 0 || ::fcntl(fd, F_SETFL, flags | O_NONBLOCK) < 0)
+        return false;
+    QElapsedTimer timer;
+    timer.start();
+    qsizetype done = 0;
+    bool failed = false;
+    while (done < data.size() && !failed) {
+        const ssize_t n = ::write(fd, data.constData() + done, size_t(data.size() - done));
+        if (n > 0)
+            done += n;
+        else if ((n < 0 && errno != EAGAIN && errno != EINTR) || timer.elapsed() > 20000)
+            failed = true;
+        else
+            QTest::qWait(1);
+    }
+    ::fcntl(fd, F_SETFL, flags);
+    return !failed;
+}
+
+// The reason a write to /dev/full fails, as Qt words it in the language
+// loaded.
+QString noSpaceReason()
+{
+    QFile full(QStringLiteral("/dev/full"));
+    if (!full.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Unbuffered) || full.write("x", 1) == 1)
+        return QString();
+    return full.errorString();
+}
+
+QByteArray fileContents(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
 } // namespace
 
 class TestSaving : public QObject
@@ -29,7 +158,17 @@ class TestSaving : public QObject
     Q_OBJECT
 
 private slots:
-    void init() { qunsetenv("QUORVEL_PORT"); }
+    void initTestCase();
+    void init();
+    void proposesNameAndFolder_data();
+    void proposesNameAndFolder();
+    void shortcutsWhereverTheFocusIs_data();
+    void shortcutsWhereverTheFocusIs();
+    void lineEditKeysStillWork_data();
+    void lineEditKeysStillWork();
+    void recordingReachesTheFileWhileConnected();
+    void recordingFailureIsShown_data();
+    void recordingFailureIsShown();
     void pictureIsThePlotPixelForPixel_data();
     void pictureIsThePlotPixelForPixel();
     void dataRowsAreTheReadout_data();
@@ -37,7 +176,259 @@ private slots:
     void failureLeavesNothingBehind_data();
     void failureLeavesNothingBehind();
     void copyPutsThePictureOnTheClipboard();
+
+private:
+    QTemporaryDir m_config;
+    std::unique_ptr<QTemporaryDir> m_home;
+    QTranslator m_qtTexts;
 };
+
+void TestSaving::initTestCase()
+{
+    // This test's settings only, under the names the program uses, and Qt's
+    // own texts in Chinese as the program loads them.
+    QCoreApplication::setOrganizationName(QStringLiteral("Quorvel"));
+    QCoreApplication::setApplicationName(QStringLiteral("Quorvel"));
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, m_config.filePath(QStringLiteral("settings")));
+    // No user-dirs.dirs: the Pictures folder is the one in the home folder.
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(m_config.filePath(QStringLiteral("xdg"))));
+    QVERIFY(installQtTranslations(m_qtTexts));
+}
+
+void TestSaving::init()
+{
+    qunsetenv("QUORVEL_PORT");
+    QSettings().clear();
+    // A home folder of its own for each test, with no Pictures folder yet.
+    m_home = std::make_unique<QTemporaryDir>();
+    QVERIFY(m_home->isValid());
+    qputenv("HOME", QFile::encodeName(m_home->path()));
+    QCOMPARE(canonical(QDir::homePath()), canonical(m_home->path()));
+}
+
+void TestSaving::proposesNameAndFolder_data()
+{
+    QTest::addColumn<bool>("picture"); // else the data
+    QTest::addColumn<bool>("picturesFolder");
+
+    QTest::newRow("picture, into Pictures") << true << true;
+    QTest::newRow("picture, no Pictures: home") << true << false;
+    QTest::newRow("data, into Pictures") << false << true;
+    QTest::newRow("data, no Pictures: home") << false << false;
+}
+
+void TestSaving::proposesNameAndFolder()
+{
+    QFETCH(bool, picture);
+    QFETCH(bool, picturesFolder);
+    const QString home = m_home->path();
+    if (picturesFolder)
+        QVERIFY(QDir(home).mkdir(QStringLiteral("Pictures")));
+    const QString first = picturesFolder ? home + QStringLiteral("/Pictures") : home;
+    QTemporaryDir elsewhere;
+    const QString extension = QLatin1String(picture ? "png" : "csv");
+    const QString chosen = elsewhere.filePath(QStringLiteral("chosen.") + extension);
+    const QRegularExpression pattern(QStringLiteral("^quorvel-(\\d{8}-\\d{6})\\.") + extension + QLatin1Char('$'));
+    const auto checkProposal = [&](const SaveDialog &dialog, const QString &folder) {
+        QVERIFY(dialog.shown());
+        QVERIFY(dialog.saving());
+        QCOMPARE(canonical(dialog.folder()), canonical(folder));
+        QCOMPARE(dialog.proposed().size(), 1);
+        const QFileInfo proposed(dialog.proposed().first());
+        QCOMPARE(canonical(proposed.absolutePath()), canonical(folder));
+        const QRegularExpressionMatch match = pattern.match(proposed.fileName());
+        QVERIFY2(match.hasMatch(), qPrintable(proposed.fileName()));
+        const QDateTime stamp = QDateTime::fromString(match.captured(1), QStringLiteral("yyyyMMdd-HHmmss"));
+        QVERIFY2(stamp.isValid(), qPrintable(proposed.fileName()));
+        QVERIFY2(std::abs(stamp.secsTo(QDateTime::currentDateTime())) <= 60, qPrintable(proposed.fileName()));
+    };
+    const Qt::Key key = picture ? Qt::Key_S : Qt::Key_E;
+
+    {
+        DeviceWindow w;
+        SaveDialog dialog(chosen);
+        QVERIFY(pressIn(w, w.picture1, key, Qt::ControlModifier));
+        QTRY_VERIFY(dialog.shown());
+        checkProposal(dialog, first);
+        if (QTest::currentTestFailed())
+            return;
+        // Qt's own buttons in Chinese.
+        QVERIFY2(dialog.acceptText().contains(QStringLiteral("保存")), qPrintable(dialog.acceptText()));
+        QVERIFY2(!dialog.acceptText().contains(QStringLiteral("Save")), qPrintable(dialog.acceptText()));
+        QVERIFY2(dialog.cancelText().contains(QStringLiteral("取消")), qPrintable(dialog.cancelText()));
+        // Saved where chosen.
+        QTRY_VERIFY(QFileInfo::exists(chosen));
+        if (picture)
+            QCOMPARE(QImage(chosen).size(), QSize(397, 317));
+        else
+            QVERIFY(fileContents(chosen).startsWith("position,time_ms,volts,value\n"));
+
+        // The next one in the folder just used; cancelling saves nothing.
+        SaveDialog next;
+        QVERIFY(pressIn(w, w.text2, key, Qt::ControlModifier));
+        QTRY_VERIFY(next.shown());
+        checkProposal(next, elsewhere.path());
+        QCOMPARE(QDir(elsewhere.path()).entryList(QDir::Files), QStringList{QFileInfo(chosen).fileName()});
+    }
+    // Remembered for the next run, and for the other kind of file too.
+    {
+        DeviceWindow w;
+        SaveDialog other;
+        QVERIFY(pressIn(w, w.picture1, picture ? Qt::Key_E : Qt::Key_S, Qt::ControlModifier));
+        QTRY_VERIFY(other.shown());
+        QCOMPARE(canonical(other.folder()), canonical(elsewhere.path()));
+    }
+    // A remembered folder that is gone: back to the first choice.
+    QVERIFY(elsewhere.remove());
+    {
+        DeviceWindow w;
+        SaveDialog again;
+        QVERIFY(pressIn(w, w.picture1, key, Qt::ControlModifier));
+        QTRY_VERIFY(again.shown());
+        checkProposal(again, first);
+    }
+}
+
+void TestSaving::shortcutsWhereverTheFocusIs_data()
+{
+    QTest::addColumn<QString>("control");
+    QTest::addColumn<bool>("picture"); // Ctrl+S, else Ctrl+E
+
+    // Every control that can take the focus. Under X the line edits also
+    // claim Ctrl+E (end of line); tst_e2e_export presses it there.
+    for (const controls::Control &c : controls::Table) {
+        switch (c.kind) {
+        case controls::Kind::Label:
+        case controls::Kind::Frame:
+            continue;
+        default:
+            break;
+        }
+        QTest::addRow("%s Ctrl+S", c.name) << QString::fromLatin1(c.name) << true;
+        QTest::addRow("%s Ctrl+E", c.name) << QString::fromLatin1(c.name) << false;
+    }
+}
+
+void TestSaving::shortcutsWhereverTheFocusIs()
+{
+    QFETCH(QString, control);
+    QFETCH(bool, picture);
+    DeviceWindow w;
+    auto *widget = w.form.findChild<QWidget *>(control);
+    QVERIFY(widget);
+    auto *edit = qobject_cast<QLineEdit *>(widget);
+    if (edit) {
+        edit->setText(QStringLiteral("cursor readout"));
+        edit->setCursorPosition(0);
+    }
+    SaveDialog dialog;
+    QVERIFY(pressIn(w, widget, picture ? Qt::Key_S : Qt::Key_E, Qt::ControlModifier));
+    QTRY_VERIFY(dialog.shown());
+    QCOMPARE(dialog.proposed().size(), 1);
+    QVERIFY2(dialog.proposed().first().endsWith(QLatin1String(picture ? ".png" : ".csv")),
+             qPrintable(dialog.proposed().first()));
+    // The key went to the window's action, not to the line edit (where
+    // Ctrl+E would have moved the cursor to the end).
+    if (edit) {
+        QCOMPARE(edit->cursorPosition(), 0);
+        QCOMPARE(edit->text(), QStringLiteral("cursor readout"));
+    }
+}
+
+void TestSaving::lineEditKeysStillWork_data()
+{
+    QTest::addColumn<QString>("control");
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("modifiers");
+    QTest::addColumn<int>("cursor"); // -1: at the end
+    QTest::addColumn<bool>("allSelected");
+
+    for (const char *control : {"Text2", "Text6"}) {
+        QTest::addRow("%s End", control) << control << int(Qt::Key_End) << int(Qt::NoModifier) << -1 << false;
+        QTest::addRow("%s Ctrl+A", control) << control << int(Qt::Key_A) << int(Qt::ControlModifier) << -1 << true;
+        QTest::addRow("%s Shift+End", control) << control << int(Qt::Key_End) << int(Qt::ShiftModifier) << -1 << true;
+        QTest::addRow("%s Ctrl+Right", control) << control << int(Qt::Key_Right) << int(Qt::ControlModifier) << 7 << false;
+    }
+}
+
+void TestSaving::lineEditKeysStillWork()
+{
+    QFETCH(QString, control);
+    QFETCH(int, key);
+    QFETCH(int, modifiers);
+    QFETCH(int, cursor);
+    QFETCH(bool, allSelected);
+    DeviceWindow w;
+    auto *edit = w.form.findChild<QLineEdit *>(control);
+    QVERIFY(edit);
+    edit->setText(QStringLiteral("cursor readout"));
+    edit->setCursorPosition(0);
+    QVERIFY(pressIn(w, edit, Qt::Key(key), Qt::KeyboardModifiers(modifiers)));
+    QCOMPARE(edit->cursorPosition(), cursor < 0 ? edit->text().size() : cursor);
+    QCOMPARE(edit->selectedText(), allSelected ? edit->text() : QString());
+}
+
+void TestSaving::recordingReachesTheFileWhileConnected()
+{
+    DeviceWindow w;
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("rec.bin"));
+    auto recorder = std::make_unique<Recorder>();
+    QVERIFY(recorder->open(path));
+    w.form.setRecorder(std::move(recorder));
+    QVERIFY(w.connectAndStart());
+
+    // Twice, so it is not only the first bytes: each batch is on disk within
+    // about a second, the port still open.
+    QByteArray expected;
+    for (const QByteArray &batch : {ramp(300), QByteArray(57, char(0xA5))}) {
+        expected += batch;
+        QVERIFY(w.feed(batch));
+        QTRY_COMPARE_WITH_TIMEOUT(fileContents(path), expected, 2000);
+    }
+    QVERIFY(w.form.internals().line.isOpen());
+}
+
+void TestSaving::recordingFailureIsShown_data()
+{
+    QTest::addColumn<int>("bytes");
+
+    // Written by the once-a-second flush, and by the write that a burst of
+    // more than the recorder holds brings at once.
+    QTest::newRow("a few bytes") << 40;
+    QTest::newRow("a burst of 1.5 MB") << 3 * 512 * 1024;
+}
+
+void TestSaving::recordingFailureIsShown()
+{
+    QFETCH(int, bytes);
+    DeviceWindow w;
+    // Opens for appending; every write fails with ENOSPC.
+    auto recorder = std::make_unique<Recorder>();
+    QVERIFY(recorder->open(QStringLiteral("/dev/full")));
+    w.form.setRecorder(std::move(recorder));
+    w.command2->click();
+    QCOMPARE(w.receive(1), QByteArray("d"));
+
+    BoxReader box;
+    QElapsedTimer timer;
+    timer.start();
+    QVERIFY(writeWhileReading(w.device, ramp(bytes)));
+    qInfo("%d bytes written in %lld ms", bytes, timer.elapsed());
+    QTRY_VERIFY_WITH_TIMEOUT(!box.text.isEmpty(), 5000);
+    QCOMPARE(box.title, QStringLiteral("Quorvel"));
+    QCOMPARE(box.text, utf8Text(message::RecordingFailed).arg(QStringLiteral("/dev/full"), noSpaceReason()));
+    QCOMPARE(box.buttons, 1);
+
+    // Said once: neither more bytes nor the disconnect, which writes out what
+    // is held, bring it again.
+    MessageBoxCloser later;
+    QVERIFY(w.feed(ramp(100)));
+    w.command2->click();
+    QCOMPARE(w.receive(1), QByteArray("d"));
+    QCOMPARE(later.seen.size(), 0);
+    QVERIFY(!w.form.internals().line.isOpen());
+}
 
 void TestSaving::pictureIsThePlotPixelForPixel_data()
 {
