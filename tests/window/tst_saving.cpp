@@ -421,9 +421,12 @@ void TestSaving::recordingFailureIsShown()
     QCOMPARE(box.buttons, 1);
 
     // Said once: neither more bytes nor the disconnect, which writes out what
-    // is held, bring it again.
+    // is held, bring it again. The box came before the window had read the
+    // whole burst, so the terminal may still be full: written as it reads,
+    // never with a blocking write the window cannot answer.
     MessageBoxCloser later;
-    QVERIFY(w.feed(ramp(100)));
+    QVERIFY(writeWhileReading(w.device, ramp(100)));
+    QTRY_COMPARE_WITH_TIMEOUT(w.received, qint64(bytes + 100), 10000);
     w.command2->click();
     QCOMPARE(w.receive(1), QByteArray("d"));
     QCOMPARE(later.seen.size(), 0);
