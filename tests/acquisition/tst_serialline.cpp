@@ -1088,7 +1088,10 @@ void TestSerialLine::ownLockFileLivesWhileOpen()
     QSignalSpy lost(&p.line, &SerialLine::deviceLost);
     p.pty.closeMaster();
     QTRY_COMPARE_WITH_TIMEOUT(lost.count(), 1, longWait);
-    QVERIFY(!QFile::exists(QFile::decodeName(lockFile)));
+    // With both ends closed the kernel may already have given the number to
+    // a pseudo-terminal of another test, whose own lock may stand there now.
+    QVERIFY(!QFile::exists(QFile::decodeName(lockFile))
+            || fileText(lockFile).split('\n').first() != QByteArray::number(::getpid()));
 }
 
 void TestSerialLine::otherReadersOfTheLineAreNoLoss_data()
