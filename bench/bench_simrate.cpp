@@ -2,6 +2,8 @@
 // on its terminal, read as the program reads them, against those asked for.
 // QUORVEL_SIM names another simulator binary to measure (an older build, say).
 
+#include "benchmain.h"
+
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -162,4 +164,7 @@ BENCHMARK(BM_SimRate)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
 
-BENCHMARK_MAIN();
+int main(int argc, char **argv)
+{
+    return runBenchmarks(argc, argv);
+}
