@@ -149,6 +149,7 @@ struct LineAtExit
     int fd = -1;
     std::string lockPath;
     std::string lastWords;
+    pid_t owner = ::getpid(); // a forked child that exits leaves the line alone
 };
 
 std::map<const SerialLine *, LineAtExit> &linesAtExit();
@@ -156,6 +157,8 @@ std::map<const SerialLine *, LineAtExit> &linesAtExit();
 void endLinesAtExit()
 {
     for (const auto &[line, left] : linesAtExit()) {
+        if (left.owner != ::getpid())
+            continue;
         // The last words get the same bounded time as at a close.
         std::size_t sent = 0;
         timespec start{};
