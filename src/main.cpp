@@ -7,7 +7,9 @@
 #include "window/translations.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QFile>
+#include <QLibraryInfo>
 #include <QTranslator>
 
 #include <cstdio>
@@ -47,6 +49,19 @@ bool displayAvailable(const QStringList &arguments)
         && !platform.startsWith(QLatin1String("wayland")))
         return true; // offscreen, vnc, ...: nothing to connect to
     return !qEnvironmentVariableIsEmpty("DISPLAY") || !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
+}
+
+// Whether Qt could load its GTK platform theme, which draws file dialogs
+// with GTK; those need GLib's event loop to receive their events.
+bool gtkThemeInstalled()
+{
+    QStringList folders = qEnvironmentVariable("QT_PLUGIN_PATH").split(QLatin1Char(':'), Qt::SkipEmptyParts);
+    folders << QLibraryInfo::path(QLibraryInfo::PluginsPath);
+    for (const QString &folder : std::as_const(folders)) {
+        if (!QDir(folder + QStringLiteral("/platformthemes")).entryList({QStringLiteral("*gtk3*")}, QDir::Files).isEmpty())
+            return true;
+    }
+    return false;
 }
 
 } // namespace
@@ -89,6 +104,11 @@ int main(int argc, char *argv[])
         return 1;
     }
 
+    // Qt's own event dispatcher does less per wake-up than GLib's, which at
+    // the line rate is about an eighth of what the program does; GLib's stays
+    // where a GTK theme may need it, or where the user chose.
+    if (!qEnvironmentVariableIsSet("QT_NO_GLIB") && !gtkThemeInstalled())
+        qputenv("QT_NO_GLIB", "1");
     QApplication app(argc, argv);
     QApplication::setOrganizationName(QStringLiteral("Quorvel"));
     QApplication::setApplicationName(QStringLiteral("Quorvel"));
