@@ -154,29 +154,51 @@ struct LineAtExit
 
 std::map<const SerialLine *, LineAtExit> &linesAtExit();
 
+// The monotonic clock; plain, so that it also serves at the process's end.
+timespec monotonicNow()
+{
+    timespec now{};
+    ::clock_gettime(CLOCK_MONOTONIC, &now);
+    return now;
+}
+
+qint64 msSince(const timespec &start)
+{
+    const timespec now = monotonicNow();
+    return qint64(now.tv_sec - start.tv_sec) * 1000 + (now.tv_nsec - start.tv_nsec) / 1'000'000;
+}
+
+// Writes bytes to a non-blocking line, waiting in poll() while it is full,
+// until all are taken, the line hangs up or fails, or withinMs have passed
+// since start; how many were written.
+std::size_t writeWithin(int fd, const char *bytes, std::size_t size, const timespec &start, int withinMs)
+{
+    std::size_t sent = 0;
+    while (sent < size) {
+        const qint64 left = withinMs - msSince(start);
+        if (left <= 0)
+            break;
+        pollfd p{fd, POLLOUT, 0};
+        if (::poll(&p, 1, int(left)) <= 0)
+            continue;
+        if (p.revents & (POLLHUP | POLLERR | POLLNVAL))
+            break;
+        const ssize_t n = ::write(fd, bytes + sent, size - sent);
+        if (n > 0)
+            sent += std::size_t(n);
+        else if (n < 0 && errno != EAGAIN && errno != EINTR)
+            break;
+    }
+    return sent;
+}
+
 void endLinesAtExit()
 {
     for (const auto &[line, left] : linesAtExit()) {
         if (left.owner != ::getpid())
             continue;
         // The last words get the same bounded time as at a close.
-        std::size_t sent = 0;
-        timespec start{};
-        ::clock_gettime(CLOCK_MONOTONIC, &start);
-        while (sent < left.lastWords.size()) {
-            timespec now{};
-            ::clock_gettime(CLOCK_MONOTONIC, &now);
-            const long elapsedMs = (now.tv_sec - start.tv_sec) * 1000 + (now.tv_nsec - start.tv_nsec) / 1'000'000;
-            pollfd p{left.fd, POLLOUT, 0};
-            if (elapsedMs >= CloseDrainMs || ::poll(&p, 1, int(CloseDrainMs - elapsedMs)) <= 0
-                || (p.revents & (POLLHUP | POLLERR | POLLNVAL)))
-                break;
-            const ssize_t n = ::write(left.fd, left.lastWords.data() + sent, left.lastWords.size() - sent);
-            if (n > 0)
-                sent += std::size_t(n);
-            else if (n < 0 && errno != EAGAIN && errno != EINTR)
-                break;
-        }
+        writeWithin(left.fd, left.lastWords.data(), left.lastWords.size(), monotonicNow(), CloseDrainMs);
         if (!left.lockPath.empty())
             ::unlink(left.lockPath.c_str());
         ::close(left.fd);
@@ -566,28 +588,12 @@ void SerialLine::close()
     m_lossPending = false;
     // What is still to send gets a bounded time; never an unbounded
     // tcdrain() on the event thread.
-    QElapsedTimer clock;
-    clock.start();
-    while (!m_out.isEmpty() && isOpen()) {
-        const qint64 left = CloseDrainMs - clock.elapsed();
-        if (left <= 0)
-            break;
-        pollfd p{m_fd, POLLOUT, 0};
-        if (::poll(&p, 1, int(left)) <= 0)
-            continue;
-        if (p.revents & (POLLHUP | POLLERR | POLLNVAL))
-            break;
-        const ssize_t n = ::write(m_fd, m_out.constData(), size_t(m_out.size()));
-        if (n > 0)
-            m_out.remove(0, n);
-        else if (n < 0 && errno != EAGAIN && errno != EINTR)
-            break;
-    }
+    const timespec start = monotonicNow();
+    m_out.remove(0, qsizetype(writeWithin(m_fd, m_out.constData(), std::size_t(m_out.size()), start, CloseDrainMs)));
     // Closing may put back the line's earlier settings on some drivers, so
     // the last command gets the rest of the time to leave the UART.
     int queued = 0;
-    while (isOpen() && ::ioctl(m_fd, TIOCOUTQ, &queued) == 0 && queued > 0
-           && clock.elapsed() < CloseDrainMs) {
+    while (::ioctl(m_fd, TIOCOUTQ, &queued) == 0 && queued > 0 && msSince(start) < CloseDrainMs) {
         const timespec pause{0, 1'000'000};
         ::nanosleep(&pause, nullptr);
     }
