@@ -3,8 +3,6 @@
 #include "display/numbertext.h"
 
 namespace {
-// Twice the time per received sample: kept as the readout has always shown it.
-constexpr double MillisecondsPerUnit = 0.04;
 constexpr double FullScaleVolts = 5;
 constexpr int FullScaleValue = 255;
 } // namespace

@@ -3,6 +3,10 @@
 
 #include <QString>
 
+// Milliseconds per plot unit: twice the time per received sample, kept as
+// the readout has always shown it.
+inline constexpr double MillisecondsPerUnit = 0.04;
+
 // The cursor readout for plot position v holding value (0 to 255): time and
 // voltage, for example "4ms,2.50980392156863V". One plot unit is 0.04 ms;
 // 255 is 5 V.

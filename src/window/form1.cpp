@@ -48,7 +48,6 @@ constexpr int NoDataHintMs = 2000;
 constexpr int RecordFlushMs = 1000;
 // A trigger not met for this long is worth a word.
 constexpr int TriggerWaitHintMs = 1000;
-constexpr double MillisecondsPerPosition = 0.04;
 // How much later than due the last bytes of a stream may show.
 constexpr int FrameSlackMs = 25;
 
@@ -465,7 +464,7 @@ void Form1::rescale()
 {
     m_surface.setSpans(m_sweep.xSpan(), m_sweep.ySpan());
     m_picture1.setAccessibleDescription(text(caption::PlotDescription)
-                                                .arg(QString::number(m_sweep.xSpan() * MillisecondsPerPosition / 2),
+                                                .arg(QString::number(m_sweep.xSpan() * MillisecondsPerUnit / 2),
                                                      QString::number(m_sweep.xSpan()),
                                                      QString::number(m_sweep.ySpan())));
 }

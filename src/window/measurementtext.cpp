@@ -1,5 +1,6 @@
 #include "window/measurementtext.h"
 
+#include "display/cursorreadout.h"
 #include "window/captions.h"
 
 #include <QStringList>
@@ -8,9 +9,6 @@
 #include <cmath>
 
 namespace {
-
-// The cursor readout's time scale.
-constexpr double MillisecondsPerPosition = 0.04;
 
 QString text(const char *utf8)
 {
@@ -52,7 +50,7 @@ QString measurementBoxText(const Measurements &m)
           << line(caption::PeakToPeak, volts(m.maximum - m.minimum))
           << line(caption::Mean, volts(m.mean));
     if (m.period) {
-        const double periodMs = *m.period * MillisecondsPerPosition;
+        const double periodMs = *m.period * MillisecondsPerUnit;
         lines << line(caption::Period, threeFigures(periodMs) + QStringLiteral("ms"))
               << line(caption::Frequency, threeFigures(1000 / periodMs) + QStringLiteral("Hz"));
     } else {
