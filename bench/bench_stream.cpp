@@ -20,6 +20,7 @@
 #include "benchmain.h"
 #include "display/plotsurface.h"
 #include "support/literalintake.h"
+#include "support/popups.h"
 #include "support/ptypair.h"
 #include "window/captions.h"
 #include "window/form1.h"
@@ -29,7 +30,6 @@
 #include <QEventLoop>
 #include <QFile>
 #include <QLineEdit>
-#include <QMenu>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRandomGenerator>
@@ -164,40 +164,6 @@ double percentile(std::vector<double> v, double p)
         return -1;
     std::sort(v.begin(), v.end());
     return v[std::min(v.size() - 1, std::size_t(p * double(v.size())))];
-}
-
-// The item of a menu or of one of its submenus with this text.
-QAction *menuItem(QMenu *menu, const QString &text)
-{
-    for (QAction *action : menu->actions()) {
-        if (action->text() == text)
-            return action;
-        if (action->menu())
-            if (QAction *inner = menuItem(action->menu(), text))
-                return inner;
-    }
-    return nullptr;
-}
-
-// Opens the widget's context menu as the right button does and chooses the
-// item; true when it was there.
-bool chooseFromContextMenu(QWidget *widget, const QString &item)
-{
-    bool found = false;
-    QTimer::singleShot(0, widget, [&found, item] {
-        auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
-        if (!menu)
-            return;
-        QAction *action = menuItem(menu, item);
-        found = action != nullptr;
-        menu->close();
-        if (action)
-            action->trigger();
-    });
-    QContextMenuEvent event(QContextMenuEvent::Mouse, widget->rect().center(),
-                            widget->mapToGlobal(widget->rect().center()));
-    QApplication::sendEvent(widget, &event);
-    return found;
 }
 
 // Arguments: rate in bytes per second (0: as fast as it goes), megabytes

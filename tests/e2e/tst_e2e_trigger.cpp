@@ -57,6 +57,9 @@ private:
     void checkMeasurementBox(const QStringList &levels, double periodMs);
     // Picture1's menu by the keyboard: the keys after it opens.
     void plotMenu(const QStringList &keyNames);
+    // The simulator's square wave of 80 samples (40 at 230, 40 at 26) and
+    // the program started on it, not yet connected.
+    void startOnSquareWave(const QProcessEnvironment &environment = {});
     void exportTo(const QString &path);
     int simulatorReceived(const char *command)
     {
@@ -99,6 +102,19 @@ void TestE2eTrigger::plotMenu(const QStringList &keyNames)
     QVERIFY(waitUntil([&] { return !visibleWindows(*m_x).contains(menu); }));
 }
 
+void TestE2eTrigger::startOnSquareWave(const QProcessEnvironment &environment)
+{
+    const QString link = m_dir->filePath(QStringLiteral("sim"));
+    m_sim = std::make_unique<Program>(*m_x, buildPath(QStringLiteral("tools/quorvel-sim")),
+                                      QStringList{QStringLiteral("--wave"), QStringLiteral("square"),
+                                                  QStringLiteral("--period"), QStringLiteral("80"),
+                                                  QStringLiteral("--link"), link});
+    QVERIFY(waitUntil([&] { return m_sim->firstLine().startsWith(QLatin1String("/dev/")); }));
+    m_program = startQuorvel(*m_x, m_dir->filePath(QStringLiteral("config")), {QStringLiteral("--port"), link},
+                             environment);
+    QVERIFY(m_program);
+}
+
 void TestE2eTrigger::exportTo(const QString &path)
 {
     QVERIFY(m_x->tool(QStringLiteral("xdotool"),
@@ -118,14 +134,9 @@ void TestE2eTrigger::risingEdgeHoldsTheSquareWaveStill()
     // 40 samples at 4.5 V, then 40 at 0.5 V (230 and 26), 1920 a second:
     // a sweep of the start-up 400 units is 200 samples, two and a half
     // cycles, so a free-running sweep starts at a new phase each time.
-    const QString link = m_dir->filePath(QStringLiteral("sim"));
-    m_sim = std::make_unique<Program>(*m_x, buildPath(QStringLiteral("tools/quorvel-sim")),
-                                      QStringList{QStringLiteral("--wave"), QStringLiteral("square"),
-                                                  QStringLiteral("--period"), QStringLiteral("80"),
-                                                  QStringLiteral("--link"), link});
-    QVERIFY(waitUntil([&] { return m_sim->firstLine().startsWith(QLatin1String("/dev/")); }));
-    m_program = startQuorvel(*m_x, m_dir->filePath(QStringLiteral("config")), {QStringLiteral("--port"), link});
-    QVERIFY(m_program);
+    startOnSquareWave();
+    if (QTest::currentTestFailed())
+        return;
 
     // 触发 → 上升沿: the level's yellow tick shows at the plot's right edge,
     // at 2.50 V, row 154 of the 250 units.
@@ -335,14 +346,9 @@ void TestE2eTrigger::singleTriggeredSweepOfTheSimulatorMeasured()
     // option): five whole periods of 160 units, 6.4 ms.
     const QProcessEnvironment a11y = startAccessibilityBus();
     QVERIFY(!a11y.isEmpty());
-    const QString link = m_dir->filePath(QStringLiteral("sim"));
-    m_sim = std::make_unique<Program>(*m_x, buildPath(QStringLiteral("tools/quorvel-sim")),
-                                      QStringList{QStringLiteral("--wave"), QStringLiteral("square"),
-                                                  QStringLiteral("--period"), QStringLiteral("80"),
-                                                  QStringLiteral("--link"), link});
-    QVERIFY(waitUntil([&] { return m_sim->firstLine().startsWith(QLatin1String("/dev/")); }));
-    m_program = startQuorvel(*m_x, m_dir->filePath(QStringLiteral("config")), {QStringLiteral("--port"), link}, a11y);
-    QVERIFY(m_program);
+    startOnSquareWave(a11y);
+    if (QTest::currentTestFailed())
+        return;
 
     QVERIFY(m_x->click(controls::windowRect(controls::byName("Option2")))); // 16ms
     plotMenu({QStringLiteral("Down"), QStringLiteral("Right"), QStringLiteral("Down"), QStringLiteral("Return")});

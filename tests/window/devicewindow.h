@@ -2,6 +2,7 @@
 #define DEVICEWINDOW_H
 
 #include "formfixture.h"
+#include "support/popups.h"
 #include "support/ptypair.h"
 #include "window/captions.h"
 #include "window/form1.h"
@@ -79,57 +80,20 @@ struct DeviceWindow
     QWidget *picture1 = find<QWidget>("Picture1");
 };
 
-// Runs action once the next popup menu or modal dialog is up, from the
-// event loop that shows it.
-inline void whenShown(const std::function<bool()> &action, int timeoutMs = 5000)
+// count bytes of one value, as a device holding a level sends them.
+inline QByteArray levelBytes(int count, int value)
 {
-    auto *timer = new QTimer;
-    auto *elapsed = new QElapsedTimer;
-    elapsed->start();
-    timer->setInterval(10);
-    QObject::connect(timer, &QTimer::timeout, [timer, elapsed, action, timeoutMs] {
-        if (action() || elapsed->elapsed() > timeoutMs) {
-            timer->stop();
-            timer->deleteLater();
-            delete elapsed;
-        }
-    });
-    timer->start();
+    return QByteArray(count, char(quint8(value)));
 }
 
-// The action of an open menu (or one of its submenus) with this text.
-inline QAction *menuAction(QMenu *menu, const QString &text)
+// A square wave between two values, high for the first half of each
+// period, starting phase samples into it.
+inline QByteArray squareWave(int count, int periodSamples, int low, int high, int phase = 0)
 {
-    for (QAction *action : menu->actions()) {
-        if (action->text() == text || action->text().startsWith(text))
-            return action;
-        if (action->menu())
-            if (QAction *inner = menuAction(action->menu(), text))
-                return inner;
-    }
-    return nullptr;
-}
-
-// Opens the widget's context menu with the right button and triggers the
-// item; true when it was found.
-inline bool chooseFromContextMenu(QWidget *widget, const QString &item)
-{
-    bool found = false;
-    whenShown([&found, item] {
-        auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
-        if (!menu)
-            return false;
-        QAction *action = menuAction(menu, item);
-        found = action != nullptr;
-        menu->close();
-        if (action)
-            action->trigger();
-        return true;
-    });
-    QContextMenuEvent event(QContextMenuEvent::Mouse, widget->rect().center(),
-                            widget->mapToGlobal(widget->rect().center()));
-    QApplication::sendEvent(widget, &event);
-    return found;
+    QByteArray bytes;
+    for (int i = 0; i < count; ++i)
+        bytes.append(char(quint8(((i + phase) % periodSamples) < periodSamples / 2 ? high : low)));
+    return bytes;
 }
 
 // The text of the next message box, which is then answered with OK.

@@ -3,6 +3,7 @@
 // what a screen reader hears, and the plot at a whole scale factor.
 
 #include "display/plotsurface.h"
+#include "support/popups.h"
 #include "window/captionfit.h"
 #include "window/captions.h"
 #include "window/controls.h"
@@ -145,24 +146,6 @@ int drawnRoom(const QWidget *widget)
     if (const auto *label = qobject_cast<const QLabel *>(widget))
         return label->contentsRect().width() - 2 * label->margin();
     return 0;
-}
-
-// Runs action from the event loop of the next popup or modal dialog, once
-// it is up; gives up after the deadline.
-void whenShown(const std::function<bool()> &action, int deadlineMs = 5000)
-{
-    auto timer = std::make_shared<QTimer>();
-    auto elapsed = std::make_shared<QElapsedTimer>();
-    elapsed->start();
-    timer->setInterval(10);
-    QObject::connect(timer.get(), &QTimer::timeout, timer.get(), [timer, elapsed, action, deadlineMs]() mutable {
-        if (action() || elapsed->elapsed() > deadlineMs) {
-            timer->stop();
-            // The timer goes once this slot has returned.
-            QTimer::singleShot(0, [keep = std::move(timer)] {});
-        }
-    });
-    timer->start();
 }
 
 // The accessible interface of the widget, found by walking the window's

@@ -14,15 +14,6 @@ QString utf8(const char *text)
     return QString::fromUtf8(text);
 }
 
-// A square wave between two values, high for the first half of each period.
-QByteArray square(int count, int periodSamples, int low, int high, int phase = 0)
-{
-    QByteArray bytes;
-    for (int i = 0; i < count; ++i)
-        bytes.append(char(quint8(((i + phase) % periodSamples) < periodSamples / 2 ? high : low)));
-    return bytes;
-}
-
 } // namespace
 
 class TestCapture : public QObject
@@ -56,7 +47,7 @@ void TestCapture::stoppedPictureStaysFrozen()
     DeviceWindow w;
     QVERIFY(w.exposed);
     QVERIFY(w.connectAndStart());
-    QVERIFY(w.feed(square(150, 20, 30, 220)));
+    QVERIFY(w.feed(squareWave(150, 20, 30, 220)));
     w.command1->click(); // stop
     QCOMPARE(w.receive(1), QByteArray("d"));
     const Sweep sweep = w.form.internals().sweep;
@@ -64,7 +55,7 @@ void TestCapture::stoppedPictureStaysFrozen()
     const QString readout = w.text6->text();
 
     // Bytes already on their way when "d" left, and then some.
-    QByteArray late = square(499, 7, 0, 255);
+    QByteArray late = squareWave(499, 7, 0, 255);
     late.append(char(77));
     QVERIFY(w.feed(late));
     QCOMPARE(w.text2->text(), QStringLiteral(" 77"));
@@ -88,7 +79,7 @@ void TestCapture::disconnectOrLossEndsSampling()
     QFETCH(bool, loss);
     DeviceWindow w;
     QVERIFY(w.connectAndStart());
-    QVERIFY(w.feed(square(60, 10, 0, 200)));
+    QVERIFY(w.feed(squareWave(60, 10, 0, 200)));
     w.hScroll2->setEnabled(false);
     if (loss) {
         w.device.closeMaster();
@@ -156,7 +147,7 @@ void TestCapture::risingTriggerStartsEachSweepAtTheEdge()
     QVERIFY(w.connectAndStart());
 
     // 80 samples a period; 200 samples to a sweep, which rolls a free sweep.
-    const QByteArray wave = square(2000, 80, 20, 230, phase);
+    const QByteArray wave = squareWave(2000, 80, 20, 230, phase);
     QList<std::array<int, 8>> starts;
     const Sweep &sweep = w.form.internals().sweep;
     int lastPosition = 0;
@@ -227,7 +218,7 @@ void TestCapture::singleSweepStopsAfterOneFullSweep()
         QVERIFY(chooseFromContextMenu(w.picture1, utf8(caption::RisingEdge)));
     QVERIFY(w.connectAndStart());
     // More than a sweep of 200 samples in one go.
-    QVERIFY(w.feed(square(450, 40, 0, 255, 5)));
+    QVERIFY(w.feed(squareWave(450, 40, 0, 255, 5)));
     QCOMPARE(w.receive(1), QByteArray("d"));
     QVERIFY(!w.form.internals().sampling);
     QCOMPARE(w.command1->text(), utf8(caption::StartSampling));
@@ -240,14 +231,14 @@ void TestCapture::singleSweepStopsAfterOneFullSweep()
     const QImage picture = w.form.internals().surface.image().copy();
 
     // Late bytes leave the held sweep alone.
-    QVERIFY(w.feed(square(100, 10, 0, 255)));
+    QVERIFY(w.feed(squareWave(100, 10, 0, 255)));
     QVERIFY(w.form.internals().sweep == held);
     QCOMPARE(w.form.internals().surface.image(), picture);
 
     // The next start captures a new one.
     w.command1->click();
     QCOMPARE(w.receive(1), QByteArray("o"));
-    QVERIFY(w.feed(square(20, 10, 0, 255)));
+    QVERIFY(w.feed(squareWave(20, 10, 0, 255)));
     QVERIFY(w.form.internals().sweep.position() < 400);
 }
 
@@ -281,7 +272,7 @@ void TestCapture::measurementsWithoutTwoPeriods()
     DeviceWindow w;
     QVERIFY(w.connectAndStart());
     // One and a half periods in the sweep, then a level.
-    QByteArray wave = square(60, 40, 0, 255);
+    QByteArray wave = squareWave(60, 40, 0, 255);
     wave.append(QByteArray(140, char(0)));
     QVERIFY(w.feed(wave));
     const QStringList lines = w.form.measurementText().split(QLatin1Char('\n'));

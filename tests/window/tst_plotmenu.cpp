@@ -10,31 +10,12 @@
 
 namespace {
 
-QString utf8(const char *text)
-{
-    return QString::fromUtf8(text);
-}
-
-QByteArray level(int count, int value)
-{
-    return QByteArray(count, char(quint8(value)));
-}
-
-// A square wave between two values, high for the first half of each period.
-QByteArray square(int count, int periodSamples, int low, int high)
-{
-    QByteArray bytes;
-    for (int i = 0; i < count; ++i)
-        bytes.append(char(quint8(i % periodSamples < periodSamples / 2 ? high : low)));
-    return bytes;
-}
-
 QString boxText(const char *maximum, const char *minimum, const char *peakToPeak, const char *mean,
                 const char *period = "—", const char *frequency = "—")
 {
-    return utf8("最大值 %1V\n最小值 %2V\n峰峰值 %3V\n平均值 %4V\n周期 %5\n频率 %6")
+    return utf8Text("最大值 %1V\n最小值 %2V\n峰峰值 %3V\n平均值 %4V\n周期 %5\n频率 %6")
             .arg(QLatin1String(maximum), QLatin1String(minimum), QLatin1String(peakToPeak),
-                 QLatin1String(mean), utf8(period), utf8(frequency));
+                 QLatin1String(mean), utf8Text(period), utf8Text(frequency));
 }
 
 // The text of the open context menu's item that starts with item, read when
@@ -51,9 +32,7 @@ QString menuItemText(QWidget *widget, const QString &item)
         menu->close();
         return true;
     });
-    QContextMenuEvent event(QContextMenuEvent::Mouse, widget->rect().center(),
-                            widget->mapToGlobal(widget->rect().center()));
-    QApplication::sendEvent(widget, &event);
+    openContextMenu(widget);
     return text;
 }
 
@@ -91,7 +70,7 @@ struct LevelDialog
 bool enterLevel(DeviceWindow &w, double volts, bool accept = true)
 {
     LevelDialog dialog(volts, accept);
-    return chooseFromContextMenu(w.picture1, utf8(caption::TriggerLevel)) && dialog.shown;
+    return chooseFromContextMenu(w.picture1, utf8Text(caption::TriggerLevel)) && dialog.shown;
 }
 
 } // namespace
@@ -124,34 +103,34 @@ void TestPlotMenu::measuresTheSweepOnScreen_data()
     // The 400-unit sweep holds 200 samples; 51, 102, 204 and 255 are 1, 2,
     // 4 and 5 V. Five periods of 40 samples are 3.20 ms.
     QTest::newRow("first sweep under way: not the empty rest")
-            << false << QList<QByteArray>{level(50, 51) + level(50, 204)} << 200
+            << false << QList<QByteArray>{levelBytes(50, 51) + levelBytes(50, 204)} << 200
             << boxText("4.00", "1.00", "3.00", "2.50");
     QTest::newRow("first sample after connecting")
-            << false << QList<QByteArray>{level(1, 204)} << 2
+            << false << QList<QByteArray>{levelBytes(1, 204)} << 2
             << boxText("4.00", "4.00", "0.00", "4.00");
     QTest::newRow("later sweep under way: not the rest of the one before")
             << false
-            << QList<QByteArray>{level(1, 102) + level(199, 255), level(1, 0), level(60, 102)}
+            << QList<QByteArray>{levelBytes(1, 102) + levelBytes(199, 255), levelBytes(1, 0), levelBytes(60, 102)}
             << 122 << boxText("2.00", "2.00", "0.00", "2.00");
     QTest::newRow("just after a wrap: the whole sweep before")
-            << false << QList<QByteArray>{square(200, 40, 51, 204), level(1, 0)} << 2
+            << false << QList<QByteArray>{squareWave(200, 40, 51, 204), levelBytes(1, 0)} << 2
             << boxText("4.00", "1.00", "3.00", "2.50", "3.20ms", "313Hz");
     QTest::newRow("full, not yet wrapped")
-            << false << QList<QByteArray>{square(200, 40, 51, 204)} << 400
+            << false << QList<QByteArray>{squareWave(200, 40, 51, 204)} << 400
             << boxText("4.00", "1.00", "3.00", "2.50", "3.20ms", "313Hz");
     // The crossing into the first 204 starts each sweep; the byte after a
     // full sweep is dropped, and nothing low after it crosses again.
     QTest::newRow("waiting for the trigger: the whole sweep before")
-            << true << QList<QByteArray>{level(10, 51) + square(200, 40, 51, 204), level(30, 51)} << 0
+            << true << QList<QByteArray>{levelBytes(10, 51) + squareWave(200, 40, 51, 204), levelBytes(30, 51)} << 0
             << boxText("4.00", "1.00", "3.00", "2.50", "3.20ms", "313Hz");
     QTest::newRow("the trigger just came: its first sample")
             << true
-            << QList<QByteArray>{level(10, 51) + square(200, 40, 51, 204), level(30, 51), level(1, 255)}
+            << QList<QByteArray>{levelBytes(10, 51) + squareWave(200, 40, 51, 204), levelBytes(30, 51), levelBytes(1, 255)}
             << 2 << boxText("5.00", "5.00", "0.00", "5.00");
     QTest::newRow("triggered sweep under way")
             << true
-            << QList<QByteArray>{level(10, 51) + square(200, 40, 51, 204), level(30, 51),
-                                 level(1, 255) + level(9, 102)}
+            << QList<QByteArray>{levelBytes(10, 51) + squareWave(200, 40, 51, 204), levelBytes(30, 51),
+                                 levelBytes(1, 255) + levelBytes(9, 102)}
             << 20 << boxText("5.00", "2.00", "3.00", "2.30");
 }
 
@@ -165,7 +144,7 @@ void TestPlotMenu::measuresTheSweepOnScreen()
     DeviceWindow w;
     QVERIFY(w.exposed);
     if (rising)
-        QVERIFY(chooseFromContextMenu(w.picture1, utf8(caption::RisingEdge)));
+        QVERIFY(chooseFromContextMenu(w.picture1, utf8Text(caption::RisingEdge)));
     QVERIFY(w.connectAndStart());
     for (const QByteArray &block : blocks)
         QVERIFY(w.feed(block));
@@ -184,18 +163,18 @@ void TestPlotMenu::enteringTheTriggerLevel_data()
 
     // Under the 250-unit span a level's row is (250 - level) * 316 / 250,
     // rounded; none above the span.
-    const QString rising = utf8(caption::RisingEdge);
-    const QString falling = utf8(caption::FallingEdge);
-    QTest::newRow("rising, 1 V") << rising << 1.0 << true << 51 << utf8("触发电平… (1.00V)") << 252;
-    QTest::newRow("falling, 3.33 V") << falling << 3.33 << true << 170 << utf8("触发电平… (3.33V)") << 101;
-    QTest::newRow("0 V: the bottom row") << rising << 0.0 << true << 0 << utf8("触发电平… (0.00V)") << 316;
-    QTest::newRow("4.9 V: the top row") << rising << 4.9 << true << 250 << utf8("触发电平… (4.90V)") << 0;
+    const QString rising = utf8Text(caption::RisingEdge);
+    const QString falling = utf8Text(caption::FallingEdge);
+    QTest::newRow("rising, 1 V") << rising << 1.0 << true << 51 << utf8Text("触发电平… (1.00V)") << 252;
+    QTest::newRow("falling, 3.33 V") << falling << 3.33 << true << 170 << utf8Text("触发电平… (3.33V)") << 101;
+    QTest::newRow("0 V: the bottom row") << rising << 0.0 << true << 0 << utf8Text("触发电平… (0.00V)") << 316;
+    QTest::newRow("4.9 V: the top row") << rising << 4.9 << true << 250 << utf8Text("触发电平… (4.90V)") << 0;
     QTest::newRow("5 V: above the span, no tick")
-            << rising << 5.0 << true << 255 << utf8("触发电平… (5.00V)") << -1;
+            << rising << 5.0 << true << 255 << utf8Text("触发电平… (5.00V)") << -1;
     QTest::newRow("free run: level kept, no tick")
-            << utf8(caption::FreeRun) << 1.0 << true << 51 << utf8("触发电平… (1.00V)") << -1;
+            << utf8Text(caption::FreeRun) << 1.0 << true << 51 << utf8Text("触发电平… (1.00V)") << -1;
     QTest::newRow("cancelled: nothing changes")
-            << rising << 1.0 << false << 128 << utf8("触发电平… (2.50V)") << 154;
+            << rising << 1.0 << false << 128 << utf8Text("触发电平… (2.50V)") << 154;
 }
 
 void TestPlotMenu::enteringTheTriggerLevel()
@@ -214,7 +193,7 @@ void TestPlotMenu::enteringTheTriggerLevel()
     QVERIFY(chooseFromContextMenu(w.picture1, edge));
     QVERIFY(enterLevel(w, volts, accept));
     QCOMPARE(w.form.internals().sweep.triggerLevel(), level);
-    QCOMPARE(menuItemText(w.picture1, utf8(caption::TriggerLevel)), menuText);
+    QCOMPARE(menuItemText(w.picture1, utf8Text(caption::TriggerLevel)), menuText);
     QCOMPARE(view->levelMark(), mark);
 }
 
@@ -226,7 +205,7 @@ void TestPlotMenu::levelDialogStartsAtTheLevelInForce()
     QVERIFY(view);
 
     LevelDialog first(1.0, true);
-    QVERIFY(chooseFromContextMenu(w.picture1, utf8(caption::TriggerLevel)));
+    QVERIFY(chooseFromContextMenu(w.picture1, utf8Text(caption::TriggerLevel)));
     QVERIFY(first.shown);
     QCOMPARE(first.initial, 2.5);
     QCOMPARE(first.minimum, 0.0);
@@ -234,12 +213,12 @@ void TestPlotMenu::levelDialogStartsAtTheLevelInForce()
     QCOMPARE(first.decimals, 2);
 
     // Entered under free run, the level is the one an edge chosen later uses.
-    QVERIFY(chooseFromContextMenu(w.picture1, utf8(caption::FallingEdge)));
+    QVERIFY(chooseFromContextMenu(w.picture1, utf8Text(caption::FallingEdge)));
     QCOMPARE(w.form.internals().sweep.triggerLevel(), 51);
     QCOMPARE(view->levelMark(), 252);
 
     LevelDialog second(4.0, false);
-    QVERIFY(chooseFromContextMenu(w.picture1, utf8(caption::TriggerLevel)));
+    QVERIFY(chooseFromContextMenu(w.picture1, utf8Text(caption::TriggerLevel)));
     QVERIFY(second.shown);
     QCOMPARE(second.initial, 1.0);
     QCOMPARE(w.form.internals().sweep.triggerLevel(), 51);
