@@ -336,6 +336,14 @@ QByteArray processName()
 SerialLine::SerialLine(QObject *parent)
     : QObject(parent)
 {
+    // Precise, so that the gathered bytes are due for a frame of the owner's
+    // when they are handed over.
+    m_gatherTimer.setSingleShot(true);
+    m_gatherTimer.setTimerType(Qt::PreciseTimer);
+    connect(&m_gatherTimer, &QTimer::timeout, this, [this] {
+        if (isOpen())
+            lineReadable();
+    });
     m_stallTimer.setSingleShot(true);
     m_stallTimer.setTimerType(Qt::PreciseTimer);
     m_stallTimer.setInterval(StallMs);
@@ -607,6 +615,8 @@ void SerialLine::closeLine()
     m_readNotifier.reset();
     m_writeNotifier.reset();
     m_stallTimer.stop();
+    m_gatherTimer.stop();
+    m_readSinceGather = 0;
     m_in.clear();
     m_inHead = 0;
     m_out.clear();
@@ -675,6 +685,7 @@ void SerialLine::readFromLine()
         m_in.resize(old + room);
         const ssize_t n = ::read(m_fd, m_in.data() + old, size_t(room));
         m_in.resize(old + qMax<ssize_t>(n, 0));
+        m_readSinceGather += qMax<ssize_t>(n, 0);
         m_moreMayWait = n == room;
         if (n == room)
             continue; // more may be waiting
@@ -720,7 +731,18 @@ bool SerialLine::lineIsGone(int error) const
 void SerialLine::updateReadNotifier()
 {
     if (m_readNotifier)
-        m_readNotifier->setEnabled(m_inBufferSize <= 0 || bytesWaiting() < m_inBufferSize);
+        m_readNotifier->setEnabled(!m_gatherTimer.isActive()
+                                   && (m_inBufferSize <= 0 || bytesWaiting() < m_inBufferSize));
+}
+
+void SerialLine::gatherFor(int ms)
+{
+    const bool slow = m_readSinceGather <= GatherLimit && !m_moreMayWait;
+    m_readSinceGather = 0;
+    if (!m_readNotifier || !slow || ms <= 0)
+        return;
+    m_gatherTimer.start(ms);
+    updateReadNotifier();
 }
 
 void SerialLine::applyModemLines()

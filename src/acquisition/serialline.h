@@ -75,6 +75,17 @@ public:
     bool sendPending() const { return !m_out.isEmpty(); }
     qint64 bytesWaiting() const { return m_in.size() - m_inHead; }
 
+    // For a slow line whose bytes the owner has just shown: reads nothing for
+    // ms, so that the packets that come meanwhile are taken in one read and
+    // one wake-up instead of one each. Does nothing for a fast line (more
+    // than GatherLimit bytes since the last call), which is read as it comes,
+    // so the kernel's line buffer never fills while the program waits.
+    void gatherFor(int ms);
+    bool isGathering() const { return m_gatherTimer.isActive(); }
+    // A quarter of the kernel's 4 KB line buffer: a line that turns four
+    // times faster while the program waits still fits.
+    static constexpr qint64 GatherLimit = 1024;
+
 signals:
     // At most maxReadSize() bytes each, in arrival order; from the event
     // loop, never from inside a call of the owner's.
@@ -119,6 +130,8 @@ private:
     qsizetype m_inHead = 0; // bytes of m_in already delivered
     QByteArray m_out;
     QTimer m_stallTimer;
+    QTimer m_gatherTimer;
+    qint64 m_readSinceGather = 0;
 
     bool m_moreMayWait = false; // the last read filled its room
     bool m_deliveryPosted = false;

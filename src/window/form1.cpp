@@ -219,6 +219,10 @@ void Form1::connectEvents()
     connect(&m_copyPictureAction, &QAction::triggered, this, &Form1::copyPicture);
     connect(&m_exportDataAction, &QAction::triggered, this, &Form1::exportData);
     connect(&m_frameTimer, &QTimer::timeout, this, &Form1::publishFrame);
+    connect(&m_text2, &QLineEdit::textEdited, this, [this] {
+        if (m_text2.font().styleStrategy() & QFont::PreferNoShaping)
+            m_text2.setFont(QFont());
+    });
     connect(&m_hScroll2, &QScrollBar::valueChanged, this, &Form1::hScroll2Change);
     connect(&m_command1, &QPushButton::clicked, this, &Form1::command1Click);
     connect(&m_command2, &QPushButton::clicked, this, &Form1::command2Click);
@@ -327,11 +331,27 @@ void Form1::publishFrame()
     const int lastSample = m_liveFrame.lastSample();
     m_liveFrame.paint(m_surface, m_sweep);
     m_picture1.showChanges();
-    const QString &shown = sampleText(lastSample);
-    // Setting the same text again would lay it out again for nothing.
-    if (m_text2.text() != shown)
-        m_text2.setText(shown);
+    showInText2(sampleText(lastSample));
     m_sincePublished.start();
+    // A slow line's next bytes are taken in one go when the next frame is
+    // due, rather than one wake-up per packet.
+    m_msComm1.gatherFor(FrameIntervalMs);
+}
+
+void Form1::showInText2(const QString &shown)
+{
+    // Setting the same text again would lay it out again for nothing.
+    if (m_text2.text() == shown)
+        return;
+    // The program's numbers need no text shaping: laid out without it they
+    // draw the same pixels for a fraction of the cost, twenty times a second.
+    // Whatever the operator types is shaped as usual until the next number.
+    if (!(m_text2.font().styleStrategy() & QFont::PreferNoShaping)) {
+        QFont numbers; // only the strategy: the rest follows the window's font
+        numbers.setStyleStrategy(QFont::PreferNoShaping);
+        m_text2.setFont(numbers);
+    }
+    m_text2.setText(shown);
 }
 
 void Form1::msComm1DeviceLost()
@@ -455,7 +475,7 @@ void Form1::command3Click()
 void Form1::command4Click()
 {
     publishFrame();
-    m_text2.setText(QString());
+    showInText2(QString());
     m_surface.clear();
     m_picture1.showChanges();
 }

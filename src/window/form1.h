@@ -76,6 +76,7 @@ public:
     Internals internals() { return {m_sweep, m_surface, m_msComm1, m_sampling}; }
     // Publishes at once what waits for the next frame.
     void publishFrame();
+    void showInText2(const QString &shown);
     bool framePending() const { return m_liveFrame.isPending(); }
 
 private:

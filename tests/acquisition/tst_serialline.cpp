@@ -288,6 +288,10 @@ private slots:
     void neverDeliversFromInsideCallers();
     void handlerRunningEventLoopIsNotReentered();
     void thresholdZeroGivesNoDeliveries();
+    void slowLineIsGatheredFastLineIsNot_data();
+    void slowLineIsGatheredFastLineIsNot();
+    void gatheringEndsWithTheLine_data();
+    void gatheringEndsWithTheLine();
 
     void sendsCommandBytesUnchanged();
     void stopCommandReachesDeviceBeforeClose();
@@ -549,6 +553,104 @@ void TestSerialLine::thresholdZeroGivesNoDeliveries()
     QTRY_COMPARE_WITH_TIMEOUT(spy.count(), 2, longWait);
     QCOMPARE(spy.at(1).at(0).toByteArray(), pattern(1000).mid(750) + "!");
     QCOMPARE(p.line.bytesWaiting(), 0);
+}
+
+void TestSerialLine::slowLineIsGatheredFastLineIsNot_data()
+{
+    QTest::addColumn<int>("before"); // bytes taken since the line opened
+    QTest::addColumn<bool>("gathers");
+
+    QTest::newRow("one packet before: slow") << 32 << true;
+    QTest::newRow("the limit before: slow") << int(SerialLine::GatherLimit) << true;
+    QTest::newRow("past the limit before: fast") << int(SerialLine::GatherLimit) + 1 << false;
+}
+
+// Packets that come while a slow line gathers are readable at once yet
+// handed over together when the gathering ends; a fast line's come as they
+// arrive.
+void TestSerialLine::slowLineIsGatheredFastLineIsNot()
+{
+    QFETCH(int, before);
+    QFETCH(bool, gathers);
+
+    PtyLine p;
+    QVERIFY(p.pty.isValid());
+    Reader reader;
+    reader.attach(p.line);
+    QVERIFY(p.open());
+    const QByteArray first = pattern(before);
+    QVERIFY(p.pty.write(first));
+    QTRY_COMPARE_WITH_TIMEOUT(reader.received.size(), first.size(), longWait);
+
+    constexpr int GatherMs = 1000;
+    p.line.gatherFor(GatherMs);
+    QCOMPARE(p.line.isGathering(), gathers);
+    const int deliveries = reader.deliveries;
+    QByteArray packets;
+    for (int i = 0; i < 3; ++i) {
+        const QByteArray packet(32, char(10 + i));
+        packets += packet;
+        QVERIFY(p.pty.write(packet));
+        // The bytes are there to read before the loop turns once.
+        pollfd readable{p.pty.slaveFd(), POLLIN, 0};
+        QCOMPARE(::poll(&readable, 1, longWait), 1);
+        QCoreApplication::processEvents();
+        if (gathers) {
+            QVERIFY2(p.line.isGathering(), "the machine stalled for the whole gathering");
+            QCOMPARE(reader.deliveries, deliveries);
+        } else {
+            QVERIFY(reader.received.endsWith(packets));
+        }
+    }
+    QTRY_COMPARE_WITH_TIMEOUT(reader.received.size(), first.size() + packets.size(), 2 * GatherMs + longWait);
+    QCOMPARE(reader.received, first + packets);
+    QVERIFY(!p.line.isGathering());
+    if (gathers)
+        QCOMPARE(reader.deliveries, deliveries + 1);
+
+    // Once it has handed them over the line reads as bytes come again.
+    QVERIFY(p.pty.write("x"));
+    QTRY_VERIFY_WITH_TIMEOUT(reader.received.endsWith("x"), longWait);
+}
+
+void TestSerialLine::gatheringEndsWithTheLine_data()
+{
+    QTest::addColumn<bool>("deviceGoes"); // else the owner closes the line
+
+    QTest::newRow("device end closed while gathering") << true;
+    QTest::newRow("owner closes while gathering") << false;
+}
+
+// A line that goes while it gathers is reported once, when the gathering
+// ends; one the owner closes stops gathering, so nothing comes afterwards.
+void TestSerialLine::gatheringEndsWithTheLine()
+{
+    QFETCH(bool, deviceGoes);
+
+    PtyLine p;
+    QVERIFY(p.pty.isValid());
+    QSignalSpy lost(&p.line, &SerialLine::deviceLost);
+    Reader reader;
+    reader.attach(p.line);
+    QVERIFY(p.open());
+    QVERIFY(p.pty.write("live"));
+    QTRY_COMPARE_WITH_TIMEOUT(reader.received, QByteArray("live"), longWait);
+
+    p.line.gatherFor(200);
+    QVERIFY(p.line.isGathering());
+    QVERIFY(p.pty.write("late"));
+    if (deviceGoes) {
+        p.pty.closeMaster();
+        QTRY_COMPARE_WITH_TIMEOUT(lost.count(), 1, longWait);
+        QVERIFY(!p.line.isOpen());
+    } else {
+        p.line.close();
+    }
+    QVERIFY(!p.line.isGathering());
+    QCoreApplication::processEvents();
+    QCOMPARE(lost.count(), deviceGoes ? 1 : 0);
+    if (!deviceGoes)
+        QCOMPARE(reader.received, QByteArray("live"));
 }
 
 void TestSerialLine::sendsCommandBytesUnchanged()

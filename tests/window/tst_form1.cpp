@@ -118,6 +118,7 @@ private slots:
     void stopResetsTheCursorBeforeItsTexts();
     void startRefusedOnClosedPort();
     void clearKeepsTheSweepGoing();
+    void lastSampleBoxDrawsAsAPlainBox();
 
     // Cursor.
     void readout_data();
@@ -494,6 +495,54 @@ void TestForm1::startRefusedOnClosedPort()
     QCOMPARE(w.label1->text(), utf8Text(status::PortNotOpen));
     QVERIFY(w.sweep() == before);
     w.checkRow(false, false, caption::Connect, caption::StartSampling, true);
+}
+
+// The last-sample box lays its numbers out without text shaping, which is
+// cheaper; they must still draw exactly as a box that shapes them does, and
+// what the operator types is shaped as usual.
+void TestForm1::lastSampleBoxDrawsAsAPlainBox()
+{
+    PtyPair device;
+    ShownForm w;
+    w.attach(device);
+    w.command2->click();
+    w.command1->click();
+    QCOMPARE(receive(device, 2), QByteArray("do"));
+    device.write(bytesOf(1, 7));
+    QTRY_COMPARE(w.text2->text(), QStringLiteral(" 7"));
+    QVERIFY(w.text2->font().styleStrategy() & QFont::PreferNoShaping);
+    // Apart from the strategy, the box keeps the window's font.
+    QCOMPARE(QFontInfo(w.text2->font()).family(), QFontInfo(w.form.font()).family());
+    QCOMPARE(w.text2->font().pointSizeF(), w.form.font().pointSizeF());
+
+    QLineEdit plain(&w.form);
+    plain.resize(w.text2->size());
+    plain.show();
+    QVERIFY(!(plain.font().styleStrategy() & QFont::PreferNoShaping));
+    w.command1->setFocus();
+    QVERIFY(!w.text2->hasFocus());
+    const auto drawsAsPlain = [&](const QString &text) {
+        plain.setText(text);
+        return w.text2->grab().toImage() == plain.grab().toImage();
+    };
+    for (int value = 0; value < 256; ++value) {
+        const QString number = QLatin1Char(' ') + QString::number(value);
+        w.text2->setText(number);
+        QVERIFY2(drawsAsPlain(number), qPrintable(number));
+    }
+
+    // Typed text, which may kern or join its letters, is shaped.
+    w.text2->clear();
+    QTest::keyClicks(w.text2, QStringLiteral("AV To fi"));
+    QCOMPARE(w.text2->text(), QStringLiteral("AV To fi"));
+    QVERIFY(!(w.text2->font().styleStrategy() & QFont::PreferNoShaping));
+    QVERIFY(drawsAsPlain(w.text2->text()));
+
+    // The next number is the program's again.
+    device.write(bytesOf(1, 9));
+    QTRY_COMPARE(w.text2->text(), QStringLiteral(" 9"));
+    QVERIFY(w.text2->font().styleStrategy() & QFont::PreferNoShaping);
+    QVERIFY(drawsAsPlain(w.text2->text()));
 }
 
 void TestForm1::clearKeepsTheSweepGoing()

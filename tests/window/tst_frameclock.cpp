@@ -11,6 +11,7 @@
 
 #include <QElapsedTimer>
 #include <QRandomGenerator>
+#include <QTimer>
 #include <QtTest>
 
 namespace {
@@ -154,6 +155,7 @@ private slots:
     void streamShowsThePerByteDrawingAtEveryFrame_data();
     void streamShowsThePerByteDrawingAtEveryFrame();
     void burstFromIdleShowsAtOnce();
+    void slowLineIsTakenOncePerFrame();
 };
 
 void TestFrameClock::streamShowsThePerByteDrawingAtEveryFrame_data()
@@ -195,6 +197,7 @@ void TestFrameClock::streamShowsThePerByteDrawingAtEveryFrame()
     QVERIFY(s.start());
 
     QRandomGenerator random(quint32(total + maxChunk));
+    int writes = 0;
     // At least the given bytes, and over several frames however fast the
     // machine takes them.
     while (s.stream.size() < total || (s.text2Changes < 3 && s.stream.size() < 20 * total)) {
@@ -204,6 +207,7 @@ void TestFrameClock::streamShowsThePerByteDrawingAtEveryFrame()
             b = char(random.bounded(256));
         s.stream += chunk;
         QVERIFY(s.device.write(chunk));
+        ++writes;
         QCoreApplication::processEvents();
         // Nothing waiting means everything taken is on show.
         if (!s.w.form.framePending() && s.taken > 0)
@@ -218,12 +222,51 @@ void TestFrameClock::streamShowsThePerByteDrawingAtEveryFrame()
     QCOMPARE(s.w.text2->text(), QLatin1Char(' ') + QString::number(quint8(s.stream.back())));
 
     // Text2 changes at most once a frame, so far less often than bytes came.
-    qInfo("%d notifications, %d changes of Text2, %d frames compared", s.notifications,
-          s.text2Changes, s.framesCompared);
-    QVERIFY2(s.notifications >= 4 * s.text2Changes,
-             qPrintable(QStringLiteral("%1 notifications, %2 changes of Text2")
-                                .arg(s.notifications).arg(s.text2Changes)));
+    qInfo("%d writes, %d notifications, %d changes of Text2, %d frames compared", writes,
+          s.notifications, s.text2Changes, s.framesCompared);
+    QVERIFY2(writes >= 4 * s.text2Changes,
+             qPrintable(QStringLiteral("%1 writes, %2 changes of Text2").arg(writes).arg(s.text2Changes)));
     QVERIFY(s.text2Changes >= 2);
+}
+
+// Packets as a USB serial adapter delivers a 19200-baud line (32 bytes every
+// 16.7 ms) are taken once per frame, several at a time, not one wake-up
+// each; every frame still shows the per-byte drawing of what was taken.
+void TestFrameClock::slowLineIsTakenOncePerFrame()
+{
+    StreamingForm s;
+    QVERIFY(s.device.isValid());
+    QVERIFY(s.start());
+
+    constexpr int Packets = 60;
+    QRandomGenerator random(Packets);
+    int written = 0;
+    QTimer device;
+    device.setTimerType(Qt::PreciseTimer);
+    device.setInterval(17);
+    QObject::connect(&device, &QTimer::timeout, [&] {
+        QByteArray packet(32, Qt::Uninitialized);
+        for (char &b : packet)
+            b = char(random.bounded(256));
+        // Each packet ends in a value of its own, so every frame changes Text2.
+        packet.back() = char(100 + written);
+        s.stream += packet;
+        QVERIFY(s.device.write(packet));
+        if (++written == Packets)
+            device.stop();
+    });
+    device.start();
+    QVERIFY(spinUntil([&] {
+        return written == Packets && s.taken == s.stream.size() && !s.w.form.framePending();
+    }));
+    s.compare(QStringLiteral("after the packets"));
+    QVERIFY2(s.failures.isEmpty(), qPrintable(s.failures.join(QLatin1Char('\n'))));
+
+    qInfo("%d packets, %d notifications, %d frames", Packets, s.notifications, s.text2Changes);
+    // About three packets fall into each frame; now and then one that comes
+    // just as the line is read has a notification of its own.
+    QVERIFY2(3 * s.notifications <= 2 * Packets,
+             qPrintable(QStringLiteral("%1 notifications for %2 packets").arg(s.notifications).arg(Packets)));
 }
 
 // A block after a quiet spell is shown on the next turns of the event loop,
