@@ -1,7 +1,7 @@
 // The serial line against a real pseudo-terminal, driven by a script: the
 // device writes runs of various sizes, the owner's event loop turns, the
 // chunk limit, the in-buffer bound and the threshold change, commands go
-// out, and the line hangs up (device end closed, or TIOCVHANGUP) at any
+// out, the owner lets a slow line gather for a while, and the line hangs up (device end closed, or TIOCVHANGUP) at any
 // point. Checks: every byte the device end accepted is delivered once and
 // in order (all of them without a hang-up, a prefix after one), no chunk is
 // empty or over the chunk limit, no delivery is nested or made from inside
@@ -134,7 +134,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 
     char buffer[8192];
     for (step = 0; !in.atEnd() && step < 200; ++step) {
-        switch (in.byte() % 7) {
+        switch (in.byte() % 8) {
         case 0: { // the device sends a run
             const int n = (in.word() % sizeof buffer) + 1;
             if (hungUp)
@@ -180,6 +180,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
             if ((in.byte() & 1) == 0 || !pty.hangUp())
                 pty.closeMaster();
             break;
+        case 7: { // the owner has shown a frame
+            const int ms = in.byte() % 20;
+            call([&] { line.gatherFor(ms); });
+            break;
+        }
         }
     }
 
