@@ -336,8 +336,8 @@ QByteArray processName()
 SerialLine::SerialLine(QObject *parent)
     : QObject(parent)
 {
-    // Precise, so that the gathered bytes are due for a frame of the owner's
-    // when they are handed over.
+    // Precise: a coarse timer may fire a little early, before the owner's
+    // next frame is due, and the bytes would wait a frame longer.
     m_gatherTimer.setSingleShot(true);
     m_gatherTimer.setTimerType(Qt::PreciseTimer);
     connect(&m_gatherTimer, &QTimer::timeout, this, [this] {

@@ -76,7 +76,6 @@ public:
     Internals internals() { return {m_sweep, m_surface, m_msComm1, m_sampling}; }
     // Publishes at once what waits for the next frame.
     void publishFrame();
-    void showInText2(const QString &shown);
     bool framePending() const { return m_liveFrame.isPending(); }
 
 private:
@@ -95,6 +94,7 @@ private:
 
     void takeReceived(const QByteArray &bytes);
     void scheduleFrame();
+    void showInText2(const QString &shown);
     // Sampling ends as the stop button ends it, but nothing is sent.
     void endSampling();
     void flushRecording();
