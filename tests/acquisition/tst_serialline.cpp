@@ -290,8 +290,6 @@ private slots:
     void thresholdZeroGivesNoDeliveries();
     void slowLineIsGatheredFastLineIsNot_data();
     void slowLineIsGatheredFastLineIsNot();
-    void gatheringEndsWithTheLine_data();
-    void gatheringEndsWithTheLine();
 
     void sendsCommandBytesUnchanged();
     void stopCommandReachesDeviceBeforeClose();
@@ -611,46 +609,6 @@ void TestSerialLine::slowLineIsGatheredFastLineIsNot()
     // Once it has handed them over the line reads as bytes come again.
     QVERIFY(p.pty.write("x"));
     QTRY_VERIFY_WITH_TIMEOUT(reader.received.endsWith("x"), longWait);
-}
-
-void TestSerialLine::gatheringEndsWithTheLine_data()
-{
-    QTest::addColumn<bool>("deviceGoes"); // else the owner closes the line
-
-    QTest::newRow("device end closed while gathering") << true;
-    QTest::newRow("owner closes while gathering") << false;
-}
-
-// A line that goes while it gathers is reported once, when the gathering
-// ends; one the owner closes stops gathering, so nothing comes afterwards.
-void TestSerialLine::gatheringEndsWithTheLine()
-{
-    QFETCH(bool, deviceGoes);
-
-    PtyLine p;
-    QVERIFY(p.pty.isValid());
-    QSignalSpy lost(&p.line, &SerialLine::deviceLost);
-    Reader reader;
-    reader.attach(p.line);
-    QVERIFY(p.open());
-    QVERIFY(p.pty.write("live"));
-    QTRY_COMPARE_WITH_TIMEOUT(reader.received, QByteArray("live"), longWait);
-
-    p.line.gatherFor(200);
-    QVERIFY(p.line.isGathering());
-    QVERIFY(p.pty.write("late"));
-    if (deviceGoes) {
-        p.pty.closeMaster();
-        QTRY_COMPARE_WITH_TIMEOUT(lost.count(), 1, longWait);
-        QVERIFY(!p.line.isOpen());
-    } else {
-        p.line.close();
-    }
-    QVERIFY(!p.line.isGathering());
-    QCoreApplication::processEvents();
-    QCOMPARE(lost.count(), deviceGoes ? 1 : 0);
-    if (!deviceGoes)
-        QCOMPARE(reader.received, QByteArray("live"));
 }
 
 void TestSerialLine::sendsCommandBytesUnchanged()
@@ -1263,19 +1221,23 @@ void TestSerialLine::lostDeviceIsReportedOnceAndClosesLine_data()
 {
     QTest::addColumn<bool>("hangUp");
     QTest::addColumn<bool>("bySending");
+    QTest::addColumn<bool>("gathering"); // the line is not read until the gathering ends
 
     // Closing the master is what a pseudo-terminal shows; a hang-up is what
     // an unplugged USB adapter shows (reads give end-of-file for ever).
-    QTest::newRow("device end closed, seen by reading") << false << false;
-    QTest::newRow("device end closed, seen by sending") << false << true;
-    QTest::newRow("line hung up, seen by reading") << true << false;
-    QTest::newRow("line hung up, seen by sending") << true << true;
+    QTest::newRow("device end closed, seen by reading") << false << false << false;
+    QTest::newRow("device end closed, seen by sending") << false << true << false;
+    QTest::newRow("line hung up, seen by reading") << true << false << false;
+    QTest::newRow("line hung up, seen by sending") << true << true << false;
+    QTest::newRow("device end closed while gathering") << false << false << true;
+    QTest::newRow("line hung up while gathering") << true << false << true;
 }
 
 void TestSerialLine::lostDeviceIsReportedOnceAndClosesLine()
 {
     QFETCH(bool, hangUp);
     QFETCH(bool, bySending);
+    QFETCH(bool, gathering);
 
     PtyLine p;
     QVERIFY(p.pty.isValid());
@@ -1285,6 +1247,11 @@ void TestSerialLine::lostDeviceIsReportedOnceAndClosesLine()
     QVERIFY(p.open());
     QVERIFY(p.pty.write("live"));
     QTRY_COMPARE_WITH_TIMEOUT(reader.received, QByteArray("live"), longWait);
+    if (gathering) {
+        // The loss is seen once the gathering ends.
+        p.line.gatherFor(200);
+        QVERIFY(p.line.isGathering());
+    }
 
     if (hangUp) {
         if (!p.pty.hangUp())
@@ -1300,6 +1267,7 @@ void TestSerialLine::lostDeviceIsReportedOnceAndClosesLine()
     }
     QTRY_COMPARE_WITH_TIMEOUT(lost.count(), 1, longWait);
     QVERIFY(!p.line.isOpen());
+    QVERIFY(!p.line.isGathering());
     QVERIFY(!p.line.errorText().isEmpty());
     QVERIFY2(!p.line.errorText().contains(QLatin1String("ioctl")), qPrintable(p.line.errorText()));
     p.line.send("d");
@@ -1324,14 +1292,22 @@ void TestSerialLine::ownerCloseReportsNothing()
     PtyLine p;
     QVERIFY(p.pty.isValid());
     QSignalSpy lost(&p.line, &SerialLine::deviceLost);
+    QSignalSpy received(&p.line, &SerialLine::received);
     QVERIFY(p.open());
+    // Closed while gathering: the gathering ends with the line, and the
+    // bytes that waited are not handed over afterwards.
+    p.line.gatherFor(200);
+    QVERIFY(p.line.isGathering());
+    QVERIFY(p.pty.write("late"));
     p.line.close();
     QVERIFY(!p.line.isOpen());
+    QVERIFY(!p.line.isGathering());
     // The device end going away after the owner closed is no loss either.
     p.pty.closeMaster();
     QCoreApplication::processEvents();
     p.line.close();
     QCOMPARE(lost.count(), 0);
+    QCOMPARE(received.count(), 0);
     QCOMPARE(p.line.errorText(), QString());
 }
 
