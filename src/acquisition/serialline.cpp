@@ -684,8 +684,9 @@ void SerialLine::readFromLine()
         const qsizetype old = m_in.size();
         m_in.resize(old + room);
         const ssize_t n = ::read(m_fd, m_in.data() + old, size_t(room));
-        m_in.resize(old + qMax<ssize_t>(n, 0));
-        m_readSinceGather += qMax<ssize_t>(n, 0);
+        const ssize_t got = qMax<ssize_t>(n, 0);
+        m_in.resize(old + got);
+        m_readSinceGather += got;
         m_moreMayWait = n == room;
         if (n == room)
             continue; // more may be waiting
