@@ -4,6 +4,7 @@
 #include "window/commandline.h"
 #include "window/form1.h"
 #include "window/quitsignals.h"
+#include "window/settingskeys.h"
 #include "window/translations.h"
 
 #include <QApplication>
@@ -110,8 +111,8 @@ int main(int argc, char *argv[])
     if (!qEnvironmentVariableIsSet("QT_NO_GLIB") && !gtkThemeInstalled())
         qputenv("QT_NO_GLIB", "1");
     QApplication app(argc, argv);
-    QApplication::setOrganizationName(QStringLiteral("Quorvel"));
-    QApplication::setApplicationName(QStringLiteral("Quorvel"));
+    QApplication::setOrganizationName(QLatin1String(settingskeys::Organization));
+    QApplication::setApplicationName(QLatin1String(settingskeys::Application));
     QApplication::setApplicationVersion(QStringLiteral(QUORVEL_VERSION));
     QApplication::setWindowIcon(applicationIcon());
     QuitSignals quitSignals;

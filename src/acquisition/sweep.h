@@ -1,6 +1,8 @@
 #ifndef SWEEP_H
 #define SWEEP_H
 
+#include "common/timebases.h"
+
 #include <QByteArrayView>
 #include <QtGlobal>
 
@@ -87,8 +89,8 @@ public:
 private:
     bool crosses(int previous, int sample) const;
 
-    int m_xSpan = 400;
-    int m_ySpan = 250;
+    int m_xSpan = timebase::StartUp::xSpan;
+    int m_ySpan = timebase::StartUp::ySpan;
     int m_position = 0;
     int m_sweepStart = 0;
     int m_previousSample = 0;

@@ -2,6 +2,7 @@
 
 #include "display/cursorreadout.h"
 #include "window/captions.h"
+#include "window/messagebox.h"
 
 #include <QStringList>
 
@@ -9,11 +10,6 @@
 #include <cmath>
 
 namespace {
-
-QString text(const char *utf8)
-{
-    return QString::fromUtf8(utf8);
-}
 
 QString volts(double value)
 {

@@ -88,7 +88,7 @@ const char *className(controls::Kind kind)
     case controls::Kind::PictureBox: return "PlotView";
     case controls::Kind::Frame: return "QGroupBox";
     case controls::Kind::Label: return "QLabel";
-    case controls::Kind::ScrollBar: return "QScrollBar";
+    case controls::Kind::ScrollBar: return "CursorScrollBar"; // a QScrollBar
     case controls::Kind::Option: return "QRadioButton";
     }
     return "";

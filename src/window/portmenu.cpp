@@ -1,0 +1,80 @@
+#include "window/portmenu.h"
+
+#include "acquisition/portlist.h"
+#include "window/captions.h"
+#include "window/messagebox.h"
+#include "window/settingskeys.h"
+
+#include <QFile>
+#include <QInputDialog>
+#include <QMenu>
+#include <QPushButton>
+#include <QSettings>
+
+PortMenu::PortMenu(QPushButton &button)
+    : m_button(button)
+{
+    m_button.setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(&m_button, &QWidget::customContextMenuRequested, this, &PortMenu::showMenu);
+}
+
+void PortMenu::setDevicePath(const QByteArray &path)
+{
+    m_devicePath = path;
+    updateTip();
+}
+
+void PortMenu::chooseDevice(const QByteArray &path)
+{
+    setDevicePath(path);
+    QSettings().setValue(QLatin1String(settingskeys::Port), path);
+}
+
+void PortMenu::updateTip()
+{
+    QString shown = QFile::decodeName(m_devicePath);
+    for (const FoundPort &port : availablePorts()) {
+        if (port.path == m_devicePath)
+            shown = describePort(port);
+    }
+    m_button.setToolTip(text(caption::NextConnectTip).arg(shown));
+}
+
+void PortMenu::showMenu(const QPoint &at)
+{
+    QMenu menu(m_button.window());
+    for (const FoundPort &port : availablePorts()) {
+        QString label = describePort(port);
+        if (port.heldBy > 0)
+            label += text(caption::PortHeldByProcess).arg(port.heldBy);
+        else if (port.heldBy < 0)
+            label += text(caption::PortHeld);
+        QAction *action = menu.addAction(label);
+        action->setCheckable(true);
+        action->setChecked(port.path == m_devicePath);
+        const QByteArray path = port.path;
+        connect(action, &QAction::triggered, this, [this, path] { chooseDevice(path); });
+    }
+    menu.addSeparator();
+    connect(menu.addAction(text(caption::OtherPort)), &QAction::triggered, this, &PortMenu::askForDevicePath);
+    menu.exec(m_button.mapToGlobal(at));
+}
+
+void PortMenu::askForDevicePath()
+{
+    bool ok = false;
+    const QString path = QInputDialog::getText(m_button.window(), text(caption::ApplicationTitle),
+                                               text(caption::DevicePathPrompt), QLineEdit::Normal,
+                                               QFile::decodeName(m_devicePath), &ok);
+    if (ok && !path.trimmed().isEmpty())
+        chooseDevice(QFile::encodeName(path.trimmed()));
+}
+
+QString PortMenu::portsFoundText()
+{
+    QStringList found;
+    for (const FoundPort &port : availablePorts())
+        found << QFile::decodeName(port.path);
+    return found.isEmpty() ? text(message::NoPortsFound)
+                           : text(message::PortsFound).arg(found.join(QLatin1String(", ")));
+}
