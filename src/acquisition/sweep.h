@@ -24,7 +24,7 @@
 class Sweep
 {
 public:
-    static constexpr int Positions = 3201; // 0 to 3200, the widest time base
+    static constexpr int Positions = timebase::widestSpan() + 1; // 0 to the widest time base
     static constexpr int MaxSample = 255;
     using Trace = std::array<quint8, Positions>;
 
@@ -84,7 +84,6 @@ public:
     Change take(QByteArrayView bytes);
 
     bool operator==(const Sweep &other) const;
-    bool operator!=(const Sweep &other) const { return !(*this == other); }
 
 private:
     bool crosses(int previous, int sample) const;

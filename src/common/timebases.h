@@ -31,6 +31,15 @@ inline constexpr std::array<TimeBase, 6> TimeBases{{
     {"Option16", "64ms", 3200, CursorRedraw::InOldSystem},
 }};
 
+// The widest span, which the stored trace holds.
+constexpr int widestSpan()
+{
+    int widest = 0;
+    for (const TimeBase &t : TimeBases)
+        widest = t.span > widest ? t.span : widest;
+    return widest;
+}
+
 struct Range
 {
     const char *option;

@@ -253,12 +253,12 @@ void TestCapture::measurementsOfASquareWave()
         wave.append(char(quint8((i % 40) < 20 ? 204 - (i % 3) : 0 + (i % 3))));
     QVERIFY(w.feed(wave));
     QCOMPARE(w.form.internals().sweep.position(), 400);
-    BoxReader box;
+    MessageBoxCloser box;
     QVERIFY(chooseFromContextMenu(w.picture1, utf8(caption::Measure)));
-    QTRY_VERIFY(!box.text.isEmpty());
-    QCOMPARE(box.title, QStringLiteral("Quorvel"));
-    QCOMPARE(box.buttons, 1);
-    const QStringList lines = box.text.split(QLatin1Char('\n'));
+    QTRY_VERIFY(!box.first().text.isEmpty());
+    QCOMPARE(box.first().title, QStringLiteral("Quorvel"));
+    QCOMPARE(box.first().buttonCount, 1);
+    const QStringList lines = box.first().text.split(QLatin1Char('\n'));
     QCOMPARE(lines.value(0), utf8("最大值 4.00V"));
     QCOMPARE(lines.value(1), utf8("最小值 0.00V"));
     QCOMPARE(lines.value(2), utf8("峰峰值 4.00V"));

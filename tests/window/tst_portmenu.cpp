@@ -111,7 +111,7 @@ void TestPortMenu::menuOpensFromTheKeyboard()
     QFETCH(int, key);
     QFETCH(int, modifiers);
     DeviceWindow w;
-    for (QWidget *widget : {static_cast<QWidget *>(w.command2), w.picture1}) {
+    for (QWidget *widget : {static_cast<QWidget *>(w.command2), static_cast<QWidget *>(w.picture1)}) {
         widget->setFocus();
         QStringList items;
         whenShown([&items] {
@@ -138,10 +138,10 @@ void TestPortMenu::failedOpenSaysHowToChoose()
 {
     DeviceWindow w;
     w.form.setDevicePath("/dev/quorvel-no-such-device");
-    BoxReader box;
+    MessageBoxCloser box;
     w.command2->click();
-    QTRY_VERIFY(!box.text.isEmpty());
-    const QStringList lines = box.text.split(QLatin1Char('\n'));
+    QTRY_VERIFY(!box.first().text.isEmpty());
+    const QStringList lines = box.first().text.split(QLatin1Char('\n'));
     QCOMPARE(lines.value(0), utf8(status::OpenFailed));
     QCOMPARE(lines.value(1), QStringLiteral("/dev/quorvel-no-such-device: No such file or directory"));
     QVERIFY2(lines.value(2) == utf8(message::NoPortsFound)
@@ -178,13 +178,13 @@ void TestPortMenu::portHeldByAnotherProgram()
         other.setDevicePath(w.device.path());
         QVERIFY2(other.open(), qPrintable(other.errorText()));
     }
-    BoxReader box;
+    MessageBoxCloser box;
     w.command2->click();
-    QTRY_VERIFY(!box.text.isEmpty());
+    QTRY_VERIFY(!box.first().text.isEmpty());
     QString expected = w.device.slavePath() + QStringLiteral(": in use by another program");
     if (lockFile)
         expected += QStringLiteral(" (process %1)").arg(holder.processId());
-    QCOMPARE(box.text.split(QLatin1Char('\n')).value(1), expected);
+    QCOMPARE(box.first().text.split(QLatin1Char('\n')).value(1), expected);
     QVERIFY(!w.form.internals().line.isOpen());
     if (lockFile) {
         QVERIFY(QFile::exists(lockPath)); // another program's lock is never taken away

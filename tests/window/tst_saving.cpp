@@ -410,15 +410,15 @@ void TestSaving::recordingFailureIsShown()
     w.command2->click();
     QCOMPARE(w.receive(1), QByteArray("d"));
 
-    BoxReader box;
+    MessageBoxCloser box;
     QElapsedTimer timer;
     timer.start();
     QVERIFY(writeWhileReading(w.device, ramp(bytes)));
     qInfo("%d bytes written in %lld ms", bytes, timer.elapsed());
-    QTRY_VERIFY_WITH_TIMEOUT(!box.text.isEmpty(), 5000);
-    QCOMPARE(box.title, QStringLiteral("Quorvel"));
-    QCOMPARE(box.text, utf8Text(message::RecordingFailed).arg(QStringLiteral("/dev/full"), noSpaceReason()));
-    QCOMPARE(box.buttons, 1);
+    QTRY_VERIFY_WITH_TIMEOUT(!box.first().text.isEmpty(), 5000);
+    QCOMPARE(box.first().title, QStringLiteral("Quorvel"));
+    QCOMPARE(box.first().text, utf8Text(message::RecordingFailed).arg(QStringLiteral("/dev/full"), noSpaceReason()));
+    QCOMPARE(box.first().buttonCount, 1);
 
     // Said once: neither more bytes nor the disconnect, which writes out what
     // is held, bring it again. The box came before the window had read the
@@ -534,14 +534,14 @@ void TestSaving::failureLeavesNothingBehind()
     QVERIFY(blocker.open(QIODevice::WriteOnly));
     blocker.close();
     const QString path = dir.filePath(QStringLiteral("blocker/out.file"));
-    BoxReader box;
+    MessageBoxCloser box;
     QVERIFY(picture ? !w.form.savePictureTo(path) : !w.form.exportDataTo(path));
-    QTRY_VERIFY(!box.text.isEmpty());
-    QCOMPARE(box.title, QStringLiteral("Quorvel"));
-    QVERIFY2(box.text.contains(path), qPrintable(box.text));
-    QVERIFY2(box.text.contains(QStringLiteral("Not a directory"), Qt::CaseInsensitive)
-                     || box.text.contains(QStringLiteral("directory"), Qt::CaseInsensitive),
-             qPrintable(box.text));
+    QTRY_VERIFY(!box.first().text.isEmpty());
+    QCOMPARE(box.first().title, QStringLiteral("Quorvel"));
+    QVERIFY2(box.first().text.contains(path), qPrintable(box.first().text));
+    QVERIFY2(box.first().text.contains(QStringLiteral("Not a directory"), Qt::CaseInsensitive)
+                     || box.first().text.contains(QStringLiteral("directory"), Qt::CaseInsensitive),
+             qPrintable(box.first().text));
     QCOMPARE(QDir(dir.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries), QStringList{"blocker"});
     QCOMPARE(QFileInfo(blocker).size(), 0);
 
@@ -556,9 +556,8 @@ void TestSaving::failureLeavesNothingBehind()
     // A directory of that name in the way of the temporary file's rename.
     const QString target = readOnlyDir + QStringLiteral("/sub");
     QVERIFY(QDir().mkdir(target));
-    BoxReader second;
     QVERIFY(picture ? !w.form.savePictureTo(target) : !w.form.exportDataTo(target));
-    QTRY_VERIFY(!second.text.isEmpty());
+    QTRY_VERIFY(!box.seen.value(1).text.isEmpty());
     QCOMPARE(QDir(readOnlyDir).entryList(QDir::NoDotAndDotDot | QDir::AllEntries),
              (QStringList{"existing", "sub"}));
     QVERIFY(old.open(QIODevice::ReadOnly));
