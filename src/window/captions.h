@@ -87,6 +87,8 @@ inline constexpr char NoPortsFound[] = "未找到串口。";
 inline constexpr char HowToChoosePort[] =
         "可在“串口连接”按钮的右键菜单中选择串口，或用 --port 选项或 QUORVEL_PORT 环境变量指定。";
 inline constexpr char SaveFailed[] = "保存失败！\n%1: %2";
+// The reason, when the name is taken by a device, a FIFO or a folder.
+inline constexpr char NotRegularFile[] = "不是普通文件";
 inline constexpr char RecordingFailed[] = "录制失败！\n%1: %2";
 
 } // namespace message

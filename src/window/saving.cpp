@@ -88,10 +88,21 @@ bool Saving::exportDataTo(const QString &path)
 
 bool Saving::writeFile(const QString &path, const QByteArray &contents)
 {
+    // A device or a FIFO under that name would be replaced by a regular file.
+    const QFileInfo target(path);
+    if (target.exists() && !target.isFile()) {
+        showMessage(&m_window, text(message::SaveFailed).arg(path, text(message::NotRegularFile)));
+        return false;
+    }
     // Through a temporary file renamed into place: a failure never leaves
-    // half a file under the chosen name.
+    // half a file under the chosen name. Every step counts: a short write
+    // waits in Qt's buffer and fails only when flushed, and commit() has been
+    // seen to succeed with the error already set, so the data is flushed and
+    // checked before the rename.
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(contents) != contents.size() || !file.commit()) {
+    const bool written = file.open(QIODevice::WriteOnly) && file.write(contents) == contents.size()
+            && file.flush() && file.error() == QFileDevice::NoError;
+    if (!written || !file.commit() || file.error() != QFileDevice::NoError) {
         const QString reason = file.errorString();
         file.cancelWriting();
         showMessage(&m_window, text(message::SaveFailed).arg(path, reason));

@@ -6,6 +6,7 @@
 #include "acquisition/recorder.h"
 #include "display/cursorreadout.h"
 #include "display/plotview.h"
+#include "support/smalldisk.h"
 #include "window/translations.h"
 
 #include <QClipboard>
@@ -24,6 +25,8 @@
 #include <cerrno>
 #include <fcntl.h>
 #include <memory>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 namespace {
@@ -175,6 +178,10 @@ private slots:
     void dataRowsAreTheReadout();
     void failureLeavesNothingBehind_data();
     void failureLeavesNothingBehind();
+    void fullDiskKeepsTheOldFile_data();
+    void fullDiskKeepsTheOldFile();
+    void onlyRegularFilesAreReplaced_data();
+    void onlyRegularFilesAreReplaced();
     void copyPutsThePictureOnTheClipboard();
 
 private:
@@ -562,6 +569,109 @@ void TestSaving::failureLeavesNothingBehind()
              (QStringList{"existing", "sub"}));
     QVERIFY(old.open(QIODevice::ReadOnly));
     QCOMPARE(old.readAll(), QByteArray("old contents"));
+}
+
+void TestSaving::fullDiskKeepsTheOldFile_data()
+{
+    QTest::addColumn<bool>("picture");
+    QTest::addColumn<bool>("existing");
+    QTest::addColumn<int>("option"); // the time base: the CSV's size
+    QTest::addColumn<int>("freeBytes");
+
+    // 8ms: a CSV of about 12 KB, which Qt holds in its buffer until the
+    // flush; 64ms: about 100 KB, written as it goes.
+    QTest::newRow("data onto a file, 8ms, no room") << false << true << 1 << 0;
+    QTest::newRow("data onto a file, 8ms, 4 KB free") << false << true << 1 << 4096;
+    QTest::newRow("data onto a file, 64ms, 4 KB free") << false << true << 16 << 4096;
+    QTest::newRow("data, new file, 8ms, no room") << false << false << 1 << 0;
+    QTest::newRow("picture onto a file, no room") << true << true << 1 << 0;
+    QTest::newRow("picture, new file, no room") << true << false << 1 << 0;
+}
+
+void TestSaving::fullDiskKeepsTheOldFile()
+{
+    QFETCH(bool, picture);
+    QFETCH(bool, existing);
+    QFETCH(int, option);
+    QFETCH(int, freeBytes);
+
+    SmallDisk disk(64);
+    if (!disk.isMounted())
+        QSKIP(qPrintable(QStringLiteral("no tmpfs to fill: ") + disk.errorText()));
+    const QString path = disk.filePath(picture ? QStringLiteral("keep.png") : QStringLiteral("keep.csv"));
+    const QByteArray old(18000, 'k');
+    if (existing) {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        QCOMPARE(file.write(old), old.size());
+    }
+    QVERIFY(disk.fill(freeBytes));
+
+    ShownForm w;
+    w.option(option)->click();
+    w.sweep().take(squareWave(1600, 40, 20, 230));
+    MessageBoxCloser box;
+    QVERIFY(picture ? !w.form.savePictureTo(path) : !w.form.exportDataTo(path));
+    QCOMPARE(box.seen.size(), 1);
+    QVERIFY2(box.first().text.startsWith(utf8Text(message::SaveFailed).arg(path, QString())),
+             qPrintable(box.first().text));
+    if (existing)
+        QCOMPARE(fileContents(path), old);
+    else
+        QVERIFY(!QFile::exists(path));
+    // No temporary file is left behind either.
+    QStringList expected{QStringLiteral(".filler")};
+    if (existing)
+        expected << QFileInfo(path).fileName();
+    expected.sort();
+    QStringList entries = QDir(disk.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries | QDir::Hidden);
+    entries.sort();
+    QCOMPARE(entries, expected);
+}
+
+void TestSaving::onlyRegularFilesAreReplaced_data()
+{
+    QTest::addColumn<bool>("picture");
+    QTest::addColumn<QString>("kind");
+    for (const char *kind : {"fifo", "folder", "device"}) {
+        QTest::addRow("picture onto a %s", kind) << true << QString::fromLatin1(kind);
+        QTest::addRow("data onto a %s", kind) << false << QString::fromLatin1(kind);
+    }
+}
+
+void TestSaving::onlyRegularFilesAreReplaced()
+{
+    QFETCH(bool, picture);
+    QFETCH(QString, kind);
+
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("target"));
+    const QByteArray name = QFile::encodeName(path);
+    mode_t type = 0;
+    if (kind == QLatin1String("fifo")) {
+        QCOMPARE(::mkfifo(name.constData(), 0644), 0);
+        type = S_IFIFO;
+    } else if (kind == QLatin1String("folder")) {
+        QVERIFY(QDir().mkdir(path));
+        type = S_IFDIR;
+    } else {
+        // The null device's numbers; only root may make a device node.
+        if (::mknod(name.constData(), S_IFCHR | 0666, makedev(1, 3)) != 0)
+            QSKIP("no device node can be made here");
+        type = S_IFCHR;
+    }
+
+    ShownForm w;
+    w.sweep().take(squareWave(400, 40, 20, 230));
+    MessageBoxCloser box;
+    QVERIFY(picture ? !w.form.savePictureTo(path) : !w.form.exportDataTo(path));
+    QCOMPARE(box.seen.size(), 1);
+    QCOMPARE(box.first().text, utf8Text(message::SaveFailed).arg(path, utf8Text(message::NotRegularFile)));
+    struct stat st {};
+    QCOMPARE(::lstat(name.constData(), &st), 0);
+    QCOMPARE(st.st_mode & S_IFMT, type);
+    QCOMPARE(QDir(dir.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries | QDir::Hidden | QDir::System),
+             QStringList{QStringLiteral("target")});
 }
 
 void TestSaving::copyPutsThePictureOnTheClipboard()
