@@ -5,6 +5,8 @@
 #include <QFile>
 #include <QSerialPortInfo>
 
+#include <algorithm>
+
 namespace {
 
 QString descriptionOf(const QSerialPortInfo &info)
@@ -32,6 +34,8 @@ QList<FoundPort> availablePorts()
         port.heldBy = portHolder(port.path);
         ports << port;
     }
+    std::sort(ports.begin(), ports.end(),
+              [](const FoundPort &a, const FoundPort &b) { return naturalLess(a.path, b.path); });
     return ports;
 }
 

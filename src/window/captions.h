@@ -22,6 +22,7 @@ inline constexpr char VerticalFrame[] = "V";
 
 // Command2's menu of ports.
 inline constexpr char OtherPort[] = "其他串口…";
+inline constexpr char MorePorts[] = "更多串口"; // a submenu for the ports past the first 16
 inline constexpr char PortHeld[] = "（被其他程序占用）";
 inline constexpr char PortHeldByProcess[] = "（被进程 %1 占用）";
 inline constexpr char DevicePathPrompt[] = "设备路径：";

@@ -40,21 +40,31 @@ void PortMenu::updateTip()
     m_button.setToolTip(text(caption::NextConnectTip).arg(shown));
 }
 
-void PortMenu::showMenu(const QPoint &at)
+void addPortEntries(QMenu &menu, const QList<FoundPort> &ports, const QByteArray &current,
+                    const std::function<void(const QByteArray &)> &choose)
 {
-    QMenu menu(m_button.window());
-    for (const FoundPort &port : availablePorts()) {
+    QMenu *into = &menu;
+    for (qsizetype i = 0; i < ports.size(); ++i) {
+        if (i > 0 && i % MaxPortsShown == 0)
+            into = into->addMenu(text(caption::MorePorts));
+        const FoundPort &port = ports[i];
         QString label = describePort(port);
         if (port.heldBy > 0)
             label += text(caption::PortHeldByProcess).arg(port.heldBy);
         else if (port.heldBy < 0)
             label += text(caption::PortHeld);
-        QAction *action = menu.addAction(label);
+        QAction *action = into->addAction(label);
         action->setCheckable(true);
-        action->setChecked(port.path == m_devicePath);
+        action->setChecked(port.path == current);
         const QByteArray path = port.path;
-        connect(action, &QAction::triggered, this, [this, path] { chooseDevice(path); });
+        QObject::connect(action, &QAction::triggered, &menu, [choose, path] { choose(path); });
     }
+}
+
+void PortMenu::showMenu(const QPoint &at)
+{
+    QMenu menu(m_button.window());
+    addPortEntries(menu, availablePorts(), m_devicePath, [this](const QByteArray &path) { chooseDevice(path); });
     menu.addSeparator();
     connect(menu.addAction(text(caption::OtherPort)), &QAction::triggered, this, &PortMenu::askForDevicePath);
     menu.exec(m_button.mapToGlobal(at));

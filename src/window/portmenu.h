@@ -1,12 +1,26 @@
 #ifndef PORTMENU_H
 #define PORTMENU_H
 
+#include "acquisition/portlist.h"
+
 #include <QByteArray>
+#include <QList>
 #include <QObject>
 #include <QString>
 
+#include <functional>
+
+class QMenu;
 class QPoint;
 class QPushButton;
+
+// The ports as menu entries, in the order given, the one at current
+// checked; choosing one calls choose with its path. At most MaxPortsShown
+// stand in one menu, the rest in a submenu of the same kind, so a machine
+// with hundreds of ports still gives a menu that fits on the screen.
+void addPortEntries(QMenu &menu, const QList<FoundPort> &ports, const QByteArray &current,
+                    const std::function<void(const QByteArray &)> &choose);
+inline constexpr int MaxPortsShown = 16;
 
 // Which device the next connect opens, and Command2's context menu that
 // chooses it: the ports found, the one in use checked and those another

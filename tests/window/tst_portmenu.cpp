@@ -1,6 +1,7 @@
 // Choosing the device: Command2's menu, the path remembered for the next
 // run, the tooltip, and what the window says when the port cannot be had.
 #include "devicewindow.h"
+#include "window/portmenu.h"
 
 #include "window/commandline.h"
 
@@ -47,6 +48,8 @@ private slots:
     void failedOpenSaysHowToChoose();
     void portHeldByAnotherProgram_data();
     void portHeldByAnotherProgram();
+    void manyPortsFitOnTheScreen_data();
+    void manyPortsFitOnTheScreen();
 
 private:
     QTemporaryDir m_config;
@@ -192,6 +195,62 @@ void TestPortMenu::portHeldByAnotherProgram()
         holder.kill();
         holder.waitForFinished();
     }
+}
+
+void TestPortMenu::manyPortsFitOnTheScreen_data()
+{
+    QTest::addColumn<int>("count");
+    QTest::newRow("none") << 0;
+    QTest::newRow("16, one menu") << 16;
+    QTest::newRow("17, one more") << 17;
+    QTest::newRow("200") << 200;
+}
+
+void TestPortMenu::manyPortsFitOnTheScreen()
+{
+    QFETCH(int, count);
+    QList<FoundPort> ports;
+    for (int i = 0; i < count; ++i) {
+        FoundPort port;
+        port.path = "/dev/ttyUSB" + QByteArray::number(i);
+        ports << port;
+    }
+    QMenu menu;
+    QList<QByteArray> chosen;
+    addPortEntries(menu, ports, "/dev/ttyUSB20", [&chosen](const QByteArray &path) { chosen << path; });
+
+    // Every port once, in order, at most 16 to a menu, the rest one level
+    // down; each menu fits a 1024 x 768 screen in one column.
+    QList<QByteArray> reached;
+    int checked = 0;
+    for (QMenu *level = &menu; level;) {
+        QVERIFY2(level->sizeHint().height() < 768, qPrintable(QString::number(level->sizeHint().height())));
+        QMenu *next = nullptr;
+        int entries = 0;
+        for (QAction *action : level->actions()) {
+            if (action->menu()) {
+                QCOMPARE(action->text(), utf8(caption::MorePorts));
+                QVERIFY(!next);
+                next = action->menu();
+                continue;
+            }
+            ++entries;
+            checked += action->isChecked() ? 1 : 0;
+            if (action->isChecked())
+                QCOMPARE(action->text(), QStringLiteral("/dev/ttyUSB20"));
+            action->trigger();
+            reached << chosen.last();
+        }
+        QVERIFY(entries <= MaxPortsShown);
+        if (next)
+            QCOMPARE(entries, MaxPortsShown);
+        level = next;
+    }
+    QList<QByteArray> expected;
+    for (const FoundPort &port : ports)
+        expected << port.path;
+    QCOMPARE(reached, expected);
+    QCOMPARE(checked, count > 20 ? 1 : 0);
 }
 
 QTEST_MAIN(TestPortMenu)
