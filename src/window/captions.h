@@ -74,6 +74,7 @@ inline constexpr char ConnectionLost[] = "串口连接中断！";
 inline constexpr char NoDataPrefix[] = "未收到数据："; // followed by the device
 inline constexpr char DeviceNotReading[] = "设备未接收数据";
 inline constexpr char WaitingForTrigger[] = "等待触发…";
+inline constexpr char SettingsNotSaved[] = "设置无法保存："; // followed by the settings file
 
 } // namespace status
 

@@ -84,7 +84,7 @@ void orderTabs(QWidget &window)
 
 Form1::Form1(QWidget *parent)
     : QWidget(parent),
-      m_saving(*this, [this] { return m_plot.picture(); },
+      m_saving(*this, m_settings, [this] { return m_plot.picture(); },
                [this] { return traceCsv(m_sweep.trace().data(), m_sweep.xSpan()); })
 {
     layOutControls();
@@ -168,6 +168,7 @@ void Form1::connectEvents()
     // A slow line's next bytes are taken in one go when the next frame is
     // due, rather than one wake-up per packet.
     connect(&m_plot, &LivePlot::published, &m_msComm1, &SerialLine::gatherFor);
+    connect(&m_settings, &SettingsStore::unsaved, this, &Form1::settingsUnsaved);
     connect(&m_noDataTimer, &QTimer::timeout, this, &Form1::noDataTimeout);
     connect(&m_recordFlushTimer, &QTimer::timeout, this, &Form1::flushRecording);
     connect(&m_triggerWaitTimer, &QTimer::timeout, this, &Form1::triggerWaitTimeout);
@@ -266,6 +267,11 @@ void Form1::msComm1DeviceLost()
 void Form1::msComm1SendStalled()
 {
     setStatus(status::DeviceNotReading);
+}
+
+void Form1::settingsUnsaved(const QString &file)
+{
+    m_label1.setText(text(status::SettingsNotSaved) + file);
 }
 
 void Form1::noDataTimeout()

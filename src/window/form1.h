@@ -12,6 +12,7 @@
 #include "window/plotmenu.h"
 #include "window/portmenu.h"
 #include "window/saving.h"
+#include "window/settingsstore.h"
 #include "window/windowkeys.h"
 
 #include <QGroupBox>
@@ -95,6 +96,7 @@ private:
     void recordingFailed();
     void noDataTimeout();
     void msComm1SendStalled();
+    void settingsUnsaved(const QString &file);
 
     void edgeChosen();
     void showMeasurements();
@@ -160,8 +162,9 @@ private:
 
     // The rooms, over the controls above.
     LivePlot m_plot{m_sweep, m_surface, m_picture1, m_text2};
+    SettingsStore m_settings;
     Saving m_saving;
-    PortMenu m_portMenu{m_command2};
+    PortMenu m_portMenu{m_command2, m_settings};
     PlotMenu m_plotMenu{m_picture1, m_sweep, m_saving.actions()};
     // Last: it watches every control made before it.
     WindowKeys m_keys{*this, m_saving.actions()};

@@ -4,15 +4,15 @@
 #include "window/captions.h"
 #include "window/messagebox.h"
 #include "window/settingskeys.h"
+#include "window/settingsstore.h"
 
 #include <QFile>
 #include <QInputDialog>
 #include <QMenu>
 #include <QPushButton>
-#include <QSettings>
 
-PortMenu::PortMenu(QPushButton &button)
-    : m_button(button)
+PortMenu::PortMenu(QPushButton &button, SettingsStore &settings)
+    : m_button(button), m_settings(settings)
 {
     m_button.setContextMenuPolicy(Qt::CustomContextMenu);
     connect(&m_button, &QWidget::customContextMenuRequested, this, &PortMenu::showMenu);
@@ -27,7 +27,7 @@ void PortMenu::setDevicePath(const QByteArray &path)
 void PortMenu::chooseDevice(const QByteArray &path)
 {
     setDevicePath(path);
-    QSettings().setValue(QLatin1String(settingskeys::Port), path);
+    m_settings.save(settingskeys::Port, path);
 }
 
 void PortMenu::updateTip()

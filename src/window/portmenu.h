@@ -13,6 +13,7 @@
 class QMenu;
 class QPoint;
 class QPushButton;
+class SettingsStore;
 
 // The ports as menu entries, in the order given, the one at current
 // checked; choosing one calls choose with its path. At most MaxPortsShown
@@ -32,7 +33,7 @@ class PortMenu : public QObject
     Q_OBJECT
 
 public:
-    explicit PortMenu(QPushButton &button);
+    PortMenu(QPushButton &button, SettingsStore &settings);
 
     void setDevicePath(const QByteArray &path);
     QByteArray devicePath() const { return m_devicePath; }
@@ -48,6 +49,7 @@ private:
     void updateTip();
 
     QPushButton &m_button;
+    SettingsStore &m_settings;
     QByteArray m_devicePath;
 };
 

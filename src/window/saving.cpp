@@ -3,6 +3,7 @@
 #include "window/captions.h"
 #include "window/messagebox.h"
 #include "window/settingskeys.h"
+#include "window/settingsstore.h"
 
 #include <QBuffer>
 #include <QClipboard>
@@ -16,8 +17,8 @@
 #include <QStandardPaths>
 #include <QWidget>
 
-Saving::Saving(QWidget &window, PictureSource picture, DataSource data)
-    : m_window(window), m_picture(std::move(picture)), m_data(std::move(data))
+Saving::Saving(QWidget &window, SettingsStore &settings, PictureSource picture, DataSource data)
+    : m_window(window), m_settings(settings), m_picture(std::move(picture)), m_data(std::move(data))
 {
     m_savePicture.setText(text(caption::SavePicture));
     m_savePicture.setShortcut(QKeySequence::Save);
@@ -55,8 +56,7 @@ void Saving::exportData()
 
 QString Saving::askForSavePath(const char *extension, const char *filter)
 {
-    QSettings settings;
-    QString folder = settings.value(QLatin1String(settingskeys::SaveFolder)).toString();
+    QString folder = QSettings().value(QLatin1String(settingskeys::SaveFolder)).toString();
     if (folder.isEmpty() || !QDir(folder).exists()) {
         folder = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
         if (folder.isEmpty() || !QDir(folder).exists())
@@ -68,7 +68,7 @@ QString Saving::askForSavePath(const char *extension, const char *filter)
     const QString path = QFileDialog::getSaveFileName(&m_window, text(caption::ApplicationTitle),
                                                       QDir(folder).filePath(name), text(filter));
     if (!path.isEmpty())
-        settings.setValue(QLatin1String(settingskeys::SaveFolder), QFileInfo(path).absolutePath());
+        m_settings.save(settingskeys::SaveFolder, QFileInfo(path).absolutePath());
     return path;
 }
 

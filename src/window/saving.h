@@ -10,6 +10,7 @@
 #include <functional>
 
 class QWidget;
+class SettingsStore;
 
 // Keeping what the window shows: the plot's picture as a PNG file or on the
 // clipboard, and the stored trace as CSV. Its three actions carry the
@@ -25,7 +26,7 @@ public:
 
     // Boxes and dialogs are shown over window; the sources give what is on
     // screen when asked.
-    Saving(QWidget &window, PictureSource picture, DataSource data);
+    Saving(QWidget &window, SettingsStore &settings, PictureSource picture, DataSource data);
 
     QList<QAction *> actions() { return {&m_savePicture, &m_copyPicture, &m_exportData}; }
 
@@ -41,6 +42,7 @@ private:
     bool writeFile(const QString &path, const QByteArray &contents);
 
     QWidget &m_window;
+    SettingsStore &m_settings;
     PictureSource m_picture;
     DataSource m_data;
     QAction m_savePicture;
