@@ -233,6 +233,10 @@ void Form1::takeReceived(const QByteArray &bytes)
     if (bytes.isEmpty())
         return;
     m_receivedSinceStart = true;
+    // The device is alive after all.
+    m_stallSeen = false;
+    if (m_noDataShown)
+        dataCameAfterAll();
     if (!m_sampling) {
         // A stopped picture stays as it was; the box still shows the byte.
         m_plot.addShownOnly(quint8(bytes.back()));
@@ -266,20 +270,49 @@ void Form1::msComm1DeviceLost()
 
 void Form1::msComm1SendStalled()
 {
-    setStatus(status::DeviceNotReading);
+    m_stallSeen = true;
+    showHint(text(status::DeviceNotReading));
 }
 
 void Form1::settingsUnsaved(const QString &file)
 {
-    m_label1.setText(text(status::SettingsNotSaved) + file);
+    showHint(text(status::SettingsNotSaved) + file);
 }
 
 void Form1::noDataTimeout()
 {
     // While a command still waits to leave, the device has not heard it:
     // that hint comes from the line.
-    if (m_sampling && m_msComm1.isOpen() && !m_receivedSinceStart && !m_msComm1.sendPending())
-        m_label1.setText(text(status::NoDataPrefix) + m_msComm1.displayName());
+    if (!m_sampling || !m_msComm1.isOpen() || m_receivedSinceStart)
+        return;
+    // A device that did not take the commands cannot have sent anything:
+    // the line's hint stays, even where the kernel has since found room for
+    // a command the device still does not read.
+    if (m_stallSeen) {
+        showHint(text(status::DeviceNotReading));
+        return;
+    }
+    // A command still waiting to leave: the line's hint will come.
+    if (m_msComm1.sendPending())
+        return;
+    m_noDataShown = true;
+    showHint(noDataText());
+}
+
+QString Form1::noDataText() const
+{
+    return text(status::NoDataPrefix) + m_msComm1.displayName();
+}
+
+void Form1::dataCameAfterAll()
+{
+    // The hint gives way to what the last action said.
+    m_noDataShown = false;
+    const QString hint = noDataText();
+    if (m_label1.text() == hint)
+        m_label1.setText(m_actionStatus);
+    if (m_statusBeforeWait == hint)
+        m_statusBeforeWait = m_actionStatus;
 }
 
 void Form1::hScroll2Change()
@@ -301,8 +334,13 @@ void Form1::command1Click()
         m_sampling = true;
         m_hScroll2.setEnabled(false);
         m_command1.setText(text(caption::StopSampling));
+        // A line that has not taken the last command will not take this one
+        // either: no word of success then.
+        const bool stillStalled = m_stallSeen && m_msComm1.sendPending();
         setStatus(status::Started);
         m_msComm1.send(StartCode);
+        if (stillStalled)
+            showHint(text(status::DeviceNotReading));
         m_receivedSinceStart = false;
         m_noDataTimer.start();
         if (m_plotMenu.singleSweep()) {
@@ -344,6 +382,7 @@ void Form1::command2Click()
         return;
     }
     m_sweep.restart();
+    m_stallSeen = false;
     m_msComm1.setDevicePath(devicePath());
     if (!m_msComm1.open()) {
         // Say which device failed and why, and how to choose another.
@@ -422,7 +461,7 @@ void Form1::triggerWaitTimeout()
         return;
     m_statusBeforeWait = m_label1.text();
     m_waitShown = true;
-    setStatus(status::WaitingForTrigger);
+    showHint(text(status::WaitingForTrigger));
 }
 
 void Form1::sweepStarted()
@@ -479,5 +518,12 @@ void Form1::leave()
 
 void Form1::setStatus(const char *statusText)
 {
-    m_label1.setText(text(statusText));
+    m_actionStatus = text(statusText);
+    m_noDataShown = false;
+    m_label1.setText(m_actionStatus);
+}
+
+void Form1::showHint(const QString &hint)
+{
+    m_label1.setText(hint);
 }

@@ -84,7 +84,9 @@ public:
 private:
     void layOutControls();
     void connectEvents();
+    // What an action did, shown until the next; a hint is shown over it.
     void setStatus(const char *text);
+    void showHint(const QString &hint);
 
     void selectTimeBase(const timebase::TimeBase &base);
     void selectVerticalRange(const timebase::Range &range);
@@ -95,6 +97,8 @@ private:
     void flushRecording();
     void recordingFailed();
     void noDataTimeout();
+    QString noDataText() const;
+    void dataCameAfterAll();
     void msComm1SendStalled();
     void settingsUnsaved(const QString &file);
 
@@ -131,6 +135,9 @@ private:
     QTimer m_recordFlushTimer;
     QTimer m_noDataTimer;
     bool m_receivedSinceStart = false;
+    bool m_noDataShown = false;
+    bool m_stallSeen = false; // the line said it takes nothing, since the connect
+    QString m_actionStatus;   // the status the last action set
     QTimer m_triggerWaitTimer;
     bool m_waitShown = false;
     QString m_statusBeforeWait;

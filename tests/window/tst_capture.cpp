@@ -27,6 +27,9 @@ private slots:
     void disconnectOrLossEndsSampling();
     void noDataHintAfterSilence();
     void noHintWhileDataFlows();
+    void noDataHintGivesWayToData();
+    void stalledLineHintTakesPrecedence_data();
+    void stalledLineHintTakesPrecedence();
     void risingTriggerStartsEachSweepAtTheEdge_data();
     void risingTriggerStartsEachSweepAtTheEdge();
     void waitingForTheTriggerIsShown();
@@ -128,6 +131,56 @@ void TestCapture::noHintWhileDataFlows()
     while (timer.elapsed() < 2600)
         QTest::qWait(50);
     QCOMPARE(w.status(), utf8(status::Started));
+}
+
+void TestCapture::noDataHintGivesWayToData()
+{
+    DeviceWindow w;
+    QVERIFY(w.connectAndStart());
+    QTRY_COMPARE_WITH_TIMEOUT(w.status(), utf8(status::NoDataPrefix) + w.device.slavePath(), 4000);
+    // Data after all: the hint goes, what the start said is back.
+    QVERIFY(w.feed(QByteArray(10, char(100))));
+    QCOMPARE(w.status(), utf8(status::Started));
+}
+
+void TestCapture::stalledLineHintTakesPrecedence_data()
+{
+    QTest::addColumn<bool>("kernelFindsRoom");
+    // The kernel takes the waiting commands, but the device still reads
+    // nothing and sends nothing: the no-data timer comes after the line's.
+    QTest::newRow("room found after the hint") << true;
+    // Nothing leaves: a start clicked then is no success either.
+    QTest::newRow("click while nothing leaves") << false;
+}
+
+void TestCapture::stalledLineHintTakesPrecedence()
+{
+    QFETCH(bool, kernelFindsRoom);
+    DeviceWindow w;
+    w.command2->click();
+    QCOMPARE(w.receive(1), QByteArray("d"));
+    QVERIFY(w.device.fillTowardsDevice());
+    // A command that cannot leave starts the line's 2 s before the start
+    // click starts the window's.
+    w.line().send("d");
+    QVERIFY(w.line().sendPending());
+    QTest::qWait(1500);
+    w.command1->click();
+    QTRY_COMPARE_WITH_TIMEOUT(w.status(), utf8(status::DeviceNotReading), 3000);
+    if (kernelFindsRoom) {
+        // Some room towards the device, well before the no-data hint is due.
+        QVERIFY(!w.device.readAvailable().isEmpty());
+        QTRY_VERIFY_WITH_TIMEOUT(!w.line().sendPending(), 3000);
+        // Past the no-data timer, 2 s after the start.
+        QTest::qWait(2500);
+        QCOMPARE(w.status(), utf8(status::DeviceNotReading));
+        return;
+    }
+    QVERIFY(w.line().sendPending());
+    w.command1->click();
+    QCOMPARE(w.status(), utf8(status::Stopped));
+    w.command1->click();
+    QCOMPARE(w.status(), utf8(status::DeviceNotReading));
 }
 
 void TestCapture::risingTriggerStartsEachSweepAtTheEdge_data()
