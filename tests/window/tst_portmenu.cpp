@@ -1,9 +1,10 @@
 // Choosing the device: Command2's menu, the path remembered for the next
 // run, the tooltip, and what the window says when the port cannot be had.
 #include "devicewindow.h"
-#include "window/portmenu.h"
 
 #include "window/commandline.h"
+#include "window/portmenu.h"
+#include "window/settingskeys.h"
 
 #include <QDir>
 #include <QFile>
@@ -58,8 +59,8 @@ private:
 void TestPortMenu::initTestCase()
 {
     // The settings of this test only, under the names the program uses.
-    QCoreApplication::setOrganizationName(QStringLiteral("Quorvel"));
-    QCoreApplication::setApplicationName(QStringLiteral("Quorvel"));
+    QCoreApplication::setOrganizationName(QLatin1String(settingskeys::Organization));
+    QCoreApplication::setApplicationName(QLatin1String(settingskeys::Application));
     QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, m_config.path());
 }
 

@@ -7,6 +7,7 @@
 #include "display/cursorreadout.h"
 #include "display/plotview.h"
 #include "support/smalldisk.h"
+#include "window/settingskeys.h"
 #include "window/translations.h"
 
 #include <QClipboard>
@@ -194,8 +195,8 @@ void TestSaving::initTestCase()
 {
     // This test's settings only, under the names the program uses, and Qt's
     // own texts in Chinese as the program loads them.
-    QCoreApplication::setOrganizationName(QStringLiteral("Quorvel"));
-    QCoreApplication::setApplicationName(QStringLiteral("Quorvel"));
+    QCoreApplication::setOrganizationName(QLatin1String(settingskeys::Organization));
+    QCoreApplication::setApplicationName(QLatin1String(settingskeys::Application));
     QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, m_config.filePath(QStringLiteral("settings")));
     // No user-dirs.dirs: the Pictures folder is the one in the home folder.
     qputenv("XDG_CONFIG_HOME", QFile::encodeName(m_config.filePath(QStringLiteral("xdg"))));
