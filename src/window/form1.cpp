@@ -319,10 +319,15 @@ void Form1::hScroll2Change()
 {
     m_plot.publish();
     const int v = m_hScroll2.value();
+    showReadout(v);
+    m_plot.drawCursor(v);
+}
+
+void Form1::showReadout(int v)
+{
     m_text6.setText(cursorReadout(v, m_sweep.valueAt(v)));
     // A readout wider than the box shows its start, the time.
     m_text6.setCursorPosition(0);
-    m_plot.drawCursor(v);
 }
 
 void Form1::command1Click()
@@ -365,6 +370,10 @@ void Form1::endSampling()
     m_triggerWaitTimer.stop();
     m_waitShown = false;
     m_hScroll2.setEnabled(true);
+    // Setting the value it has runs nothing: the readout is brought up to
+    // date for the trace that stays, without a redraw.
+    if (m_hScroll2.value() == 0)
+        showReadout(0);
     m_hScroll2.setValue(0);
     m_command1.setText(text(caption::StartSampling));
 }

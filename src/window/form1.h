@@ -92,6 +92,7 @@ private:
     void selectVerticalRange(const timebase::Range &range);
 
     void takeReceived(const QByteArray &bytes);
+    void showReadout(int v);
     // Sampling ends as the stop button ends it, but nothing is sent.
     void endSampling();
     void flushRecording();

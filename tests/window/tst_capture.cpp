@@ -36,6 +36,7 @@ private slots:
     void levelMarkOnlyWithAnEdge();
     void singleSweepStopsAfterOneFullSweep_data();
     void singleSweepStopsAfterOneFullSweep();
+    void readoutFollowsAStopAtZero();
     void measurementsOfASquareWave();
     void measurementsWithoutTwoPeriods();
 };
@@ -280,6 +281,8 @@ void TestCapture::singleSweepStopsAfterOneFullSweep()
     QCOMPARE(w.hScroll2->value(), 0);
     const Sweep &sweep = w.form.internals().sweep;
     QCOMPARE(sweep.position(), 400);
+    // The readout is the held sweep's, though the cursor never moved.
+    QCOMPARE(w.text6->text(), cursorReadout(0, 255));
     const Sweep held = sweep;
     const QImage picture = w.form.internals().surface.image().copy();
 
@@ -293,6 +296,20 @@ void TestCapture::singleSweepStopsAfterOneFullSweep()
     QCOMPARE(w.receive(1), QByteArray("o"));
     QVERIFY(w.feed(squareWave(20, 10, 0, 255)));
     QVERIFY(w.form.internals().sweep.position() < 400);
+}
+
+void TestCapture::readoutFollowsAStopAtZero()
+{
+    DeviceWindow w;
+    QVERIFY(w.connectAndStart());
+    QCOMPARE(w.hScroll2->value(), 0);
+    QVERIFY(w.feed(levelBytes(30, 128)));
+    const QImage shown = w.picture().copy();
+    w.command1->click();
+    QCOMPARE(w.receive(1), QByteArray("d"));
+    QCOMPARE(w.text6->text(), cursorReadout(0, 128));
+    // Only the readout: the cursor is not redrawn.
+    QCOMPARE(w.picture(), shown);
 }
 
 void TestCapture::measurementsOfASquareWave()
