@@ -214,8 +214,7 @@ void BM_Stream(benchmark::State &st)
         LiteralState expected;
         expected.xSpan = internals.sweep.xSpan();
         expected.ySpan = internals.sweep.ySpan();
-        expected.trigger = internals.sweep.trigger();
-        expected.triggerLevel = internals.sweep.triggerLevel();
+        literalChooseTriggerOf(expected, internals.sweep);
         PlotSurface expectedSurface(internals.surface.image());
         QString expectedText;
 

@@ -364,8 +364,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
             } else if (what % 3 == 1) {
                 sweep.restart(); // a new connection; nothing drawn
                 split.restart();
-                literal.sweepPos = 0;
-                literal.prevByte = -1;
+                literalRestart(literal);
             } else {
                 publish(step);
                 const int span = YSpans[(what / 3) % 3];

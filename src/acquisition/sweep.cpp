@@ -29,21 +29,99 @@ void Sweep::restart()
     m_position = 0;
     m_sweepStart = 0;
     m_previousByte = -1;
+    // Nothing is known of the signal on a new line.
+    m_waited = 0;
+    m_armed = false;
 }
 
 void Sweep::setTrigger(Trigger trigger, int level)
 {
+    const Trigger edge = trigger == Trigger::Rising || trigger == Trigger::Falling ? trigger : m_edge;
+    level = std::clamp(level, 0, MaxSample);
+    const bool fresh = m_trigger == Trigger::Free || edge != m_edge || level != m_triggerLevel;
+    // Auto's wait counts from when it was chosen.
+    if (trigger != m_trigger)
+        m_waited = 0;
     m_trigger = trigger;
-    m_triggerLevel = std::clamp(level, 0, MaxSample);
+    m_edge = edge;
+    m_triggerLevel = level;
+    if (fresh)
+        rearm();
+}
+
+void Sweep::setHysteresis(int band)
+{
+    band = std::clamp(band, 0, MaxSample);
+    if (band == m_hysteresis)
+        return;
+    m_hysteresis = band;
+    rearm();
+}
+
+void Sweep::rearm()
+{
+    // Free running follows no crossings; an edge chosen later rearms.
+    m_armed = m_trigger != Trigger::Free && m_previousByte >= 0 && arms(m_previousByte);
 }
 
 bool Sweep::crosses(int previous, int sample) const
 {
     if (previous < 0)
         return false;
-    if (m_trigger == Trigger::Rising)
+    if (m_edge == Trigger::Rising)
         return previous < m_triggerLevel && sample >= m_triggerLevel;
     return previous > m_triggerLevel && sample <= m_triggerLevel;
+}
+
+bool Sweep::arms(int sample) const
+{
+    if (m_edge == Trigger::Rising)
+        return sample <= m_triggerLevel - m_hysteresis;
+    return sample >= m_triggerLevel + m_hysteresis;
+}
+
+bool Sweep::passTrigger(int previous, int sample)
+{
+    const bool crossing = crosses(previous, sample);
+    const bool fires = crossing && m_armed;
+    // A crossing, counted or not, disarms until the signal is back beyond
+    // the band; the byte itself may be.
+    m_armed = (m_armed && !crossing) || arms(sample);
+    return fires;
+}
+
+void Sweep::passTriggerRun(const quint8 *first, const quint8 *end, int before)
+{
+    // Byte by byte, the last byte that arms leaves the trigger armed unless
+    // a crossing follows it, and the last crossing leaves it disarmed unless
+    // a byte that arms follows: only the run's end needs reading.
+    for (const quint8 *at = end; at != first;) {
+        --at;
+        if (arms(*at)) {
+            m_armed = true;
+            return;
+        }
+        if (crosses(at == first ? before : at[-1], *at)) {
+            m_armed = false;
+            return;
+        }
+    }
+}
+
+bool Sweep::startsWaitingSweep(int before, int sample)
+{
+    const bool fires = passTrigger(before, sample);
+    const bool autoWaits = m_trigger == Trigger::Auto;
+    const bool timedOut = autoWaits && m_waited >= autoTimeout();
+    if (!fires && !timedOut) {
+        // Only auto counts, so the count stays below its timeout.
+        if (autoWaits)
+            ++m_waited;
+        return false;
+    }
+    m_untriggered = !fires;
+    m_waited = 0;
+    return true;
 }
 
 Sweep::Change Sweep::take(QByteArrayView bytes)
@@ -69,6 +147,8 @@ Sweep::Change Sweep::take(QByteArrayView bytes)
                 break;
             }
             // The byte that finds the sweep full only ends it.
+            if (!free)
+                passTrigger(previousByte, *byte);
             previousByte = *byte++;
             change.cleared = true;
             change.firstPoint = false;
@@ -82,8 +162,12 @@ Sweep::Change Sweep::take(QByteArrayView bytes)
             const int sample = *byte++;
             const int before = previousByte;
             previousByte = sample;
-            if (!free && !crosses(before, sample))
+            if (free) {
+                m_untriggered = false;
+                m_waited = 0;
+            } else if (!startsWaitingSweep(before, sample)) {
                 continue;
+            }
             m_trace[0] = quint8(sample);
             previous = sample;
             change.cleared = true;
@@ -111,6 +195,8 @@ Sweep::Change Sweep::take(QByteArrayView bytes)
             previous = sample;
             position += 2;
         }
+        if (!free)
+            passTriggerRun(byte, byte + run, previousByte);
         byte += run;
         previousByte = previous;
         drawTo = position - 2;
@@ -137,7 +223,10 @@ bool Sweep::operator==(const Sweep &other) const
             && m_position == other.m_position && m_sweepStart == other.m_sweepStart
             && m_previousSample == other.m_previousSample
             && m_previousByte == other.m_previousByte && m_trigger == other.m_trigger
-            && m_triggerLevel == other.m_triggerLevel && m_holdWhenFull == other.m_holdWhenFull
+            && m_edge == other.m_edge && m_triggerLevel == other.m_triggerLevel
+            && m_hysteresis == other.m_hysteresis && m_autoWait == other.m_autoWait
+            && m_waited == other.m_waited && m_armed == other.m_armed
+            && m_untriggered == other.m_untriggered && m_holdWhenFull == other.m_holdWhenFull
             && m_trace == other.m_trace;
 }
 

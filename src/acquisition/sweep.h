@@ -6,6 +6,7 @@
 #include <QByteArrayView>
 #include <QtGlobal>
 
+#include <algorithm>
 #include <array>
 
 // The stored trace and the sweep that writes it, without any drawing.
@@ -16,7 +17,12 @@
 // plot and is dropped; the next sweep starts at position 2 (position 0 only
 // after restart()). With an edge trigger the sweep instead waits at position
 // 0 for the first byte that crosses the level, which starts the sweep as a
-// first byte after restart() would.
+// first byte after restart() would. A crossing counts only once the signal
+// has been a band beyond the level, on the side it comes from, since the
+// last crossing, so that noise around the level does not fire it again
+// (hysteresis; with a band of 0 every crossing counts). The auto trigger
+// waits as the edge does, but no longer than autoTimeout() bytes: the byte
+// after those starts the sweep anyway.
 //
 // take() says what a block of bytes changed, so that only the drawing that
 // can still be seen afterwards is done: a clear wipes out everything before
@@ -28,7 +34,8 @@ public:
     static constexpr int MaxSample = 255;
     using Trace = std::array<quint8, Positions>;
 
-    enum class Trigger { Free, Rising, Falling };
+    // Auto looks for the edge chosen last (rising until one is).
+    enum class Trigger { Free, Rising, Falling, Auto };
 
     // What one block of bytes did to the sweep. Positions drawn are the even
     // ones from drawFrom to drawTo, each a segment from the one before (the
@@ -64,11 +71,30 @@ public:
     void restart();
 
     Trigger trigger() const { return m_trigger; }
-    // The level is in sample units, 0 to 255.
+    // The level is in sample units, 0 to 255. A new edge, level or band, or
+    // an edge after free running, knows of the signal only the last byte.
     void setTrigger(Trigger trigger, int level);
     int triggerLevel() const { return m_triggerLevel; }
-    // At position 0 with an edge chosen, the crossing not yet seen.
+    // Rising or Falling: the edge an edge or auto trigger looks for.
+    Trigger edge() const { return m_edge; }
+    // The hysteresis band in sample units, 0 to 255.
+    void setHysteresis(int band);
+    int hysteresis() const { return m_hysteresis; }
+    // The least number of bytes auto waits for a crossing; it waits at least
+    // a sweep's worth (xSpan / 2).
+    void setAutoWait(int bytes) { m_autoWait = std::max(bytes, 0); }
+    int autoWait() const { return m_autoWait; }
+    int autoTimeout() const { return std::max(m_xSpan / 2, m_autoWait); }
+    // At position 0 with an edge or auto chosen, the crossing not yet seen.
     bool waitingForTrigger() const { return m_trigger != Trigger::Free && m_position == 0; }
+    // Bytes auto has taken without a crossing while waiting.
+    int bytesWaited() const { return m_waited; }
+    // The sweep under way (or the last one) was started by auto with no
+    // crossing.
+    bool startedUntriggered() const { return m_untriggered; }
+    // A rising crossing would count now: the signal has been at or below
+    // level - band since the last crossing (the reverse for falling).
+    bool armed() const { return m_armed; }
 
     // Holding, a full sweep takes no more bytes instead of starting the next.
     void setHoldWhenFull(bool hold) { m_holdWhenFull = hold; }
@@ -87,6 +113,15 @@ public:
 
 private:
     bool crosses(int previous, int sample) const;
+    // The byte is a band beyond the level, on the side a crossing comes from.
+    bool arms(int sample) const;
+    void rearm();
+    // One byte through the hysteresis: true when it fires the trigger.
+    bool passTrigger(int previous, int sample);
+    // What a run of bytes left of the hysteresis, read from its end.
+    void passTriggerRun(const quint8 *first, const quint8 *end, int before);
+    // A waiting sweep's next byte: true when it starts the sweep.
+    bool startsWaitingSweep(int before, int sample);
 
     int m_xSpan = timebase::StartUp::xSpan;
     int m_ySpan = timebase::StartUp::ySpan;
@@ -95,7 +130,13 @@ private:
     int m_previousSample = 0;
     int m_previousByte = -1;
     Trigger m_trigger = Trigger::Free;
+    Trigger m_edge = Trigger::Rising;
     int m_triggerLevel = 128;
+    int m_hysteresis = 0;
+    int m_autoWait = 0;
+    int m_waited = 0;
+    bool m_armed = false;
+    bool m_untriggered = false;
     bool m_holdWhenFull = false;
     Trace m_trace{};
 };

@@ -33,8 +33,10 @@ inline constexpr char TriggerMenu[] = "触发";
 inline constexpr char FreeRun[] = "自由";
 inline constexpr char RisingEdge[] = "上升沿";
 inline constexpr char FallingEdge[] = "下降沿";
+inline constexpr char AutoTrigger[] = "自动"; // an edge, or a sweep anyway after a wait
 inline constexpr char TriggerLevel[] = "触发电平…";
 inline constexpr char TriggerLevelPrompt[] = "触发电平（0～5 V）：";
+inline constexpr char HysteresisPrompt[] = "迟滞（V）：";
 inline constexpr char SingleSweep[] = "单次";
 inline constexpr char Measure[] = "测量…";
 inline constexpr char SavePicture[] = "保存图片…";
@@ -74,6 +76,7 @@ inline constexpr char ConnectionLost[] = "串口连接中断！";
 inline constexpr char NoDataPrefix[] = "未收到数据："; // followed by the device
 inline constexpr char DeviceNotReading[] = "设备未接收数据";
 inline constexpr char WaitingForTrigger[] = "等待触发…";
+inline constexpr char AutoUntriggered[] = "自动：未触发"; // auto started a sweep with no crossing
 inline constexpr char SettingsNotSaved[] = "设置无法保存："; // followed by the settings file
 
 } // namespace status

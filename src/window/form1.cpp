@@ -14,6 +14,7 @@
 #include <QPainter>
 
 #include <algorithm>
+#include <cmath>
 #include <vector>
 
 namespace {
@@ -24,6 +25,22 @@ constexpr int NoDataHintMs = 2000;
 constexpr int RecordFlushMs = 1000;
 // A trigger not met for this long is worth a word.
 constexpr int TriggerWaitHintMs = 1000;
+// Auto starts a sweep without a crossing once none came for this long.
+constexpr double AutoTriggerWaitMs = 100;
+
+// The device's time per sample: two plot units of the readout's.
+double timePerSampleMs()
+{
+    return 2 * MillisecondsPerUnit;
+}
+
+// The auto trigger's wait in bytes, which a re-sweep of the same bytes
+// repeats exactly: ⌈wait ÷ time per sample⌉ (a quotient a rounding error
+// above a whole number stays that number).
+int autoTriggerWaitBytes(double msPerSample)
+{
+    return int(std::ceil(AutoTriggerWaitMs / msPerSample - 1e-9));
+}
 
 // The graticule over the picture box's own back colour, which shows in the
 // inside's bottom row that the graticule leaves uncovered.
@@ -207,6 +224,7 @@ void Form1::form1Load()
     m_hScroll2.setMaximum(timebase::StartUp::xSpan);
     m_hScroll2.setValue(0);
     m_sweep.restart();
+    m_sweep.setAutoWait(autoTriggerWaitBytes(timePerSampleMs()));
     m_msComm1.setRequestToSend(true);
     m_msComm1.setDataTerminalReady(true);
     m_msComm1.setLineSettings(QStringLiteral("19200,n,8,1"));
@@ -455,6 +473,8 @@ void Form1::option6Click() { selectVerticalRange(timebase::rangeOf("Option6")); 
 void Form1::edgeChosen()
 {
     m_plot.updateLevelMark();
+    if (m_sweep.trigger() != Sweep::Trigger::Auto)
+        dropAutoHint();
     watchTriggerWait();
 }
 
@@ -480,6 +500,18 @@ void Form1::sweepStarted()
         m_waitShown = false;
         m_label1.setText(m_statusBeforeWait);
     }
+    // Auto says so while it draws sweeps no crossing started.
+    if (m_sweep.startedUntriggered())
+        showHint(text(status::AutoUntriggered));
+    else
+        dropAutoHint();
+}
+
+void Form1::dropAutoHint()
+{
+    // The hint gives way to what the last action said.
+    if (m_label1.text() == text(status::AutoUntriggered))
+        m_label1.setText(m_actionStatus);
 }
 
 QString Form1::measurementText() const

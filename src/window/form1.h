@@ -108,6 +108,7 @@ private:
     void watchTriggerWait();
     void triggerWaitTimeout();
     void sweepStarted();
+    void dropAutoHint();
 
     void form1Load();                                // start-up: default options, spans, serial settings
     void msComm1OnComm(const QByteArray &bytes);     // bytes received: into the sweep, shown at the next frame

@@ -2,15 +2,28 @@
 
 #include "display/plotview.h"
 #include "window/captions.h"
+#include "window/leveldialog.h"
 #include "window/messagebox.h"
 
 #include <QActionGroup>
-#include <QInputDialog>
 #include <QMenu>
+
+#include <cmath>
+
+namespace {
+
+// A band in volts as sample units: 255 is 5 V.
+int bandFromVolts(double volts)
+{
+    return int(std::lround(volts * Sweep::MaxSample / 5.0));
+}
+
+} // namespace
 
 PlotMenu::PlotMenu(PlotView &picture, Sweep &sweep, QList<QAction *> savingActions)
     : m_picture(picture), m_sweep(sweep), m_savingActions(std::move(savingActions))
 {
+    m_sweep.setHysteresis(bandFromVolts(m_hysteresisVolts));
     m_picture.setContextMenuPolicy(Qt::CustomContextMenu);
     connect(&m_picture, &QWidget::customContextMenuRequested, this, &PlotMenu::showMenu);
 }
@@ -23,7 +36,8 @@ void PlotMenu::showMenu(const QPoint &at)
     const std::pair<const char *, Sweep::Trigger> choices[] = {
         {caption::FreeRun, Sweep::Trigger::Free},
         {caption::RisingEdge, Sweep::Trigger::Rising},
-        {caption::FallingEdge, Sweep::Trigger::Falling}};
+        {caption::FallingEdge, Sweep::Trigger::Falling},
+        {caption::AutoTrigger, Sweep::Trigger::Auto}};
     for (const auto &[label, trigger] : choices) {
         QAction *action = triggerMenu->addAction(text(label));
         action->setCheckable(true);
@@ -56,14 +70,13 @@ void PlotMenu::chooseEdge(Sweep::Trigger trigger)
 
 void PlotMenu::askForLevel()
 {
-    bool ok = false;
-    const double level = QInputDialog::getDouble(m_picture.window(), text(caption::ApplicationTitle),
-                                                 text(caption::TriggerLevelPrompt), m_triggerVolts, 0, 5, 2,
-                                                 &ok);
-    if (!ok)
+    TriggerLevelDialog dialog(m_picture.window(), m_triggerVolts, m_hysteresisVolts);
+    if (dialog.exec() != QDialog::Accepted)
         return;
-    m_triggerVolts = level;
-    m_sweep.setTrigger(m_sweep.trigger(), triggerLevelFromVolts(level));
+    m_triggerVolts = dialog.levelVolts();
+    m_hysteresisVolts = dialog.bandVolts();
+    m_sweep.setTrigger(m_sweep.trigger(), triggerLevelFromVolts(m_triggerVolts));
+    m_sweep.setHysteresis(bandFromVolts(m_hysteresisVolts));
     emit levelChosen();
 }
 

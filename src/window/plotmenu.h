@@ -11,8 +11,8 @@ class PlotView;
 class QPoint;
 
 // Picture1's context menu and the sweep options it sets: the trigger (free,
-// rising or falling edge, and its level in volts), the single sweep, the
-// measurements, and the saving actions.
+// rising or falling edge, or auto, with its level and hysteresis band in
+// volts), the single sweep, the measurements, and the saving actions.
 class PlotMenu : public QObject
 {
     Q_OBJECT
@@ -23,6 +23,7 @@ public:
     // The next start captures one sweep, then stops.
     bool singleSweep() const { return m_singleSweep; }
     double triggerVolts() const { return m_triggerVolts; }
+    double hysteresisVolts() const { return m_hysteresisVolts; }
 
 signals:
     void edgeChosen();
@@ -39,6 +40,7 @@ private:
     Sweep &m_sweep;
     QList<QAction *> m_savingActions;
     double m_triggerVolts = 2.5;
+    double m_hysteresisVolts = 0.08; // 4 sample units: noise of a few does not fire the trigger
     bool m_singleSweep = false;
 };
 

@@ -380,8 +380,7 @@ void TestSweep::matchesTheBytewiseProcedure()
             }
             if (restarts && random.bounded(15) == 0) {
                 fast.sweep.restart();
-                literal.sweepPos = 0;
-                literal.prevByte = -1;
+                literalRestart(literal);
             }
             if (clears && random.bounded(8) == 0) {
                 fast.publish();

@@ -259,10 +259,14 @@ void TestForm1::startUpState()
     QCOMPARE(w.command1->text(), utf8Text(caption::StartSampling));
     QCOMPARE(w.command2->text(), utf8Text(caption::Connect));
 
-    // A fresh sweep at 400 by 250 units, not sampling.
+    // A fresh sweep at 400 by 250 units, not sampling; a trigger would have
+    // a band of 0.08 V (4 units), and auto would wait 100 ms of 0.08 ms
+    // samples.
     Sweep expected;
     expected.setXSpan(400);
     expected.setYSpan(250);
+    expected.setHysteresis(4);
+    expected.setAutoWait(1250);
     QVERIFY(w.sweep() == expected);
     QVERIFY(!w.sampling());
     QVERIFY(!w.form.framePending());

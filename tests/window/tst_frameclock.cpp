@@ -37,11 +37,8 @@ public:
     QString text() const { return m_text; }
     const LiteralState &state() const { return m_state; }
     void setXSpan(int xSpan) { m_state.xSpan = xSpan; }
-    void setTrigger(Sweep::Trigger trigger, int level)
-    {
-        m_state.trigger = trigger;
-        m_state.triggerLevel = level;
-    }
+    // The trigger the window's sweep was given: mode, level, band, auto's wait.
+    void followTrigger(const Sweep &sweep) { literalChooseTriggerOf(m_state, sweep); }
 
 private:
     LiteralState m_state;
@@ -171,6 +168,7 @@ void TestFrameClock::streamShowsThePerByteDrawingAtEveryFrame_data()
     QTest::newRow("64ms, mixed writes") << 16 << 3200 << 400 << 300000 << QString();
     QTest::newRow("1ms, rising edge") << 14 << 50 << 8 << 30000 << utf8Text(caption::RisingEdge);
     QTest::newRow("start-up, falling edge") << 0 << 400 << 16 << 60000 << utf8Text(caption::FallingEdge);
+    QTest::newRow("1ms, auto") << 14 << 50 << 8 << 30000 << utf8Text(caption::AutoTrigger);
 }
 
 // The device writes small pieces as fast as the window takes them, so that
@@ -192,7 +190,7 @@ void TestFrameClock::streamShowsThePerByteDrawingAtEveryFrame()
         QVERIFY(chooseFromContextMenu(s.w.picture1, edge));
         QVERIFY(s.w.sweep().trigger() != Sweep::Trigger::Free);
         QVERIFY(s.w.picture1->levelMark() >= 0);
-        s.oracle.setTrigger(s.w.sweep().trigger(), s.w.sweep().triggerLevel());
+        s.oracle.followTrigger(s.w.sweep());
     }
     QVERIFY(s.start());
 

@@ -2,8 +2,10 @@
 // take, and the trigger level entered through its dialog.
 #include "devicewindow.h"
 
+#include <QDialog>
 #include <QDoubleSpinBox>
-#include <QInputDialog>
+#include <QHash>
+#include <QLabel>
 #include <QTest>
 
 #include <cmath>
@@ -37,21 +39,36 @@ QString menuItemText(QWidget *widget, const QString &item)
 }
 
 // What the trigger level dialog showed when it came up; it is then given
-// volts and accepted, or cancelled.
+// volts (and a band, when one is given) and accepted, or cancelled.
 struct LevelDialog
 {
-    LevelDialog(double volts, bool accept)
+    LevelDialog(double volts, bool accept, double bandVolts = -1)
     {
-        whenShown([this, volts, accept] {
-            auto *dialog = qobject_cast<QInputDialog *>(QApplication::activeModalWidget());
+        whenShown([this, volts, accept, bandVolts] {
+            auto *dialog = qobject_cast<QDialog *>(QApplication::activeModalWidget());
             if (!dialog)
                 return false;
+            auto *level = dialog->findChild<QDoubleSpinBox *>(QStringLiteral("triggerLevel"));
+            auto *band = dialog->findChild<QDoubleSpinBox *>(QStringLiteral("hysteresis"));
+            if (!level || !band)
+                return false;
             shown = true;
-            initial = dialog->doubleValue();
-            minimum = dialog->doubleMinimum();
-            maximum = dialog->doubleMaximum();
-            decimals = dialog->doubleDecimals();
-            dialog->setDoubleValue(volts);
+            title = dialog->windowTitle();
+            for (const QLabel *label : dialog->findChildren<QLabel *>())
+                labels[label->buddy()] = label->text();
+            levelLabel = labels.value(level);
+            bandLabel = labels.value(band);
+            initial = level->value();
+            minimum = level->minimum();
+            maximum = level->maximum();
+            decimals = level->decimals();
+            initialBand = band->value();
+            bandMinimum = band->minimum();
+            bandMaximum = band->maximum();
+            bandDecimals = band->decimals();
+            level->setValue(volts);
+            if (bandVolts >= 0)
+                band->setValue(bandVolts);
             if (accept)
                 dialog->accept();
             else
@@ -60,10 +77,18 @@ struct LevelDialog
         });
     }
     bool shown = false;
+    QString title;
+    QHash<const QWidget *, QString> labels; // by the field each names
+    QString levelLabel;
+    QString bandLabel;
     double initial = -1;
     double minimum = -1;
     double maximum = -1;
     int decimals = -1;
+    double initialBand = -1;
+    double bandMinimum = -1;
+    double bandMaximum = -1;
+    int bandDecimals = -1;
 };
 
 // Enters a level through the plot menu.

@@ -342,8 +342,7 @@ private:
                 m_model.command2 = Connect;
                 m_model.label1 = Disconnected;
             } else {
-                m_model.capture.sweepPos = 0;
-                m_model.capture.prevByte = -1;
+                literalRestart(m_model.capture);
                 if (m_model.devicePresent) {
                     m_model.portOpen = true;
                     m_model.command2 = Disconnect;
