@@ -4,13 +4,16 @@
 // connects and cursor redraws in between as the window does them. What a
 // view repainting only the changed rectangles shows must be the procedure's
 // picture too; with an edge trigger the procedure waits for each crossing
-// as well. With a single sweep, where the procedure has no say, and in every
-// case, a block taken whole must equal the same block taken in two.
+// as well, counting only crossings from beyond the hysteresis band, and with
+// auto it starts a sweep anyway after too long a wait. With a single sweep,
+// where the procedure has no say, and in every case, a block taken whole
+// must equal the same block taken in two.
 //
 // Input: xSpan choice, ySpan choice, starting position (2 bytes), a fill
-// seed for the old trace, the mode (trigger, level, hold), then operations:
-// an operation byte followed by its arguments (a block takes a 2-byte length,
-// a split point and then its bytes).
+// seed for the old trace, the mode (trigger, hold, auto's edge, band, auto's
+// wait), the level, then operations: an operation byte followed by its
+// arguments (a block takes a 2-byte length, a split point and then its
+// bytes; a new trigger its mode and level).
 
 #include "fuzzinput.h"
 #include "acquisition/sweep.h"
@@ -32,6 +35,12 @@ namespace {
 
 constexpr int XSpans[] = {50, 200, 400, 800, 1600, 3200};
 constexpr int YSpans[] = {150, 250, 300};
+constexpr Sweep::Trigger Triggers[] = {Sweep::Trigger::Free, Sweep::Trigger::Rising, Sweep::Trigger::Falling,
+                                       Sweep::Trigger::Auto};
+// Bands of none, the least, the window's default and wide; auto's waits of
+// none (a sweep's worth), short, long and the window's 100 ms.
+constexpr int Bands[] = {0, 1, 4, 12};
+constexpr int AutoWaits[] = {0, 30, 300, 1250};
 
 using Input = FuzzInput;
 
@@ -178,6 +187,19 @@ void checkInvariants(const Sweep &s, int step)
         fail("position out of range or odd", step);
     if (s.waitingForTrigger() && s.position() != 0)
         fail("waiting for the trigger away from the start", step);
+    if (s.bytesWaited() != 0 && (s.trigger() != Sweep::Trigger::Auto || !s.waitingForTrigger()))
+        fail("bytes counted but for auto's wait", step);
+}
+
+// A trigger as the plot menu sets it: the mode (auto after the edge it
+// looks for) and the level, then the band from the level dialog.
+void chooseTrigger(Sweep &sweep, uint8_t mode, int level)
+{
+    const Sweep::Trigger trigger = Triggers[mode % 4];
+    if (trigger == Sweep::Trigger::Auto)
+        sweep.setTrigger((mode & 8) ? Sweep::Trigger::Falling : Sweep::Trigger::Rising, level);
+    sweep.setTrigger(trigger, level);
+    sweep.setHysteresis(Bands[(mode >> 4) % 4]);
 }
 
 // Kept from one input to the next: a clear restores only what was drawn, so
@@ -214,9 +236,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const int start = in.word() % 1601;
     const uint32_t fillSeed = in.byte();
     const uint8_t mode = in.byte();
-    const Sweep::Trigger trigger = mode % 4 == 1 ? Sweep::Trigger::Rising
-            : mode % 4 == 2                      ? Sweep::Trigger::Falling
-                                                 : Sweep::Trigger::Free;
     const bool hold = (mode & 4) != 0;
     const int level = in.byte();
     // The per-byte procedure knows the edge trigger, not the single sweep.
@@ -232,7 +251,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         sweep.take(seededBytes(start, fillSeed));
     }
     sweep.setXSpan(xSpan);
-    sweep.setTrigger(trigger, level);
+    chooseTrigger(sweep, mode, level);
+    sweep.setAutoWait(AutoWaits[mode >> 6]);
     sweep.setHoldWhenFull(hold);
     Sweep split = sweep;
 
@@ -243,8 +263,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     literal.prevSample = sweep.previousSample();
     literal.prevByte = sweep.previousByte();
     literal.samples = sweep.trace();
-    literal.trigger = sweep.trigger();
-    literal.triggerLevel = sweep.triggerLevel();
+    literalChooseTriggerOf(literal, sweep);
 
     // With a single sweep the procedure takes no bytes and its picture is
     // never compared, so nothing is drawn on it: it would only show a trace
@@ -324,6 +343,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
             }
             if (op & 8)
                 publish(step); // else the frame gathers the next block too
+            break;
+        }
+        case 4: {
+            // Another trigger chosen, between two blocks.
+            const uint8_t newMode = in.byte();
+            const int newLevel = in.byte();
+            chooseTrigger(sweep, newMode, newLevel);
+            chooseTrigger(split, newMode, newLevel);
+            const Sweep::Trigger trigger = Triggers[newMode % 4];
+            if (trigger == Sweep::Trigger::Auto)
+                literalChooseTrigger(literal, (newMode & 8) ? Sweep::Trigger::Falling : Sweep::Trigger::Rising,
+                                     newLevel);
+            literalChooseTrigger(literal, trigger, newLevel);
+            literalChooseBand(literal, Bands[(newMode >> 4) % 4]);
             break;
         }
         case 5: {

@@ -9,6 +9,7 @@
 #include <QRandomGenerator>
 #include <QTest>
 
+#include <algorithm>
 #include <cmath>
 
 Q_DECLARE_METATYPE(Sweep::Trigger)
@@ -105,6 +106,16 @@ private slots:
 
     void sweepStartIsWhereTheSweepUnderWayBegins_data();
     void sweepStartIsWhereTheSweepUnderWayBegins();
+
+    void autoStartsTheSweepAfterItsWait_data();
+    void autoStartsTheSweepAfterItsWait();
+    void autoWaitIsCountedInBytes();
+    void bandZeroIsTheOldRule();
+    void bandNeedsTheSignalBeyondItSinceTheLastCrossing_data();
+    void bandNeedsTheSignalBeyondItSinceTheLastCrossing();
+    void noiseAroundTheLevel_data();
+    void noiseAroundTheLevel();
+    void newSettingsRememberOnlyTheLastByte();
 
     void triggerLevelFromVolts_data();
     void triggerLevelFromVolts();
@@ -308,17 +319,22 @@ void TestSweep::matchesTheBytewiseProcedure_data()
     QTest::addColumn<bool>("gathered"); // several blocks in one frame
     QTest::addColumn<bool>("restarts");
     QTest::addColumn<Sweep::Trigger>("trigger"); // at a level drawn for each seed
+    QTest::addColumn<int>("band");
     using T = Sweep::Trigger;
-    QTest::newRow("blocks only") << false << false << false << false << false << T::Free;
-    QTest::newRow("spans changed") << true << false << false << false << false << T::Free;
-    QTest::newRow("plot cleared") << false << true << false << false << false << T::Free;
-    QTest::newRow("cursor redrawn") << false << false << true << false << false << T::Free;
-    QTest::newRow("frames of several blocks") << false << false << false << true << false << T::Free;
-    QTest::newRow("connects") << false << false << false << true << true << T::Free;
-    QTest::newRow("everything") << true << true << true << true << true << T::Free;
-    QTest::newRow("rising edge, blocks only") << false << false << false << false << false << T::Rising;
-    QTest::newRow("rising edge, everything") << true << true << true << true << true << T::Rising;
-    QTest::newRow("falling edge, everything") << true << true << true << true << true << T::Falling;
+    QTest::newRow("blocks only") << false << false << false << false << false << T::Free << 0;
+    QTest::newRow("spans changed") << true << false << false << false << false << T::Free << 0;
+    QTest::newRow("plot cleared") << false << true << false << false << false << T::Free << 0;
+    QTest::newRow("cursor redrawn") << false << false << true << false << false << T::Free << 0;
+    QTest::newRow("frames of several blocks") << false << false << false << true << false << T::Free << 0;
+    QTest::newRow("connects") << false << false << false << true << true << T::Free << 0;
+    QTest::newRow("everything") << true << true << true << true << true << T::Free << 0;
+    QTest::newRow("rising edge, blocks only") << false << false << false << false << false << T::Rising << 0;
+    QTest::newRow("rising edge, everything") << true << true << true << true << true << T::Rising << 0;
+    QTest::newRow("falling edge, everything") << true << true << true << true << true << T::Falling << 0;
+    QTest::newRow("rising edge, band 4, everything") << true << true << true << true << true << T::Rising << 4;
+    QTest::newRow("falling edge, band 12, everything") << true << true << true << true << true << T::Falling << 12;
+    QTest::newRow("auto, blocks only") << false << false << false << false << false << T::Auto << 0;
+    QTest::newRow("auto, band 4, everything") << true << true << true << true << true << T::Auto << 4;
 }
 
 // The sweep and the frame skip work that cannot be seen; the result must be
@@ -332,6 +348,7 @@ void TestSweep::matchesTheBytewiseProcedure()
     QFETCH(bool, gathered);
     QFETCH(bool, restarts);
     QFETCH(Sweep::Trigger, trigger);
+    QFETCH(int, band);
     const int xSpans[] = {50, 200, 400, 800, 1600, 3200};
     const int ySpans[] = {150, 250, 300};
     for (quint32 seed = 1; seed <= 25; ++seed) {
@@ -342,9 +359,14 @@ void TestSweep::matchesTheBytewiseProcedure()
         fast.sweep.setTrigger(Sweep::Trigger::Rising, int(random.bounded(256)));
         const int level = int(random.bounded(256));
         fast.sweep.setTrigger(trigger, level);
+        fast.sweep.setHysteresis(band);
+        // Auto waits a sweep's worth, or 30 bytes for the shortest sweeps.
+        fast.sweep.setAutoWait(30);
         LiteralState literal;
         literal.trigger = trigger;
         literal.triggerLevel = level;
+        literal.band = band;
+        literal.autoWait = 30;
         PlotSurface literalSurface(filledBackground(Grey));
         QString literalText;
         // What differs, if anything; the picture only once a frame is shown.
@@ -733,6 +755,345 @@ void TestSweep::sweepStartIsWhereTheSweepUnderWayBegins()
     // A restart begins the next sweep at 0 again.
     sweep.restart();
     QCOMPARE(sweep.sweepStart(), 0);
+}
+
+void TestSweep::autoStartsTheSweepAfterItsWait_data()
+{
+    QTest::addColumn<int>("xSpan");
+    QTest::addColumn<int>("autoWait");
+    QTest::addColumn<Sweep::Trigger>("edgeBefore"); // chosen before auto; Free for none
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<int>("start");         // index of the byte stored at 0
+    QTest::addColumn<bool>("untriggered"); // started by the wait, not a crossing
+    using T = Sweep::Trigger;
+    // Rising through 128 by default; 10 never reaches it.
+    const QByteArray flat(2000, char(10));
+    QTest::newRow("a sweep's worth: 25 bytes at 50 units") << 50 << 0 << T::Free << flat << 25 << true;
+    QTest::newRow("100 ms of 0.08 ms: 1250 bytes") << 400 << 1250 << T::Free << flat << 1250 << true;
+    QTest::newRow("64ms: its sweep of 1600 is longer") << 3200 << 1250 << T::Free << flat << 1600 << true;
+    QTest::newRow("a crossing before the wait is out")
+            << 400 << 1250 << T::Free << QByteArray(100, char(10)) + QByteArray(100, char(200)) << 100 << false;
+    QTest::newRow("a crossing on the byte after the wait")
+            << 400 << 1250 << T::Free << QByteArray(1250, char(10)) + QByteArray(5, char(200)) << 1250 << false;
+    QTest::newRow("the byte after the crossing was due")
+            << 400 << 1250 << T::Free << QByteArray(1251, char(10)) + QByteArray(5, char(200)) << 1250 << true;
+    // A fall from 200 to 100 is no rising crossing, but a falling one.
+    const QByteArray fall = QByteArray(10, char(200)) + QByteArray(1300, char(100));
+    QTest::newRow("rising by default: a fall waits it out") << 400 << 1250 << T::Free << fall << 1250 << true;
+    QTest::newRow("falling chosen last: the fall") << 400 << 1250 << T::Falling << fall << 10 << false;
+    QTest::newRow("rising chosen last") << 400 << 1250 << T::Rising << fall << 1250 << true;
+}
+
+// Auto waits as the edge does, but the byte after its wait starts the sweep
+// anyway, as a crossing would have; the sweep and its drawing are the
+// per-byte procedure's however the bytes come in blocks.
+void TestSweep::autoStartsTheSweepAfterItsWait()
+{
+    QFETCH(int, xSpan);
+    QFETCH(int, autoWait);
+    QFETCH(Sweep::Trigger, edgeBefore);
+    QFETCH(QByteArray, bytes);
+    QFETCH(int, start);
+    QFETCH(bool, untriggered);
+    const auto chooseAuto = [&](Sweep &sweep) {
+        sweep.setXSpan(xSpan);
+        sweep.setAutoWait(autoWait);
+        if (edgeBefore != Sweep::Trigger::Free)
+            sweep.setTrigger(edgeBefore, 128);
+        sweep.setTrigger(Sweep::Trigger::Auto, 128);
+    };
+    const QByteArray waited = bytes.first(start);
+    const QByteArray rest = bytes.mid(start, 5); // the start and a few after it
+
+    Scope scope;
+    scope.surface.setSpans(xSpan, 250);
+    chooseAuto(scope.sweep);
+    QCOMPARE(scope.sweep.autoTimeout(), std::max(xSpan / 2, autoWait));
+    Sweep::Change change = scope.show(waited);
+    QVERIFY(!change.started);
+    QVERIFY(scope.sweep.waitingForTrigger());
+    QCOMPARE(scope.sweep.bytesWaited(), start);
+    QCOMPARE(scope.surface.image(), filledBackground(Grey));
+    change = scope.show(rest);
+    QVERIFY(change.started && change.firstPoint);
+    QCOMPARE(scope.sweep.valueAt(0), int(quint8(bytes[start])));
+    QCOMPARE(scope.sweep.startedUntriggered(), untriggered);
+    QCOMPARE(scope.sweep.bytesWaited(), 0);
+
+    LiteralState literal;
+    literal.xSpan = xSpan;
+    literal.autoWait = autoWait;
+    if (edgeBefore != Sweep::Trigger::Free)
+        literalChooseTrigger(literal, edgeBefore, 128);
+    literalChooseTrigger(literal, Sweep::Trigger::Auto, 128);
+    PlotSurface literalSurface(filledBackground(Grey));
+    literalSurface.setSpans(xSpan, 250);
+    literalTakeSamples(literal, literalSurface, waited + rest);
+    QVERIFY(sameState(literal, scope.sweep));
+    QCOMPARE(scope.surface.image(), literalSurface.image());
+
+    // Every byte, sweeps after sweeps: one at a time and all in one block
+    // give the per-byte procedure's sweep.
+    literalTakeSamples(literal, literalSurface, bytes.sliced(start + rest.size()));
+    Sweep single;
+    chooseAuto(single);
+    for (char b : bytes)
+        single.take(QByteArrayView(&b, 1));
+    QVERIFY(sameState(literal, single));
+    Sweep whole;
+    chooseAuto(whole);
+    whole.take(bytes);
+    QVERIFY(whole == single);
+}
+
+// The wait is a count of bytes, from each wrap byte on: the same bytes give
+// the same sweeps, however they arrive, and a new connection counts afresh.
+void TestSweep::autoWaitIsCountedInBytes()
+{
+    const auto autoSweep = [] {
+        Sweep sweep;
+        sweep.setXSpan(50);
+        sweep.setAutoWait(40);
+        sweep.setTrigger(Sweep::Trigger::Auto, 200);
+        return sweep;
+    };
+    // Never at 200: each sweep is the 40 bytes waited, the one after them
+    // that starts it, 24 more stored and the wrap byte.
+    QByteArray bytes(1000, Qt::Uninitialized);
+    for (qsizetype i = 0; i < bytes.size(); ++i)
+        bytes[i] = char(i % 150);
+    QList<int> expected;
+    for (int at = 40; at < bytes.size(); at += 40 + 25 + 1)
+        expected << at;
+
+    QRandomGenerator random(7);
+    QList<QList<int>> starts;
+    for (int pass = 0; pass < 4; ++pass) {
+        Sweep sweep = autoSweep();
+        QList<int> found;
+        qsizetype at = 0;
+        while (at < bytes.size()) {
+            // Byte by byte first, then blocks shorter than the wait, so
+            // that none holds two starts or a start and the wrap after it.
+            const qsizetype size = pass == 0 ? 1 : 1 + random.bounded(20);
+            const QByteArrayView block = QByteArrayView(bytes).sliced(at, std::min(size, bytes.size() - at));
+            const int before = sweep.position();
+            const Sweep::Change change = sweep.take(block);
+            if (change.started) {
+                // Where the sweep under way began: its length back from now.
+                QVERIFY(sweep.startedUntriggered());
+                QVERIFY(sweep.position() > 0 && before <= sweep.xSpan());
+                found << int(at + block.size() - sweep.position() / 2);
+            }
+            at += block.size();
+        }
+        starts << found;
+    }
+    QCOMPARE(starts[0], expected);
+    for (const QList<int> &found : starts)
+        QCOMPARE(found, expected);
+
+    // A new connection waits the whole count again.
+    Sweep sweep = autoSweep();
+    sweep.take(QByteArray(30, char(10)));
+    QCOMPARE(sweep.bytesWaited(), 30);
+    sweep.restart();
+    QCOMPARE(sweep.bytesWaited(), 0);
+    QVERIFY(!sweep.take(QByteArray(40, char(10))).started);
+    QVERIFY(sweep.take(QByteArray(1, char(10))).started);
+}
+
+// With no band a crossing counts as it always has: the byte before below the
+// level, this one at or above it, whatever came before.
+void TestSweep::bandZeroIsTheOldRule()
+{
+    for (quint32 seed = 1; seed <= 20; ++seed) {
+        QRandomGenerator random(seed);
+        const int level = int(random.bounded(1, 256));
+        QByteArray bytes(3000, Qt::Uninitialized);
+        const bool smooth = seed % 2;
+        for (qsizetype i = 0; i < bytes.size(); ++i)
+            bytes[i] = char(smooth ? 128 + 120 * std::sin(i / 11.0) + random.bounded(-3, 4) : random.bounded(256));
+        // Waiting, the first byte up through the level starts a sweep of
+        // 25 bytes; the byte after them ends it.
+        QList<int> expected;
+        bool waiting = true;
+        int stored = 0;
+        for (qsizetype i = 1; i < bytes.size(); ++i) {
+            const int before = quint8(bytes[i - 1]), sample = quint8(bytes[i]);
+            if (waiting && before < level && sample >= level) {
+                expected << int(i);
+                waiting = false;
+                stored = 1;
+            } else if (!waiting && stored < 25) {
+                ++stored;
+            } else if (!waiting) {
+                waiting = true;
+            }
+        }
+        Sweep sweep;
+        sweep.setXSpan(50);
+        sweep.setTrigger(Sweep::Trigger::Rising, level);
+        sweep.setHysteresis(4);
+        sweep.setHysteresis(0);
+        QList<int> starts;
+        for (qsizetype i = 0; i < bytes.size(); ++i) {
+            if (sweep.take(bytes.sliced(i, 1)).started)
+                starts << int(i);
+        }
+        QVERIFY2(starts.size() > 10, qPrintable(QString::number(seed)));
+        QVERIFY2(starts == expected, qPrintable(QString::number(seed)));
+    }
+}
+
+void TestSweep::bandNeedsTheSignalBeyondItSinceTheLastCrossing_data()
+{
+    QTest::addColumn<Sweep::Trigger>("trigger");
+    QTest::addColumn<int>("band");
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<int>("crossing"); // index of the byte stored at 0, -1 for none
+    using T = Sweep::Trigger;
+    // Rising or falling through 128.
+    QTest::newRow("rising from just below: not far enough") << T::Rising << 4 << bytesOf({125, 130, 125, 130}) << -1;
+    QTest::newRow("rising from level - band") << T::Rising << 4 << bytesOf({124, 130}) << 1;
+    QTest::newRow("rising after a dip to the band") << T::Rising << 4 << bytesOf({126, 124, 126, 127, 128}) << 4;
+    QTest::newRow("band 0: from just below") << T::Rising << 0 << bytesOf({127, 128}) << 1;
+    QTest::newRow("band 0: the level itself is no start") << T::Rising << 0 << bytesOf({128, 129}) << -1;
+    QTest::newRow("falling from level + band") << T::Falling << 4 << bytesOf({131, 132, 127}) << 2;
+    QTest::newRow("falling from just above: not far enough") << T::Falling << 4 << bytesOf({131, 127, 131, 126}) << -1;
+    QTest::newRow("wide band") << T::Rising << 50 << bytesOf({100, 200, 79, 150, 78, 140}) << 5;
+    QTest::newRow("level - band below 0: never") << T::Rising << 4 << bytesOf({0, 255, 0, 255}) << -1;
+    // The first crossing from beyond the band counts, and disarms.
+    QTest::newRow("armed once, crossed, then noise")
+            << T::Rising << 4 << bytesOf({120, 127, 129}) + bytesOf({127, 129, 126, 130}) << 2;
+}
+
+// A crossing counts only after the signal has been a band beyond the level,
+// on the side the crossing comes from, since the last crossing.
+void TestSweep::bandNeedsTheSignalBeyondItSinceTheLastCrossing()
+{
+    QFETCH(Sweep::Trigger, trigger);
+    QFETCH(int, band);
+    QFETCH(QByteArray, bytes);
+    QFETCH(int, crossing);
+    const int level = trigger == Sweep::Trigger::Rising && band == 4 && bytes.startsWith(char(0)) ? 2 : 128;
+    Scope scope;
+    scope.sweep.setTrigger(trigger, level);
+    scope.sweep.setHysteresis(band);
+    QCOMPARE(scope.sweep.hysteresis(), band);
+    scope.show(bytes);
+    if (crossing < 0) {
+        QVERIFY(scope.sweep.waitingForTrigger());
+        QCOMPARE(scope.surface.image(), filledBackground(Grey));
+        return;
+    }
+    QVERIFY(!scope.sweep.waitingForTrigger());
+    QCOMPARE(scope.sweep.valueAt(0), int(quint8(bytes[crossing])));
+    QCOMPARE(scope.sweep.position(), 2 * int(bytes.size() - crossing));
+
+    LiteralState literal;
+    literalChooseTrigger(literal, trigger, level);
+    literalChooseBand(literal, band);
+    PlotSurface literalSurface(filledBackground(Grey));
+    literalTakeSamples(literal, literalSurface, bytes);
+    QVERIFY(sameState(literal, scope.sweep));
+    QCOMPARE(scope.surface.image(), literalSurface.image());
+}
+
+void TestSweep::noiseAroundTheLevel_data()
+{
+    QTest::addColumn<int>("band");
+    QTest::addColumn<bool>("steady");
+    QTest::newRow("band of 4: steady") << 4 << true;
+    QTest::newRow("no band: jumps") << 0 << false;
+}
+
+// A triangle of 160 samples from 28 to 228 crosses 128 rising at sample 40
+// and falling at 120, 2.5 units a sample, with noise of up to 3 units either
+// way. Short sweeps (25 samples) leave the trigger waiting through the fall.
+void TestSweep::noiseAroundTheLevel()
+{
+    QFETCH(int, band);
+    QFETCH(bool, steady);
+    constexpr int Period = 160;
+    constexpr int Periods = 30;
+    for (quint32 seed = 1; seed <= 5; ++seed) {
+        QRandomGenerator random(seed);
+        QByteArray bytes(Period * Periods, Qt::Uninitialized);
+        for (qsizetype i = 0; i < bytes.size(); ++i) {
+            const double phase = double(i % Period) / Period;
+            const double clean = 28 + 200 * (1 - std::abs(2 * phase - 1));
+            bytes[i] = char(std::lround(clean) + random.bounded(-3, 4));
+        }
+        Sweep sweep;
+        sweep.setXSpan(50);
+        sweep.setTrigger(Sweep::Trigger::Rising, 128);
+        sweep.setHysteresis(band);
+        QList<int> phases;
+        for (qsizetype i = 0; i < bytes.size(); ++i) {
+            if (sweep.take(bytes.sliced(i, 1)).started)
+                phases << int(i % Period);
+        }
+        const bool onTheRise = std::all_of(phases.cbegin(), phases.cend(), [](int p) { return std::abs(p - 40) <= 3; });
+        const QByteArray where = "seed " + QByteArray::number(seed);
+        if (steady) {
+            // Once a period, on the rising edge.
+            QVERIFY2(phases.size() == Periods, where);
+            QVERIFY2(onTheRise, where);
+        } else {
+            // Now and then on the fall, where the noise goes up through the level.
+            QVERIFY2(!onTheRise, where);
+            QVERIFY2(phases.size() > Periods, where);
+        }
+    }
+}
+
+void TestSweep::newSettingsRememberOnlyTheLastByte()
+{
+    // Armed long ago, the trigger forgets it with a new level: only the last
+    // byte, within the band of the new level, is known.
+    Sweep sweep;
+    sweep.setHysteresis(4);
+    sweep.setTrigger(Sweep::Trigger::Rising, 200);
+    sweep.take(bytesOf({100, 140}));
+    QVERIFY(sweep.armed());
+    sweep.setTrigger(Sweep::Trigger::Rising, 142);
+    QVERIFY(!sweep.armed());
+    QVERIFY(!sweep.take(bytesOf({150})).started);
+    // Choosing the same again changes nothing; a band that takes in the
+    // last byte arms it.
+    sweep.take(bytesOf({139}));
+    sweep.setTrigger(Sweep::Trigger::Rising, 142);
+    QVERIFY(!sweep.armed());
+    sweep.setHysteresis(3);
+    QVERIFY(sweep.armed());
+    QVERIFY(sweep.take(bytesOf({142})).started);
+
+    // Auto keeps the edge and what it has seen of the signal.
+    Sweep edge;
+    edge.setHysteresis(4);
+    edge.setTrigger(Sweep::Trigger::Falling, 100);
+    edge.take(bytesOf({120, 103}));
+    QVERIFY(edge.armed());
+    edge.setTrigger(Sweep::Trigger::Auto, 100);
+    QCOMPARE(edge.edge(), Sweep::Trigger::Falling);
+    QVERIFY(edge.armed());
+    QVERIFY(edge.take(bytesOf({99})).started);
+    QVERIFY(!edge.startedUntriggered());
+
+    // Auto's wait counts from when auto was chosen.
+    Sweep waiting;
+    waiting.setAutoWait(20);
+    waiting.setTrigger(Sweep::Trigger::Auto, 200);
+    waiting.take(QByteArray(15, char(10)));
+    QCOMPARE(waiting.bytesWaited(), 15);
+    waiting.setTrigger(Sweep::Trigger::Auto, 200);
+    QCOMPARE(waiting.bytesWaited(), 15);
+    waiting.setTrigger(Sweep::Trigger::Rising, 200);
+    waiting.setTrigger(Sweep::Trigger::Auto, 200);
+    QCOMPARE(waiting.bytesWaited(), 0);
+    QVERIFY(!waiting.take(QByteArray(20, char(10))).started);
+    QVERIFY(waiting.take(QByteArray(1, char(10))).started);
 }
 
 void TestSweep::triggerLevelFromVolts_data()
