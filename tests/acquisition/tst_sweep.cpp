@@ -1083,7 +1083,8 @@ void TestSweep::newSettingsRememberOnlyTheLastByte()
 
     // Auto's wait counts from when auto was chosen.
     Sweep waiting;
-    waiting.setAutoWait(20);
+    waiting.setXSpan(50);
+    waiting.setAutoWait(30);
     waiting.setTrigger(Sweep::Trigger::Auto, 200);
     waiting.take(QByteArray(15, char(10)));
     QCOMPARE(waiting.bytesWaited(), 15);
@@ -1092,7 +1093,7 @@ void TestSweep::newSettingsRememberOnlyTheLastByte()
     waiting.setTrigger(Sweep::Trigger::Rising, 200);
     waiting.setTrigger(Sweep::Trigger::Auto, 200);
     QCOMPARE(waiting.bytesWaited(), 0);
-    QVERIFY(!waiting.take(QByteArray(20, char(10))).started);
+    QVERIFY(!waiting.take(QByteArray(30, char(10))).started);
     QVERIFY(waiting.take(QByteArray(1, char(10))).started);
 }
 
