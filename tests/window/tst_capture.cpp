@@ -1,17 +1,38 @@
 // Capture beyond the plain sweep: a stopped picture that stays still, the
 // end of sampling at a disconnect or loss, the hints when nothing comes, the
-// edge trigger, the single sweep and the measurements.
+// edge and auto triggers, the single sweep and the measurements.
 #include "devicewindow.h"
 
 #include "display/cursorreadout.h"
+#include "support/imagetools.h"
 
 #include <QTest>
+
+Q_DECLARE_METATYPE(Sweep::Trigger)
 
 namespace {
 
 QString utf8(const char *text)
 {
     return QString::fromUtf8(text);
+}
+
+// Whether the open context menu shows the item checked; the menu is then
+// closed without choosing anything.
+bool menuItemChecked(QWidget *widget, const QString &item)
+{
+    bool checked = false;
+    whenShown([&checked, item] {
+        auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+        if (!menu)
+            return false;
+        if (QAction *action = menuAction(menu, item))
+            checked = action->isChecked();
+        menu->close();
+        return true;
+    });
+    openContextMenu(widget);
+    return checked;
 }
 
 } // namespace
@@ -34,6 +55,9 @@ private slots:
     void risingTriggerStartsEachSweepAtTheEdge();
     void waitingForTheTriggerIsShown();
     void levelMarkOnlyWithAnEdge();
+    void autoTriggerDrawsWhereNoCrossingComes();
+    void autoLooksForTheEdgeChosenLast_data();
+    void autoLooksForTheEdgeChosenLast();
     void singleSweepStopsAfterOneFullSweep_data();
     void singleSweepStopsAfterOneFullSweep();
     void readoutFollowsAStopAtZero();
@@ -254,6 +278,86 @@ void TestCapture::levelMarkOnlyWithAnEdge()
     QCOMPARE(view->levelMark(), qRound((250 - 128) * 316 / 250.0));
     QVERIFY(chooseFromContextMenu(w.picture1, utf8(caption::FreeRun)));
     QCOMPARE(view->levelMark(), -1);
+}
+
+void TestCapture::autoTriggerDrawsWhereNoCrossingComes()
+{
+    DeviceWindow w;
+    const Sweep &sweep = w.form.internals().sweep;
+    QVERIFY(chooseFromContextMenu(w.picture1, utf8(caption::AutoTrigger)));
+    QCOMPARE(sweep.trigger(), Sweep::Trigger::Auto);
+    QVERIFY(menuItemChecked(w.picture1, utf8(caption::AutoTrigger)));
+    QVERIFY(!menuItemChecked(w.picture1, utf8(caption::RisingEdge)));
+    QCOMPARE(sweep.edge(), Sweep::Trigger::Rising);
+    QCOMPARE(qobject_cast<PlotView *>(w.picture1)->levelMark(), qRound((250 - 128) * 316 / 250.0));
+    QVERIFY(w.connectAndStart());
+
+    // Never up to 2.5 V: 100 ms of 0.08 ms samples are 1250 bytes of waiting.
+    QVERIFY(w.feed(levelBytes(1250, 10)));
+    QCOMPARE(sweep.position(), 0);
+    QCOMPARE(w.status(), utf8(status::Started));
+    QCOMPARE(countPixels(w.picture(), qRgb(255, 0, 0)), 0);
+    // The next byte starts the sweep anyway, and the status says so.
+    QVERIFY(w.feed(levelBytes(100, 10)));
+    QCOMPARE(sweep.position(), 200);
+    QVERIFY(sweep.startedUntriggered());
+    QCOMPARE(w.status(), utf8(status::AutoUntriggered));
+    QVERIFY(countPixels(w.picture(), qRgb(255, 0, 0)) > 100);
+
+    // The rest of that sweep and the byte that ends it; then a crossing
+    // starts the next, and the status is the start's again.
+    QVERIFY(w.feed(levelBytes(101, 10) + levelBytes(30, 10) + levelBytes(5, 200)));
+    QCOMPARE(sweep.position(), 10);
+    QVERIFY(!sweep.startedUntriggered());
+    QCOMPARE(sweep.valueAt(0), 200);
+    QCOMPARE(w.status(), utf8(status::Started));
+
+    // Untriggered again, then free running: the hint goes with auto.
+    QVERIFY(w.feed(levelBytes(195, 200) + levelBytes(1252, 10)));
+    QCOMPARE(w.status(), utf8(status::AutoUntriggered));
+    QVERIFY(chooseFromContextMenu(w.picture1, utf8(caption::FreeRun)));
+    QCOMPARE(w.status(), utf8(status::Started));
+    // A stop says what it did, over the hint.
+    QVERIFY(chooseFromContextMenu(w.picture1, utf8(caption::AutoTrigger)));
+    QVERIFY(w.feed(levelBytes(199 + 1 + 1250 + 1, 10))); // the sweep, its end, the wait, a start
+    QCOMPARE(w.status(), utf8(status::AutoUntriggered));
+    w.command1->click();
+    QCOMPARE(w.receive(1), QByteArray("d"));
+    QCOMPARE(w.status(), utf8(status::Stopped));
+}
+
+void TestCapture::autoLooksForTheEdgeChosenLast_data()
+{
+    QTest::addColumn<QStringList>("choices"); // from the menu, in order
+    QTest::addColumn<Sweep::Trigger>("edge");
+    const QString rising = utf8(caption::RisingEdge);
+    const QString falling = utf8(caption::FallingEdge);
+    const QString autoTrigger = utf8(caption::AutoTrigger);
+    const QString freeRun = utf8(caption::FreeRun);
+    QTest::newRow("rising by default") << QStringList{autoTrigger} << Sweep::Trigger::Rising;
+    QTest::newRow("falling") << QStringList{falling, autoTrigger} << Sweep::Trigger::Falling;
+    QTest::newRow("falling, then free run") << QStringList{falling, freeRun, autoTrigger} << Sweep::Trigger::Falling;
+    QTest::newRow("falling, then rising") << QStringList{falling, rising, autoTrigger} << Sweep::Trigger::Rising;
+}
+
+// A square wave that starts high: the sweep starts on its first edge of the
+// kind chosen last.
+void TestCapture::autoLooksForTheEdgeChosenLast()
+{
+    QFETCH(QStringList, choices);
+    QFETCH(Sweep::Trigger, edge);
+    DeviceWindow w;
+    for (const QString &choice : choices)
+        QVERIFY(chooseFromContextMenu(w.picture1, choice));
+    const Sweep &sweep = w.form.internals().sweep;
+    QCOMPARE(sweep.trigger(), Sweep::Trigger::Auto);
+    QCOMPARE(sweep.edge(), edge);
+    QVERIFY(w.connectAndStart());
+    QVERIFY(w.feed(squareWave(100, 80, 20, 230)));
+    QVERIFY(!sweep.startedUntriggered());
+    // High for samples 0 to 39, low from 40, high again from 80.
+    QCOMPARE(sweep.valueAt(0), edge == Sweep::Trigger::Rising ? 230 : 20);
+    QCOMPARE(sweep.position(), 2 * (edge == Sweep::Trigger::Rising ? 20 : 60));
 }
 
 void TestCapture::singleSweepStopsAfterOneFullSweep_data()

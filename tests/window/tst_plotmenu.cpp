@@ -111,6 +111,8 @@ private slots:
     void enteringTheTriggerLevel_data();
     void enteringTheTriggerLevel();
     void levelDialogStartsAtTheLevelInForce();
+    void levelDialogTakesTheBand_data();
+    void levelDialogTakesTheBand();
 };
 
 void TestPlotMenu::init()
@@ -247,6 +249,57 @@ void TestPlotMenu::levelDialogStartsAtTheLevelInForce()
     QVERIFY(second.shown);
     QCOMPARE(second.initial, 1.0);
     QCOMPARE(w.form.internals().sweep.triggerLevel(), 51);
+}
+
+void TestPlotMenu::levelDialogTakesTheBand_data()
+{
+    QTest::addColumn<double>("bandVolts");
+    QTest::addColumn<bool>("accept");
+    QTest::addColumn<int>("band"); // in sample units afterwards
+    QTest::addColumn<double>("shownNext");
+    QTest::newRow("kept: 0.08 V, 4 units") << 0.08 << true << 4 << 0.08;
+    QTest::newRow("none") << 0.0 << true << 0 << 0.0;
+    QTest::newRow("0.2 V: 10.2 rounds down") << 0.2 << true << 10 << 0.2;
+    QTest::newRow("0.25 V: 12.75 rounds up") << 0.25 << true << 13 << 0.25;
+    QTest::newRow("1 V") << 1.0 << true << 51 << 1.0;
+    QTest::newRow("cancelled: nothing changes") << 1.0 << false << 4 << 0.08;
+}
+
+// The dialog's second field is the hysteresis band in volts, the same for
+// every edge and for auto.
+void TestPlotMenu::levelDialogTakesTheBand()
+{
+    QFETCH(double, bandVolts);
+    QFETCH(bool, accept);
+    QFETCH(int, band);
+    QFETCH(double, shownNext);
+
+    DeviceWindow w;
+    QVERIFY(w.exposed);
+    const Sweep &sweep = w.form.internals().sweep;
+    QCOMPARE(sweep.hysteresis(), 4);
+    QVERIFY(chooseFromContextMenu(w.picture1, utf8Text(caption::AutoTrigger)));
+    LevelDialog first(3.0, accept, bandVolts);
+    QVERIFY(chooseFromContextMenu(w.picture1, utf8Text(caption::TriggerLevel)));
+    QVERIFY(first.shown);
+    QCOMPARE(first.title, QStringLiteral("Quorvel"));
+    QCOMPARE(first.levelLabel, utf8Text(caption::TriggerLevelPrompt));
+    QCOMPARE(first.levelLabel, utf8Text("触发电平（0～5 V）："));
+    QCOMPARE(first.bandLabel, utf8Text("迟滞（V）："));
+    QCOMPARE(first.initialBand, 0.08);
+    QCOMPARE(first.bandMinimum, 0.0);
+    QCOMPARE(first.bandMaximum, 5.0);
+    QCOMPARE(first.bandDecimals, 2);
+    QCOMPARE(sweep.hysteresis(), band);
+    QCOMPARE(sweep.triggerLevel(), accept ? 153 : 128);
+    QCOMPARE(sweep.trigger(), Sweep::Trigger::Auto);
+
+    LevelDialog second(0, false);
+    QVERIFY(chooseFromContextMenu(w.picture1, utf8Text(caption::TriggerLevel)));
+    QVERIFY(second.shown);
+    QCOMPARE(second.initialBand, shownNext);
+    QCOMPARE(second.initial, accept ? 3.0 : 2.5);
+    QCOMPARE(sweep.hysteresis(), band);
 }
 
 QTEST_MAIN(TestPlotMenu)
