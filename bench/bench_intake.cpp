@@ -82,6 +82,9 @@ void runIntake(benchmark::State &st, const QByteArray &cycle, int xSpan, Sweep::
     Sweep sweep;
     sweep.setXSpan(xSpan);
     sweep.setTrigger(trigger, 128);
+    // The window's band, and auto's wait of 100 ms of 0.08 ms samples.
+    sweep.setHysteresis(4);
+    sweep.setAutoWait(1250);
     PlotSurface surface;
     LiveFrame frame;
     QLineEdit text2;
@@ -100,12 +103,25 @@ void BM_Intake(benchmark::State &st)
     runIntake(st, stream(Wave(st.range(1))), int(st.range(0)), Sweep::Trigger::Free);
 }
 
-// The locked sine free-running and with a rising edge at mid-scale, side by
-// side: the trigger's own cost.
+// The locked sine free-running, with a rising edge and with auto at
+// mid-scale, side by side: the trigger's own cost.
 void BM_IntakeLocked(benchmark::State &st)
 {
     const int xSpan = int(st.range(0));
-    runIntake(st, lockedPeriod(xSpan), xSpan, st.range(1) ? Sweep::Trigger::Rising : Sweep::Trigger::Free);
+    const Sweep::Trigger trigger = st.range(1) == 1 ? Sweep::Trigger::Rising
+            : st.range(1) == 2                      ? Sweep::Trigger::Auto
+                                                    : Sweep::Trigger::Free;
+    runIntake(st, lockedPeriod(xSpan), xSpan, trigger);
+}
+
+// Auto with the level above a sine it never reaches: every sweep waits the
+// whole 1250 bytes.
+void BM_IntakeAutoUntriggered(benchmark::State &st)
+{
+    QByteArray bytes(3000, Qt::Uninitialized);
+    for (qsizetype i = 0; i < bytes.size(); ++i)
+        bytes[i] = char(60 + int(std::lround(50 * std::sin(i * 2 * M_PI / 50))));
+    runIntake(st, bytes, int(st.range(0)), Sweep::Trigger::Auto);
 }
 
 void BM_IntakeBytewise(benchmark::State &st)
@@ -182,7 +198,8 @@ void BM_NumberText(benchmark::State &st)
 
 // Arguments: xSpan, waveform (0 sine, 1 noise).
 BENCHMARK(BM_Intake)->ArgNames({"xSpan", "noise"})->Args({400, 0})->Args({3200, 0})->Args({400, 1})->Args({3200, 1})->Args({50, 0});
-BENCHMARK(BM_IntakeLocked)->ArgNames({"xSpan", "rising"})->ArgsProduct({{50, 400, 3200}, {0, 1}});
+BENCHMARK(BM_IntakeLocked)->ArgNames({"xSpan", "trigger"})->ArgsProduct({{50, 400, 3200}, {0, 1, 2}});
+BENCHMARK(BM_IntakeAutoUntriggered)->ArgNames({"xSpan"})->Arg(400)->Arg(3200);
 BENCHMARK(BM_IntakeBytewise)->ArgNames({"xSpan", "noise"})->Args({400, 0})->Args({3200, 0})->Args({400, 1})->Args({3200, 1})->Args({50, 0});
 BENCHMARK(BM_TraceLines_Surface);
 BENCHMARK(BM_TraceLines_QPainter);

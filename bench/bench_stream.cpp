@@ -7,8 +7,9 @@
 // exactly what the per-byte procedure (literalTakeSamples) gives for the
 // whole stream, worked out on the side from the same bytes: the capture
 // state, the Text2 text and every pixel of the plot. With the rising-edge
-// trigger chosen from the plot's menu, the per-byte procedure waits for each
-// crossing as well.
+// or the auto trigger chosen from the plot's menu, the per-byte procedure
+// waits for each crossing (from beyond the window's hysteresis band) as
+// well.
 //
 // Counters: in_MBps (rate written), MBps (bytes over the time until the
 // last one was taken), drain_ms (from the last write to the last byte
@@ -168,14 +169,16 @@ double percentile(std::vector<double> v, double p)
 
 // Arguments: rate in bytes per second (0: as fast as it goes), megabytes
 // to send, waveform (0 sine, 1 noise), time base (400 or 3200 units),
-// trigger (0 free run, 1 rising edge at the start-up level).
+// trigger (0 free run, 1 rising edge, 2 auto, at the start-up level).
 void BM_Stream(benchmark::State &st)
 {
     const qint64 rate = st.range(0);
     const qint64 total = st.range(1) << 20;
     const bool noise = st.range(2) != 0;
     const bool longSpan = st.range(3) == 3200;
-    const bool rising = st.range(4) != 0;
+    const Sweep::Trigger trigger = st.range(4) == 1 ? Sweep::Trigger::Rising
+            : st.range(4) == 2                      ? Sweep::Trigger::Auto
+                                                    : Sweep::Trigger::Free;
 
     for (auto _ : st) {
         PtyPair pty;
@@ -193,8 +196,9 @@ void BM_Stream(benchmark::State &st)
         auto *picture1 = form.findChild<QWidget *>(QStringLiteral("Picture1"));
         if (longSpan)
             form.findChild<QRadioButton *>(QStringLiteral("Option16"))->setChecked(true);
-        if (rising && !chooseFromContextMenu(picture1, QString::fromUtf8(caption::RisingEdge))) {
-            st.SkipWithError("no rising-edge trigger in the plot's menu");
+        const char *choice = trigger == Sweep::Trigger::Rising ? caption::RisingEdge : caption::AutoTrigger;
+        if (trigger != Sweep::Trigger::Free && !chooseFromContextMenu(picture1, QString::fromUtf8(choice))) {
+            st.SkipWithError("no such trigger in the plot's menu");
             return;
         }
         command2->click();
@@ -202,7 +206,7 @@ void BM_Stream(benchmark::State &st)
         const Form1::Internals internals = form.internals();
         if (!internals.line.isOpen() || !internals.sampling
             || internals.sweep.xSpan() != (longSpan ? 3200 : 400) || internals.sweep.position() != 0
-            || (internals.sweep.trigger() == Sweep::Trigger::Rising) != rising) {
+            || internals.sweep.trigger() != trigger) {
             st.SkipWithError("the window did not connect and start");
             return;
         }
@@ -424,10 +428,12 @@ BENCHMARK(BM_Stream)
         ->Args({1000000, 8, 1, 400, 0})
         ->Args({1000000, 8, 1, 3200, 0})
         ->Args({1000000, 8, 0, 400, 1})
+        ->Args({1000000, 8, 0, 400, 2})
         ->Args({0, 100, 0, 400, 0})
         ->Args({0, 100, 1, 400, 0})
         ->Args({0, 100, 1, 3200, 0})
         ->Args({0, 100, 1, 400, 1})
+        ->Args({0, 100, 1, 400, 2})
         ->Iterations(1)
         ->UseManualTime()
         // With repetitions, the worst of them too (for the delays, the worst

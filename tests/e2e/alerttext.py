@@ -1,8 +1,9 @@
 #!/usr/bin/python3
-"""Prints the text of the message boxes a program shows, as a screen reader
-reads them from the accessibility bus (python3-pyatspi): the labels of each
-alert of the application named on the command line, one a line. Status 1
-when the application shows no alert."""
+"""Prints the text a screen reader reads of a program from the accessibility
+bus (python3-pyatspi): the labels of each alert (message box) of the
+application named on the command line, one a line; with --window, the
+labels of its other windows instead (the main window's status line among
+them). Status 1 when there is no such window or it holds no label."""
 
 import sys
 
@@ -20,7 +21,12 @@ def labels(accessible, found):
 
 
 def main():
-    application = sys.argv[1]
+    alerts = True
+    arguments = sys.argv[1:]
+    if arguments and arguments[0] == '--window':
+        alerts = False
+        arguments = arguments[1:]
+    application = arguments[0]
     desktop = pyatspi.Registry.getDesktop(0)
     texts = []
     for i in range(desktop.childCount):
@@ -29,7 +35,7 @@ def main():
             continue
         for j in range(app.childCount):
             window = app.getChildAtIndex(j)
-            if window is not None and window.getRole() == pyatspi.ROLE_ALERT:
+            if window is not None and (window.getRole() == pyatspi.ROLE_ALERT) == alerts:
                 labels(window, texts)
     if not texts:
         return 1

@@ -3,12 +3,18 @@
 // the device once the picture is full, and the measurement box reads a
 // known wave as a screen reader hears it: bytes of the test's own, where
 // their timing must be exact, and the simulator's square wave caught by a
-// single triggered sweep.
+// single triggered sweep. The auto trigger draws the square wave with the
+// level above it and says so in the status line, and holds it still with
+// the level inside it; the hysteresis band keeps a noisy triangle wave
+// still that jumps without it.
 
 #include "e2e/e2efeatures.h"
+#include "window/captions.h"
 
+#include <QRandomGenerator>
 #include <QtTest>
 
+#include <cmath>
 #include <memory>
 
 using namespace e2e;
@@ -46,6 +52,9 @@ private slots:
     void measurementBoxReadsAKnownWave_data();
     void measurementBoxReadsAKnownWave();
     void singleTriggeredSweepOfTheSimulatorMeasured();
+    void autoTriggerShowsTheSignalWhateverTheLevel();
+    void noiseMovesTheTriggerWithoutABand_data();
+    void noiseMovesTheTriggerWithoutABand();
 
 private:
     // A session bus of the test's own carries the accessibility bus; the
@@ -60,6 +69,15 @@ private:
     // The simulator's square wave of 80 samples (40 at 230, 40 at 26) and
     // the program started on it, not yet connected.
     void startOnSquareWave(const QProcessEnvironment &environment = {});
+    // The simulator with these options, and the program started on it.
+    void startOnSimulator(const QStringList &options, const QProcessEnvironment &environment = {});
+    // 触发 → 触发电平…: the level in volts typed in, and the band when given.
+    void enterLevel(const QString &volts, const QString &bandVolts = {});
+    // The labels of the main window as a screen reader reads them: the
+    // status line among them.
+    QStringList windowLabels();
+    void connectAndStart();
+    void stopAndLeave();
     void exportTo(const QString &path);
     int simulatorReceived(const char *command)
     {
@@ -104,15 +122,75 @@ void TestE2eTrigger::plotMenu(const QStringList &keyNames)
 
 void TestE2eTrigger::startOnSquareWave(const QProcessEnvironment &environment)
 {
+    startOnSimulator({QStringLiteral("--wave"), QStringLiteral("square"), QStringLiteral("--period"),
+                      QStringLiteral("80")},
+                     environment);
+}
+
+void TestE2eTrigger::startOnSimulator(const QStringList &options, const QProcessEnvironment &environment)
+{
     const QString link = m_dir->filePath(QStringLiteral("sim"));
     m_sim = std::make_unique<Program>(*m_x, buildPath(QStringLiteral("tools/quorvel-sim")),
-                                      QStringList{QStringLiteral("--wave"), QStringLiteral("square"),
-                                                  QStringLiteral("--period"), QStringLiteral("80"),
-                                                  QStringLiteral("--link"), link});
+                                      options + QStringList{QStringLiteral("--link"), link});
     QVERIFY(waitUntil([&] { return m_sim->firstLine().startsWith(QLatin1String("/dev/")); }));
     m_program = startQuorvel(*m_x, m_dir->filePath(QStringLiteral("config")), {QStringLiteral("--port"), link},
                              environment);
     QVERIFY(m_program);
+}
+
+void TestE2eTrigger::enterLevel(const QString &volts, const QString &bandVolts)
+{
+    // 触发电平… follows 自由, 上升沿, 下降沿 and 自动, past a separator.
+    const QStringList before = visibleWindows(*m_x);
+    QVERIFY(rightClick(*m_x, plotPoint()));
+    const QString menu = waitForNewWindow(*m_x, before);
+    QVERIFY(!menu.isEmpty());
+    QVERIFY(keys(*m_x, {QStringLiteral("Down"), QStringLiteral("Right"), QStringLiteral("Down"), QStringLiteral("Down"),
+                        QStringLiteral("Down"), QStringLiteral("Down"), QStringLiteral("Return")}));
+    const QString dialog = waitForNewWindow(*m_x, before);
+    QVERIFY(!dialog.isEmpty());
+    // The level's field has the focus; the band's is next.
+    QVERIFY(keys(*m_x, {QStringLiteral("ctrl+a")}));
+    QVERIFY(typeText(*m_x, volts));
+    if (!bandVolts.isEmpty()) {
+        QVERIFY(keys(*m_x, {QStringLiteral("Tab"), QStringLiteral("ctrl+a")}));
+        QVERIFY(typeText(*m_x, bandVolts));
+    }
+    QVERIFY(keys(*m_x, {QStringLiteral("Return")}));
+    QVERIFY(waitUntil([&] { return visibleWindows(*m_x) == before; }));
+}
+
+QStringList TestE2eTrigger::windowLabels()
+{
+    QProcessEnvironment readerEnv = m_x->environment();
+    readerEnv.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), m_bus->firstLine());
+    QProcess reader;
+    reader.setProcessEnvironment(readerEnv);
+    reader.start(QStringLiteral("/usr/bin/python3"),
+                 {QFileInfo(xclientScript()).absolutePath() + QStringLiteral("/alerttext.py"),
+                  QStringLiteral("--window"), QStringLiteral("Quorvel")});
+    if (!reader.waitForFinished(15000) || reader.exitCode() != 0)
+        return {};
+    return QString::fromUtf8(reader.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+}
+
+void TestE2eTrigger::connectAndStart()
+{
+    QVERIFY(m_x->click(command2));
+    QVERIFY(waitUntil([&] { return simulatorReceived("d") == 1; }));
+    QVERIFY(m_x->click(command1));
+    QVERIFY(waitUntil([&] { return simulatorReceived("o") == 1; }));
+}
+
+void TestE2eTrigger::stopAndLeave()
+{
+    QVERIFY(m_x->click(command1));
+    QVERIFY(waitUntil([&] { return simulatorReceived("d") == 2; }));
+    QVERIFY(m_x->click(command2));
+    QVERIFY(waitUntil([&] { return simulatorReceived("d") == 3; }));
+    QVERIFY(m_x->click(command3));
+    QVERIFY(waitUntil([&] { return !m_program->running(); }));
+    QVERIFY(m_program->exitedWith(0));
 }
 
 void TestE2eTrigger::exportTo(const QString &path)
@@ -373,6 +451,141 @@ void TestE2eTrigger::singleTriggeredSweepOfTheSimulatorMeasured()
     QVERIFY(m_x->click(command3));
     QVERIFY(waitUntil([&] { return !m_program->running(); }));
     QVERIFY(m_program->exitedWith(0));
+}
+
+void TestE2eTrigger::autoTriggerShowsTheSignalWhateverTheLevel()
+{
+    const QProcessEnvironment a11y = startAccessibilityBus();
+    QVERIFY(!a11y.isEmpty());
+    startOnSquareWave(a11y);
+    if (QTest::currentTestFailed())
+        return;
+
+    // 触发 → 自动, after 下降沿; the level at 4.8 V, above the wave's 4.5 V.
+    plotMenu({QStringLiteral("Down"), QStringLiteral("Right"), QStringLiteral("Down"), QStringLiteral("Down"),
+              QStringLiteral("Down"), QStringLiteral("Return")});
+    enterLevel(QStringLiteral("4.8"));
+    if (QTest::currentTestFailed())
+        return;
+    connectAndStart();
+    if (QTest::currentTestFailed())
+        return;
+
+    // The wave is drawn all the same, both its levels, and the status line
+    // says no crossing started it.
+    const QString untriggered = QString::fromUtf8(status::AutoUntriggered);
+    QVERIFY(waitUntil([&] {
+        const ColourPixels red(m_x->plotImage(), Red);
+        return red.count() > 300 && red.minRow() <= plotRow(230) + 1 && red.maxRow() >= plotRow(26) - 1;
+    }));
+    QVERIFY(waitUntil([&] { return windowLabels().contains(untriggered); }, 20000));
+
+    // The level inside the wave: each sweep starts on a rising edge, and the
+    // status is the start's again.
+    enterLevel(QStringLiteral("2.5"));
+    if (QTest::currentTestFailed())
+        return;
+    QVERIFY(waitUntil([&] {
+        const QStringList labels = windowLabels();
+        return labels.contains(QString::fromUtf8(status::Started)) && !labels.contains(untriggered);
+    }, 20000));
+    // Every picture with its first 40 samples drawn shows them high.
+    int seen = 0;
+    int low = 0;
+    QVERIFY(waitUntil([&] {
+        const std::vector<int> rows = ColourPixels(m_x->plotImage(), Red).rowsIn(plotColumn(40));
+        if (!rows.empty()) {
+            ++seen;
+            low += rows.front() < plotRow(230) - 1 || rows.back() > plotRow(230) + 1;
+        }
+        return seen >= 10;
+    }, 30000));
+    QCOMPARE(low, 0);
+    // Two stored sweeps, a second apart, the same from the edge on.
+    const QString first = m_dir->filePath(QStringLiteral("first.csv"));
+    const QString second = m_dir->filePath(QStringLiteral("second.csv"));
+    QElapsedTimer timer;
+    timer.start();
+    exportTo(first);
+    QVERIFY(waitUntil([&] { return timer.elapsed() > 1000; }));
+    exportTo(second);
+    const QList<int> a = exportedValues(first);
+    const QList<int> b = exportedValues(second);
+    QCOMPARE(a.size(), 401);
+    QCOMPARE(b.size(), 401);
+    for (const QList<int> *values : {&a, &b}) {
+        for (int p = 0; p <= 78; ++p)
+            QVERIFY2(values->at(p) == 230, qPrintable(QStringLiteral("position %1: %2").arg(p).arg(values->at(p))));
+        QCOMPARE(values->at(79), 128);
+        QCOMPARE(values->at(80), 26);
+    }
+    QCOMPARE(a.mid(0, 160), b.mid(0, 160));
+    QCOMPARE(windowLabels().contains(untriggered), false);
+
+    stopAndLeave();
+}
+
+void TestE2eTrigger::noiseMovesTheTriggerWithoutABand_data()
+{
+    QTest::addColumn<QString>("band"); // typed into the level dialog; empty: the default
+    QTest::addColumn<bool>("steady");
+    QTest::newRow("the default band of 0.08 V: steady") << QString() << true;
+    QTest::newRow("no band: jumps") << QStringLiteral("0") << false;
+}
+
+// A triangle of 160 samples from 0.55 to 4.47 V (28 to 228), 2.5 units a
+// sample, with noise of up to 3 units either way, sent over and over by
+// the simulator: it rises through 2.5 V at sample 40 and falls through it
+// at 120. Ten samples after a rising start the wave is near 2.99 V (153),
+// after a falling one near 2.02 V (103).
+void TestE2eTrigger::noiseMovesTheTriggerWithoutABand()
+{
+    QFETCH(QString, band);
+    QFETCH(bool, steady);
+    constexpr int Period = 160;
+    QByteArray wave(Period * 20, Qt::Uninitialized);
+    QRandomGenerator random(1);
+    for (qsizetype i = 0; i < wave.size(); ++i) {
+        const double phase = double(i % Period) / Period;
+        wave[i] = char(std::lround(28 + 200 * (1 - std::abs(2 * phase - 1))) + random.bounded(-3, 4));
+    }
+    const QString file = m_dir->filePath(QStringLiteral("noisy.bin"));
+    QFile out(file);
+    QVERIFY(out.open(QIODevice::WriteOnly) && out.write(wave) == wave.size());
+    out.close();
+    startOnSimulator({QStringLiteral("--replay"), file});
+    if (QTest::currentTestFailed())
+        return;
+
+    // 触发 → 上升沿 at 2.5 V; the band as the row has it.
+    plotMenu({QStringLiteral("Down"), QStringLiteral("Right"), QStringLiteral("Down"), QStringLiteral("Return")});
+    if (!band.isEmpty())
+        enterLevel(QStringLiteral("2.5"), band);
+    if (QTest::currentTestFailed())
+        return;
+    connectAndStart();
+    if (QTest::currentTestFailed())
+        return;
+
+    // Each picture whose sweep has reached position 20 shows how it began.
+    int rising = 0;
+    int falling = 0;
+    const int levelRow = plotRow(128);
+    QVERIFY(waitUntil([&] {
+        const std::vector<int> rows = ColourPixels(m_x->plotImage(), Red).rowsIn(plotColumn(20));
+        if (!rows.empty() && rows.back() < levelRow)
+            ++rising;
+        else if (!rows.empty() && rows.front() > levelRow)
+            ++falling;
+        return steady ? rising + falling >= 25 : falling > 0;
+    }, 40000));
+    qInfo("%d sweeps seen starting on the rise, %d on the fall", rising, falling);
+    if (steady)
+        QCOMPARE(falling, 0);
+    else
+        QVERIFY(falling > 0);
+
+    stopAndLeave();
 }
 
 QTEST_GUILESS_MAIN(TestE2eTrigger)
