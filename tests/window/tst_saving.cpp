@@ -6,6 +6,7 @@
 #include "acquisition/recorder.h"
 #include "display/cursorreadout.h"
 #include "display/plotview.h"
+#include "support/smalldisk.h"
 #include "window/translations.h"
 
 #include <QClipboard>
@@ -403,9 +404,14 @@ void TestSaving::recordingFailureIsShown()
 {
     QFETCH(int, bytes);
     DeviceWindow w;
-    // Opens for appending; every write fails with ENOSPC.
+    // A file on a disk already full: every write fails with ENOSPC.
+    SmallDisk disk(64);
+    if (!disk.isValid())
+        QSKIP(qPrintable(disk.error()));
+    const QString path = disk.filePath(QStringLiteral("rec.bin"));
     auto recorder = std::make_unique<Recorder>();
-    QVERIFY(recorder->open(QStringLiteral("/dev/full")));
+    QVERIFY(recorder->open(path));
+    QVERIFY(disk.fill());
     w.form.setRecorder(std::move(recorder));
     w.command2->click();
     QCOMPARE(w.receive(1), QByteArray("d"));
@@ -417,7 +423,7 @@ void TestSaving::recordingFailureIsShown()
     qInfo("%d bytes written in %lld ms", bytes, timer.elapsed());
     QTRY_VERIFY_WITH_TIMEOUT(!box.text.isEmpty(), 5000);
     QCOMPARE(box.title, QStringLiteral("Quorvel"));
-    QCOMPARE(box.text, utf8Text(message::RecordingFailed).arg(QStringLiteral("/dev/full"), noSpaceReason()));
+    QCOMPARE(box.text, utf8Text(message::RecordingFailed).arg(path, noSpaceReason()));
     QCOMPARE(box.buttons, 1);
 
     // Said once: neither more bytes nor the disconnect, which writes out what
