@@ -382,6 +382,8 @@ void TestE2eExport::recordingLostAtExitIsReported_data()
 
     for (const char *way : {"close box", "SIGTERM", "SIGINT", "Command3"})
         QTest::newRow(way) << QString::fromLatin1(way) << false;
+    // The box the failed write brought is up and waits for an answer.
+    QTest::newRow("SIGTERM, the failure box up") << QStringLiteral("SIGTERM, box up") << false;
     for (const char *way : {"close box", "SIGTERM", "Command3"})
         QTest::newRow(qPrintable(QStringLiteral("%1, ordinary user").arg(QLatin1String(way))))
                 << QString::fromLatin1(way) << true;
@@ -463,6 +465,8 @@ void TestE2eExport::recordingLostAtExitIsReported()
         QVERIFY(dismissBox());
         QVERIFY(m_x->click(command3));
     } else {
+        if (way.endsWith(QLatin1String("box up")))
+            QVERIFY(waitUntil([&] { return !m_x->windows(QStringLiteral("^Quorvel$")).isEmpty(); }));
         QCOMPARE(::kill(pid, way.startsWith(QLatin1String("SIGINT")) ? SIGINT : SIGTERM), 0);
         QCOMPARE(m_device->read(1), QByteArray("d"));
     }
