@@ -515,7 +515,7 @@ void Form1::recordingFailed()
     showMessage(this, text(message::RecordingFailed).arg(m_recorder->path(), m_recorder->errorText()));
 }
 
-void Form1::leave()
+bool Form1::leave()
 {
     if (m_msComm1.isOpen()) {
         m_msComm1.send(StopCode);
@@ -523,6 +523,7 @@ void Form1::leave()
     }
     if (m_recorder && m_recorder->isOpen())
         m_recorder->flush();
+    return !m_recorder || m_recorder->lostBytes() == 0;
 }
 
 void Form1::setStatus(const char *statusText)

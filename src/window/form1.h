@@ -64,8 +64,9 @@ public:
     QString measurementText() const;
 
     // Leaving the program: a device still connected is told to stop and the
-    // port closed; the recording is written out.
-    void leave();
+    // port closed; the recording is written out. False when some of the
+    // recording never reached its file (the recorder says how much).
+    bool leave();
 
     // Beneath the controls, for the tests and benchmarks that set up or
     // check what the window shows.

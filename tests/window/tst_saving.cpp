@@ -411,9 +411,14 @@ void TestSaving::recordingFailureIsShown()
 {
     QFETCH(int, bytes);
     DeviceWindow w;
-    // Opens for appending; every write fails with ENOSPC.
+    // A file on a disk already full: every write fails with ENOSPC.
+    SmallDisk disk(64);
+    if (!disk.isMounted())
+        QSKIP(qPrintable(disk.errorText()));
+    const QString path = disk.filePath(QStringLiteral("rec.bin"));
     auto recorder = std::make_unique<Recorder>();
-    QVERIFY(recorder->open(QStringLiteral("/dev/full")));
+    QVERIFY(recorder->open(path));
+    QVERIFY(disk.fill());
     w.form.setRecorder(std::move(recorder));
     w.command2->click();
     QCOMPARE(w.receive(1), QByteArray("d"));
@@ -425,7 +430,7 @@ void TestSaving::recordingFailureIsShown()
     qInfo("%d bytes written in %lld ms", bytes, timer.elapsed());
     QTRY_VERIFY_WITH_TIMEOUT(!box.first().text.isEmpty(), 5000);
     QCOMPARE(box.first().title, QStringLiteral("Quorvel"));
-    QCOMPARE(box.first().text, utf8Text(message::RecordingFailed).arg(QStringLiteral("/dev/full"), noSpaceReason()));
+    QCOMPARE(box.first().text, utf8Text(message::RecordingFailed).arg(path, noSpaceReason()));
     QCOMPARE(box.first().buttonCount, 1);
 
     // Said once: neither more bytes nor the disconnect, which writes out what
