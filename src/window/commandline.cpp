@@ -1,5 +1,7 @@
 #include "window/commandline.h"
 
+#include "window/settingskeys.h"
+
 #include "acquisition/portchoice.h"
 #include "acquisition/portlist.h"
 
@@ -128,7 +130,7 @@ CommandLine parseCommandLine(const QList<QByteArray> &arguments)
 QByteArray startupDevice(const QByteArray &commandLinePort)
 {
     const QByteArray environment = qgetenv("QUORVEL_PORT");
-    const QByteArray remembered = QSettings().value(QStringLiteral("port")).toByteArray();
+    const QByteArray remembered = QSettings().value(QLatin1String(settingskeys::Port)).toByteArray();
     // The ports present only count when nothing before them names a device;
     // finding them asks the system about every serial device it has.
     QList<FoundPort> found;
