@@ -1,9 +1,8 @@
 #include "window/commandline.h"
 
-#include "window/settingskeys.h"
-
 #include "acquisition/portchoice.h"
 #include "acquisition/portlist.h"
+#include "window/settingskeys.h"
 
 #include <QCommandLineOption>
 #include <QCommandLineParser>
