@@ -23,8 +23,9 @@
 // clipping and batching leave alone, so a trace drawn a frame at a time
 // equals the same trace drawn byte by byte, pixel for pixel, which the tests
 // check; QPainter's one-pixel lines pick other pixels and start the dash
-// pattern afresh at every line. The speed: about five times QPainter's on
-// the live trace (BM_TraceLines_Surface against BM_TraceLines_QPainter).
+// pattern afresh at every line. The speed: it draws the live trace's lines
+// three times or more as fast (BM_TraceLines_Surface against
+// BM_TraceLines_QPainter).
 class PlotSurface
 {
 public:
