@@ -15,11 +15,8 @@ void LiveFrame::add(const Sweep::Change &change)
 
 void LiveFrame::paint(PlotSurface &surface, const Sweep &sweep)
 {
-    if (m_pending && m_change.taken > 0) {
-        const tracepainter::LiveDrawing drawing{m_change.cleared, m_change.firstPoint,
-                                                m_change.drawFrom, m_change.drawTo};
-        tracepainter::paintLive(surface, drawing, sweep.trace().data(), sweep.xSpan(), sweep.ySpan());
-    }
+    if (m_pending && m_change.taken > 0)
+        tracepainter::paintLive(surface, m_change, sweep.trace().data(), sweep.xSpan(), sweep.ySpan());
     m_pending = false;
     m_change = Sweep::Change();
 }

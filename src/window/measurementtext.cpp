@@ -1,5 +1,6 @@
 #include "window/measurementtext.h"
 
+#include "common/fullscale.h"
 #include "display/cursorreadout.h"
 #include "window/captions.h"
 #include "window/messagebox.h"
@@ -13,7 +14,7 @@ namespace {
 
 QString volts(double value)
 {
-    return QString::number(value * 5 / 255, 'f', 2) + QLatin1Char('V');
+    return QString::number(fullscale::volts(value), 'f', 2) + QLatin1Char('V');
 }
 
 // Three significant figures, trailing zeros kept: 6.40, 156, 1250.
