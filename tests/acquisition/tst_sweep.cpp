@@ -4,7 +4,7 @@
 #include "display/tracepainter.h"
 #include "support/imagetools.h"
 #include "support/literalintake.h"
-#include "window/liveframe.h"
+#include "window/pendingdrawing.h"
 
 #include <QRandomGenerator>
 #include <QTest>
@@ -46,7 +46,7 @@ struct Scope
 {
     Sweep sweep;
     PlotSurface surface{filledBackground(Grey)};
-    LiveFrame frame;
+    PendingDrawing frame;
     QString text;
 
     Sweep::Change take(QByteArrayView bytes)

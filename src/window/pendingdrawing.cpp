@@ -1,8 +1,8 @@
-#include "window/liveframe.h"
+#include "window/pendingdrawing.h"
 
 #include "display/tracepainter.h"
 
-void LiveFrame::add(const Sweep::Change &change)
+void PendingDrawing::add(const Sweep::Change &change)
 {
     if (change.lastSample < 0)
         return;
@@ -13,7 +13,7 @@ void LiveFrame::add(const Sweep::Change &change)
     m_pending = true;
 }
 
-void LiveFrame::paint(PlotSurface &surface, const Sweep &sweep)
+void PendingDrawing::paint(PlotSurface &surface, const Sweep &sweep)
 {
     if (m_pending && m_change.taken > 0)
         tracepainter::paintLive(surface, m_change, sweep.trace().data(), sweep.xSpan(), sweep.ySpan());
