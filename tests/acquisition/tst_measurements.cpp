@@ -294,6 +294,15 @@ void TestMeasurements::figuresOfGeneratedWaves_data()
     QTest::newRow("triangle 10 to 250, 60 samples a period")
             << triangle(600, 30, 10, 250) << Figures{9, 120, 0.5, 48, 48, 130, 147.309}
             << Tolerances{0.001, 0.002, 0.05, 0.5};
+    // A sweep of 200 samples: two and a half periods of 80, two whole
+    // cycles from the first rise to the last; 6.40 ms at 0.04 ms a position.
+    QTest::newRow("square, two and a half cycles on screen")
+            << pulses(200, 80, 0.5, 1, 51, 204) << Figures{2, 160, 0.5, 1.6, 1.6, 127.5, 148.689} << exact;
+    // Two periods of 100 from the bottom: rising through the mid level at
+    // samples 25 and 125, one whole cycle between them.
+    QTest::newRow("triangle, two cycles on screen")
+            << triangle(200, 50, 10, 210) << Figures{1, 200, 0.5, 80, 80, 110, 124.231}
+            << Tolerances{0.001, 0.002, 0.05, 0.5};
     // From the trough: rising through the mid level at samples 10 and 50.
     QTest::newRow("one and a half cycles of a sine: one whole")
             << sine(60, 40, 128, 100, 0.75) << Figures{1, 80, 0.5, sineEdge(40), sineEdge(40), 128, 146.233}
