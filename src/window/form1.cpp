@@ -85,7 +85,12 @@ void orderTabs(QWidget &window)
 Form1::Form1(QWidget *parent)
     : QWidget(parent),
       m_saving(*this, m_settings, [this] { return m_plot.picture(); },
-               [this] { return traceCsv(m_sweep.trace().data(), m_sweep.xSpan()); })
+               [this] {
+                   // The positions the sweep on screen wrote, as the measurements take them.
+                   const TraceRange written =
+                           writtenPositions(m_sweep.position(), m_sweep.sweepStart(), m_sweep.xSpan());
+                   return traceCsv(m_sweep.trace().data(), written.first, written.last);
+               })
 {
     layOutControls();
     connectEvents();
@@ -484,8 +489,8 @@ void Form1::sweepStarted()
 
 QString Form1::measurementText() const
 {
-    const int last = lastMeasuredPosition(m_sweep.position(), m_sweep.sweepStart(), m_sweep.xSpan());
-    return measurementBoxText(measure(m_sweep.trace().data(), last));
+    const TraceRange written = writtenPositions(m_sweep.position(), m_sweep.sweepStart(), m_sweep.xSpan());
+    return measurementBoxText(measure(m_sweep.trace().data(), written), MillisecondsPerUnit);
 }
 
 void Form1::showMeasurements()

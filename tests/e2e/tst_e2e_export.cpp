@@ -150,21 +150,19 @@ void TestE2eExport::exportsTheTraceThroughTheDialog()
     QFile file(path);
     QVERIFY(file.open(QIODevice::ReadOnly));
     const QList<QByteArray> lines = file.readAll().split('\n');
-    // The header, one row per position 0..400, and the last line's end.
-    QCOMPARE(lines.size(), 1 + 401 + 1);
+    // The header, one row per position the sweep wrote, 0..398 (399 and
+    // 400, past the last sample, are never written), and the last line's end.
+    QCOMPARE(lines.size(), 1 + 399 + 1);
     QCOMPARE(lines.first(), QByteArray("position,time_ms,volts,value"));
     QVERIFY(lines.last().isEmpty());
     const QByteArray sent = knownTrace();
-    for (int p = 0; p <= 400; ++p) {
+    for (int p = 0; p <= 398; ++p) {
         const QList<QByteArray> fields = lines[1 + p].split(',');
         QCOMPARE(fields.size(), 4);
         QCOMPARE(fields[0].toInt(), p);
         const int value = fields[3].toInt();
-        // Even positions hold the samples, odd ones the midpoints between;
-        // 399 and 400, past the last sample, are not reached and stay 0.
-        if (p >= 399)
-            QCOMPARE(value, 0);
-        else if (p % 2 == 0)
+        // Even positions hold the samples, odd ones the midpoints between.
+        if (p % 2 == 0)
             QCOMPARE(value, int(quint8(sent[p / 2])));
         else
             QVERIFY(std::abs(2 * value - int(quint8(sent[p / 2])) - int(quint8(sent[p / 2 + 1]))) <= 1);
