@@ -6,6 +6,7 @@
 #include "display/graticule.h"
 #include "display/tracecsv.h"
 #include "window/captionfit.h"
+#include "window/controlplacement.h"
 #include "window/controls.h"
 #include "window/measurementtext.h"
 #include "window/messagebox.h"
@@ -20,8 +21,6 @@ namespace {
 
 // A device that has heard "o" and sent nothing this long is worth a word.
 constexpr int NoDataHintMs = 2000;
-// A recording is never more than this behind on disk.
-constexpr int RecordFlushMs = 1000;
 // A trigger not met for this long is worth a word.
 constexpr int TriggerWaitHintMs = 1000;
 
@@ -34,50 +33,6 @@ QImage pictureBackground(const QColor &backColour)
     QPainter painter(&background);
     painter.drawImage(0, 0, makeGraticule());
     return background;
-}
-
-// A control as the control table has it: name, geometry and caption.
-void place(QWidget &widget, const controls::Control &c)
-{
-    widget.setObjectName(QLatin1String(c.name));
-    widget.setGeometry(controls::pixelRect(c));
-}
-void place(QAbstractButton &button, const controls::Control &c)
-{
-    place(static_cast<QWidget &>(button), c);
-    button.setText(text(c.caption));
-}
-void place(QLineEdit &edit, const controls::Control &c)
-{
-    place(static_cast<QWidget &>(edit), c);
-    edit.setText(text(c.caption));
-}
-void place(QLabel &label, const controls::Control &c)
-{
-    place(static_cast<QWidget &>(label), c);
-    label.setText(text(c.caption));
-}
-void place(QGroupBox &frame, const controls::Control &c)
-{
-    place(static_cast<QWidget &>(frame), c);
-    frame.setTitle(text(c.caption));
-}
-
-// Labels and frames are in the tab order but never take the focus.
-void orderTabs(QWidget &window)
-{
-    std::vector<std::pair<int, QWidget *>> order;
-    for (const controls::Control &c : controls::Table)
-        order.emplace_back(c.tabIndex, window.findChild<QWidget *>(QLatin1String(c.name)));
-    std::sort(order.begin(), order.end());
-    QWidget *previous = nullptr;
-    for (const auto &[index, widget] : order) {
-        if (widget->focusPolicy() == Qt::NoFocus)
-            continue;
-        if (previous)
-            QWidget::setTabOrder(previous, widget);
-        previous = widget;
-    }
 }
 
 } // namespace
@@ -160,7 +115,6 @@ void Form1::layOutControls()
 
     m_noDataTimer.setSingleShot(true);
     m_noDataTimer.setInterval(NoDataHintMs);
-    m_recordFlushTimer.setInterval(RecordFlushMs);
     m_triggerWaitTimer.setSingleShot(true);
     m_triggerWaitTimer.setInterval(TriggerWaitHintMs);
 }
@@ -175,7 +129,6 @@ void Form1::connectEvents()
     connect(&m_plot, &LivePlot::published, &m_msComm1, &SerialLine::gatherFor);
     connect(&m_settings, &SettingsStore::unsaved, this, &Form1::settingsUnsaved);
     connect(&m_noDataTimer, &QTimer::timeout, this, &Form1::noDataTimeout);
-    connect(&m_recordFlushTimer, &QTimer::timeout, this, &Form1::flushRecording);
     connect(&m_triggerWaitTimer, &QTimer::timeout, this, &Form1::triggerWaitTimeout);
     connect(&m_plotMenu, &PlotMenu::edgeChosen, this, &Form1::edgeChosen);
     connect(&m_plotMenu, &PlotMenu::levelChosen, &m_plot, &LivePlot::updateLevelMark);
@@ -226,10 +179,7 @@ void Form1::form1Load()
 
 void Form1::msComm1OnComm(const QByteArray &bytes)
 {
-    // A failed write is reported from the event loop, not from within the
-    // line's notification.
-    if (m_recorder && !m_recorder->append(bytes))
-        QTimer::singleShot(0, this, &Form1::recordingFailed);
+    m_recording.take(bytes);
     takeReceived(bytes);
 }
 
@@ -265,7 +215,7 @@ void Form1::takeReceived(const QByteArray &bytes)
 void Form1::msComm1DeviceLost()
 {
     m_plot.publish();
-    flushRecording();
+    m_recording.flush(false);
     // The port is already closed; show it as after a disconnect.
     if (m_sampling)
         endSampling();
@@ -388,7 +338,7 @@ void Form1::command2Click()
     if (m_msComm1.isOpen()) {
         m_msComm1.send(StopCode);
         m_msComm1.close();
-        flushRecording();
+        m_recording.flush(false);
         if (m_sampling)
             endSampling();
         m_command2.setText(text(caption::Connect));
@@ -409,8 +359,7 @@ void Form1::command2Click()
     m_msComm1.send(StopCode);
     m_command2.setText(text(caption::Disconnect));
     setStatus(status::Connected);
-    if (m_recorder)
-        m_recordFlushTimer.start();
+    m_recording.lineOpened();
 }
 
 void Form1::command3Click()
@@ -499,36 +448,13 @@ void Form1::showMeasurements()
     showMessage(this, measurementText());
 }
 
-void Form1::setRecorder(std::unique_ptr<Recorder> recorder)
-{
-    m_recorder = std::move(recorder);
-}
-
-void Form1::flushRecording()
-{
-    if (!m_recorder || !m_recorder->isOpen())
-        return;
-    if (!m_msComm1.isOpen())
-        m_recordFlushTimer.stop();
-    if (!m_recorder->flush())
-        recordingFailed();
-}
-
-void Form1::recordingFailed()
-{
-    m_recordFlushTimer.stop();
-    showMessage(this, text(message::RecordingFailed).arg(m_recorder->path(), m_recorder->errorText()));
-}
-
 bool Form1::leave()
 {
     if (m_msComm1.isOpen()) {
         m_msComm1.send(StopCode);
         m_msComm1.close();
     }
-    if (m_recorder && m_recorder->isOpen())
-        m_recorder->flush();
-    return !m_recorder || m_recorder->lostBytes() == 0;
+    return m_recording.leave();
 }
 
 void Form1::setStatus(const char *statusText)
