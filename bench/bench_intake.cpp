@@ -8,7 +8,7 @@
 #include "display/numbertext.h"
 #include "display/plotsurface.h"
 #include "support/literalintake.h"
-#include "window/liveframe.h"
+#include "window/pendingdrawing.h"
 
 #include <QApplication>
 #include <QLineEdit>
@@ -86,7 +86,7 @@ void runIntake(benchmark::State &st, const QByteArray &cycle, int xSpan, Sweep::
     sweep.setHysteresis(4);
     sweep.setAutoWait(1250);
     PlotSurface surface;
-    LiveFrame frame;
+    PendingDrawing frame;
     QLineEdit text2;
     for (auto _ : st) {
         frame.add(sweep.take(blocks.next()));

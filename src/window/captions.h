@@ -52,7 +52,16 @@ inline constexpr char PeakToPeak[] = "峰峰值";
 inline constexpr char Mean[] = "平均值";
 inline constexpr char Period[] = "周期";
 inline constexpr char Frequency[] = "频率";
-inline constexpr char NotMeasured[] = "—";
+inline constexpr char DutyCycle[] = "占空比";
+inline constexpr char RiseTime[] = "上升时间";
+inline constexpr char FallTime[] = "下降时间";
+inline constexpr char Rms[] = "有效值";
+inline constexpr char CyclesMeasured[] = "%1 个周期"; // the whole cycles the figures are taken over
+inline constexpr char NotMeasured[] = "—（%1）"; // with the reason
+inline constexpr char NoWholeCycle[] = "不足一个周期";
+inline constexpr char NoRisingEdge[] = "无上升沿";
+inline constexpr char NoFallingEdge[] = "无下降沿";
+inline constexpr char NoSamples[] = "无采样"; // the sweep on screen has stored nothing yet
 
 // What a screen reader names the controls.
 inline constexpr char LastSampleName[] = "最新采样值";

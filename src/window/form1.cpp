@@ -6,6 +6,7 @@
 #include "display/graticule.h"
 #include "display/tracecsv.h"
 #include "window/captionfit.h"
+#include "window/controlplacement.h"
 #include "window/controls.h"
 #include "window/measurementtext.h"
 #include "window/messagebox.h"
@@ -21,8 +22,6 @@ namespace {
 
 // A device that has heard "o" and sent nothing this long is worth a word.
 constexpr int NoDataHintMs = 2000;
-// A recording is never more than this behind on disk.
-constexpr int RecordFlushMs = 1000;
 // A trigger not met for this long is worth a word.
 constexpr int TriggerWaitHintMs = 1000;
 // Auto starts a sweep without a crossing once none came for this long.
@@ -53,56 +52,17 @@ QImage pictureBackground(const QColor &backColour)
     return background;
 }
 
-// A control as the control table has it: name, geometry and caption.
-void place(QWidget &widget, const controls::Control &c)
-{
-    widget.setObjectName(QLatin1String(c.name));
-    widget.setGeometry(controls::pixelRect(c));
-}
-void place(QAbstractButton &button, const controls::Control &c)
-{
-    place(static_cast<QWidget &>(button), c);
-    button.setText(text(c.caption));
-}
-void place(QLineEdit &edit, const controls::Control &c)
-{
-    place(static_cast<QWidget &>(edit), c);
-    edit.setText(text(c.caption));
-}
-void place(QLabel &label, const controls::Control &c)
-{
-    place(static_cast<QWidget &>(label), c);
-    label.setText(text(c.caption));
-}
-void place(QGroupBox &frame, const controls::Control &c)
-{
-    place(static_cast<QWidget &>(frame), c);
-    frame.setTitle(text(c.caption));
-}
-
-// Labels and frames are in the tab order but never take the focus.
-void orderTabs(QWidget &window)
-{
-    std::vector<std::pair<int, QWidget *>> order;
-    for (const controls::Control &c : controls::Table)
-        order.emplace_back(c.tabIndex, window.findChild<QWidget *>(QLatin1String(c.name)));
-    std::sort(order.begin(), order.end());
-    QWidget *previous = nullptr;
-    for (const auto &[index, widget] : order) {
-        if (widget->focusPolicy() == Qt::NoFocus)
-            continue;
-        if (previous)
-            QWidget::setTabOrder(previous, widget);
-        previous = widget;
-    }
-}
-
 } // namespace
 
 Form1::Form1(QWidget *parent)
     : QWidget(parent),
       m_saving(*this, m_settings, [this] { return m_plot.picture(); },
-               [this] { return traceCsv(m_sweep.trace().data(), m_sweep.xSpan()); })
+               [this] {
+                   // The positions the sweep on screen wrote, as the measurements take them.
+                   const TraceRange written =
+                           writtenPositions(m_sweep.position(), m_sweep.sweepStart(), m_sweep.xSpan());
+                   return traceCsv(m_sweep.trace().data(), written.first, written.last);
+               })
 {
     layOutControls();
     connectEvents();
@@ -172,7 +132,6 @@ void Form1::layOutControls()
 
     m_noDataTimer.setSingleShot(true);
     m_noDataTimer.setInterval(NoDataHintMs);
-    m_recordFlushTimer.setInterval(RecordFlushMs);
     m_triggerWaitTimer.setSingleShot(true);
     m_triggerWaitTimer.setInterval(TriggerWaitHintMs);
 }
@@ -187,7 +146,6 @@ void Form1::connectEvents()
     connect(&m_plot, &LivePlot::published, &m_msComm1, &SerialLine::gatherFor);
     connect(&m_settings, &SettingsStore::unsaved, this, &Form1::settingsUnsaved);
     connect(&m_noDataTimer, &QTimer::timeout, this, &Form1::noDataTimeout);
-    connect(&m_recordFlushTimer, &QTimer::timeout, this, &Form1::flushRecording);
     connect(&m_triggerWaitTimer, &QTimer::timeout, this, &Form1::triggerWaitTimeout);
     connect(&m_plotMenu, &PlotMenu::edgeChosen, this, &Form1::edgeChosen);
     connect(&m_plotMenu, &PlotMenu::levelChosen, &m_plot, &LivePlot::updateLevelMark);
@@ -239,10 +197,7 @@ void Form1::form1Load()
 
 void Form1::msComm1OnComm(const QByteArray &bytes)
 {
-    // A failed write is reported from the event loop, not from within the
-    // line's notification.
-    if (m_recorder && !m_recorder->append(bytes))
-        QTimer::singleShot(0, this, &Form1::recordingFailed);
+    m_recording.take(bytes);
     takeReceived(bytes);
 }
 
@@ -278,7 +233,7 @@ void Form1::takeReceived(const QByteArray &bytes)
 void Form1::msComm1DeviceLost()
 {
     m_plot.publish();
-    flushRecording();
+    m_recording.flush(false);
     // The port is already closed; show it as after a disconnect.
     if (m_sampling)
         endSampling();
@@ -401,7 +356,7 @@ void Form1::command2Click()
     if (m_msComm1.isOpen()) {
         m_msComm1.send(StopCode);
         m_msComm1.close();
-        flushRecording();
+        m_recording.flush(false);
         if (m_sampling)
             endSampling();
         m_command2.setText(text(caption::Connect));
@@ -422,8 +377,7 @@ void Form1::command2Click()
     m_msComm1.send(StopCode);
     m_command2.setText(text(caption::Disconnect));
     setStatus(status::Connected);
-    if (m_recorder)
-        m_recordFlushTimer.start();
+    m_recording.lineOpened();
 }
 
 void Form1::command3Click()
@@ -516,8 +470,8 @@ void Form1::dropAutoHint()
 
 QString Form1::measurementText() const
 {
-    const int last = lastMeasuredPosition(m_sweep.position(), m_sweep.sweepStart(), m_sweep.xSpan());
-    return measurementBoxText(measure(m_sweep.trace().data(), last));
+    const TraceRange written = writtenPositions(m_sweep.position(), m_sweep.sweepStart(), m_sweep.xSpan());
+    return measurementBoxText(measure(m_sweep.trace().data(), written), MillisecondsPerUnit);
 }
 
 void Form1::showMeasurements()
@@ -526,35 +480,13 @@ void Form1::showMeasurements()
     showMessage(this, measurementText());
 }
 
-void Form1::setRecorder(std::unique_ptr<Recorder> recorder)
-{
-    m_recorder = std::move(recorder);
-}
-
-void Form1::flushRecording()
-{
-    if (!m_recorder || !m_recorder->isOpen())
-        return;
-    if (!m_msComm1.isOpen())
-        m_recordFlushTimer.stop();
-    if (!m_recorder->flush())
-        recordingFailed();
-}
-
-void Form1::recordingFailed()
-{
-    m_recordFlushTimer.stop();
-    showMessage(this, text(message::RecordingFailed).arg(m_recorder->path(), m_recorder->errorText()));
-}
-
-void Form1::leave()
+bool Form1::leave()
 {
     if (m_msComm1.isOpen()) {
         m_msComm1.send(StopCode);
         m_msComm1.close();
     }
-    if (m_recorder && m_recorder->isOpen())
-        m_recorder->flush();
+    return m_recording.leave();
 }
 
 void Form1::setStatus(const char *statusText)

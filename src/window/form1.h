@@ -1,7 +1,6 @@
 #ifndef FORM1_H
 #define FORM1_H
 
-#include "acquisition/recorder.h"
 #include "acquisition/serialline.h"
 #include "acquisition/sweep.h"
 #include "common/timebases.h"
@@ -11,6 +10,7 @@
 #include "window/liveplot.h"
 #include "window/plotmenu.h"
 #include "window/portmenu.h"
+#include "window/recording.h"
 #include "window/saving.h"
 #include "window/settingsstore.h"
 #include "window/windowkeys.h"
@@ -53,7 +53,7 @@ public:
     void chooseDevice(const QByteArray &path) { m_portMenu.chooseDevice(path); }
 
     // Every byte received while connected goes to the recorder as well.
-    void setRecorder(std::unique_ptr<Recorder> recorder);
+    void setRecorder(std::unique_ptr<Recorder> recorder) { m_recording.setRecorder(std::move(recorder)); }
 
     // The plot's inside as a PNG file, and the stored trace of the time
     // base's span as CSV. On failure a box says why and nothing is left
@@ -64,8 +64,9 @@ public:
     QString measurementText() const;
 
     // Leaving the program: a device still connected is told to stop and the
-    // port closed; the recording is written out.
-    void leave();
+    // port closed; the recording is written out. False when some of the
+    // recording never reached its file (the recorder says how much).
+    bool leave();
 
     // Beneath the controls, for the tests and benchmarks that set up or
     // check what the window shows.
@@ -95,8 +96,6 @@ private:
     void showReadout(int v);
     // Sampling ends as the stop button ends it, but nothing is sent.
     void endSampling();
-    void flushRecording();
-    void recordingFailed();
     void noDataTimeout();
     QString noDataText() const;
     void dataCameAfterAll();
@@ -133,8 +132,6 @@ private:
     PlotSurface m_surface;
     SerialLine m_msComm1;
 
-    std::unique_ptr<Recorder> m_recorder;
-    QTimer m_recordFlushTimer;
     QTimer m_noDataTimer;
     bool m_receivedSinceStart = false;
     bool m_noDataShown = false;
@@ -172,6 +169,7 @@ private:
     // The rooms, over the controls above.
     LivePlot m_plot{m_sweep, m_surface, m_picture1, m_text2};
     SettingsStore m_settings;
+    Recording m_recording{*this};
     Saving m_saving;
     PortMenu m_portMenu{m_command2, m_settings};
     PlotMenu m_plotMenu{m_picture1, m_sweep, m_saving.actions()};

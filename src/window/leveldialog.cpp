@@ -1,16 +1,15 @@
 #include "window/leveldialog.h"
 
+#include "common/fullscale.h"
 #include "window/captions.h"
 #include "window/messagebox.h"
 
 namespace {
 
-constexpr double FullScaleVolts = 5;
-
 void setUpVolts(QDoubleSpinBox &box, const char *name, double volts, double step)
 {
     box.setObjectName(QLatin1String(name));
-    box.setRange(0, FullScaleVolts);
+    box.setRange(0, fullscale::Volts);
     box.setDecimals(2);
     box.setSingleStep(step);
     box.setValue(volts);

@@ -2,7 +2,7 @@
 #define LIVEPLOT_H
 
 #include "acquisition/sweep.h"
-#include "window/liveframe.h"
+#include "window/pendingdrawing.h"
 
 #include <QElapsedTimer>
 #include <QObject>
@@ -66,7 +66,7 @@ private:
     PlotSurface &m_surface;
     PlotView &m_view;
     QLineEdit &m_lastSampleBox;
-    LiveFrame m_frame;
+    PendingDrawing m_frame;
     QTimer m_frameTimer;
     QElapsedTimer m_sincePublished;
 };

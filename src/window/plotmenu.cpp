@@ -1,5 +1,6 @@
 #include "window/plotmenu.h"
 
+#include "common/fullscale.h"
 #include "display/plotview.h"
 #include "window/captions.h"
 #include "window/leveldialog.h"
@@ -8,22 +9,10 @@
 #include <QActionGroup>
 #include <QMenu>
 
-#include <cmath>
-
-namespace {
-
-// A band in volts as sample units: 255 is 5 V.
-int bandFromVolts(double volts)
-{
-    return int(std::lround(volts * Sweep::MaxSample / 5.0));
-}
-
-} // namespace
-
 PlotMenu::PlotMenu(PlotView &picture, Sweep &sweep, QList<QAction *> savingActions)
     : m_picture(picture), m_sweep(sweep), m_savingActions(std::move(savingActions))
 {
-    m_sweep.setHysteresis(bandFromVolts(m_hysteresisVolts));
+    m_sweep.setHysteresis(fullscale::sampleFromVolts(m_hysteresisVolts));
     m_picture.setContextMenuPolicy(Qt::CustomContextMenu);
     connect(&m_picture, &QWidget::customContextMenuRequested, this, &PlotMenu::showMenu);
 }
@@ -76,7 +65,7 @@ void PlotMenu::askForLevel()
     m_triggerVolts = dialog.levelVolts();
     m_hysteresisVolts = dialog.bandVolts();
     m_sweep.setTrigger(m_sweep.trigger(), triggerLevelFromVolts(m_triggerVolts));
-    m_sweep.setHysteresis(bandFromVolts(m_hysteresisVolts));
+    m_sweep.setHysteresis(fullscale::sampleFromVolts(m_hysteresisVolts));
     emit levelChosen();
 }
 

@@ -79,6 +79,9 @@ private:
     void connectAndStart();
     void stopAndLeave();
     void exportTo(const QString &path);
+    // An export holds what the sweep on screen has written so far, so it is
+    // taken again until its sweep has written this many positions.
+    QList<int> exportWritten(const QString &path, int positions);
     int simulatorReceived(const char *command)
     {
         return m_sim->errors().count(QStringLiteral("received '%1'").arg(QLatin1String(command)));
@@ -207,6 +210,18 @@ void TestE2eTrigger::exportTo(const QString &path)
     QVERIFY(waitUntil([&] { return visibleWindows(*m_x) == before; }));
 }
 
+QList<int> TestE2eTrigger::exportWritten(const QString &path, int positions)
+{
+    QList<int> values;
+    waitUntil([&] {
+        QFile::remove(path);
+        exportTo(path);
+        values = exportedValues(path);
+        return QTest::currentTestFailed() || values.size() >= positions;
+    }, 60000);
+    return values;
+}
+
 void TestE2eTrigger::risingEdgeHoldsTheSquareWaveStill()
 {
     // 40 samples at 4.5 V, then 40 at 0.5 V (230 and 26), 1920 a second:
@@ -232,19 +247,21 @@ void TestE2eTrigger::risingEdgeHoldsTheSquareWaveStill()
     QVERIFY(waitUntil([&] { return simulatorReceived("o") == 1; }));
     QVERIFY(waitUntil([&] { return ColourPixels(m_x->plotImage(), Red).count() > 300; }));
 
-    // The stored trace at two moments, sweeps apart (a sweep lasts an
+    // The sweep on screen at two moments, sweeps apart (a sweep lasts an
     // eighth of a second).
+    const auto exportPast160 = [this](const QString &path) { return exportWritten(path, 161); };
     const QString first = m_dir->filePath(QStringLiteral("first.csv"));
     const QString second = m_dir->filePath(QStringLiteral("second.csv"));
     QElapsedTimer timer;
     timer.start();
-    exportTo(first);
+    const QList<int> a = exportPast160(first);
     QVERIFY(waitUntil([&] { return timer.elapsed() > 1000; }));
-    exportTo(second);
-    const QList<int> a = exportedValues(first);
-    const QList<int> b = exportedValues(second);
-    QCOMPARE(a.size(), 401);
-    QCOMPARE(b.size(), 401);
+    const QList<int> b = exportPast160(second);
+    if (QTest::currentTestFailed())
+        return;
+    // At most the positions a sweep writes, 0 to 398.
+    QVERIFY2(a.size() >= 161 && a.size() <= 399, qPrintable(QString::number(a.size())));
+    QVERIFY2(b.size() >= 161 && b.size() <= 399, qPrintable(QString::number(b.size())));
 
     // Each sweep starts on a rising edge: 40 samples high (positions 0 to
     // 78), the step's midpoint at 79, then 40 low.
@@ -338,16 +355,17 @@ void TestE2eTrigger::checkMeasurementBox(const QStringList &levels, double perio
         if (!reader.waitForFinished(15000) || reader.exitCode() != 0)
             return false;
         lines = QString::fromUtf8(reader.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-        return lines.size() >= 6;
+        return lines.size() >= 10;
     }, 30000));
-    QCOMPARE(lines.size(), 6);
+    // Ten figures, and the whole cycles when there are any.
+    QCOMPARE(lines.size(), periodMs == 0 ? 10 : 11);
     QCOMPARE(lines.mid(0, 4), levels);
 
     const QRegularExpression period(QStringLiteral("^周期 (\\d+\\.?\\d*)ms$"));
     const QRegularExpression frequency(QStringLiteral("^频率 (\\d+\\.?\\d*)Hz$"));
     if (periodMs == 0) {
-        QCOMPARE(lines[4], QStringLiteral("周期 —"));
-        QCOMPARE(lines[5], QStringLiteral("频率 —"));
+        QCOMPARE(lines[4], QStringLiteral("周期 —（不足一个周期）"));
+        QCOMPARE(lines[5], QStringLiteral("频率 —（不足一个周期）"));
     } else {
         const QRegularExpressionMatch p = period.match(lines[4]);
         const QRegularExpressionMatch f = frequency.match(lines[5]);
@@ -506,13 +524,11 @@ void TestE2eTrigger::autoTriggerShowsTheSignalWhateverTheLevel()
     const QString second = m_dir->filePath(QStringLiteral("second.csv"));
     QElapsedTimer timer;
     timer.start();
-    exportTo(first);
+    const QList<int> a = exportWritten(first, 161);
     QVERIFY(waitUntil([&] { return timer.elapsed() > 1000; }));
-    exportTo(second);
-    const QList<int> a = exportedValues(first);
-    const QList<int> b = exportedValues(second);
-    QCOMPARE(a.size(), 401);
-    QCOMPARE(b.size(), 401);
+    const QList<int> b = exportWritten(second, 161);
+    if (QTest::currentTestFailed())
+        return;
     for (const QList<int> *values : {&a, &b}) {
         for (int p = 0; p <= 78; ++p)
             QVERIFY2(values->at(p) == 230, qPrintable(QStringLiteral("position %1: %2").arg(p).arg(values->at(p))));

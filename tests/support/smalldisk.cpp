@@ -13,11 +13,12 @@
 SmallDisk::SmallDisk(int kilobytes)
 {
     const QByteArray where = QFile::encodeName(m_dir.path());
-    const QByteArray options = "size=" + QByteArray::number(kilobytes) + "k,mode=0777";
-    if (::mount("tmpfs", where.constData(), "tmpfs", 0, options.constData()) == 0)
+    const QByteArray options = "size=" + QByteArray::number(kilobytes) + "k,mode=1777";
+    if (::mount("tmpfs", where.constData(), "tmpfs", MS_NOSUID | MS_NODEV, options.constData()) == 0)
         m_mounted = true;
     else
-        m_error = QString::fromLocal8Bit(std::strerror(errno));
+        m_error = QStringLiteral("mount -t tmpfs -o %1: %2")
+                          .arg(QString::fromLatin1(options), QString::fromLocal8Bit(std::strerror(errno)));
 }
 
 SmallDisk::~SmallDisk()

@@ -4,13 +4,14 @@
 #include <QString>
 #include <QTemporaryDir>
 
-// A tmpfs of a few kilobytes mounted on a temporary folder, for what a full
-// disk does to a write. Mounting needs root; where it fails, isMounted() is
-// false and errorText() says why.
+// A tmpfs of a few kilobytes mounted on a temporary folder: a disk that
+// really fills. Open to every user (mode 1777), so a program run as an
+// ordinary user writes there too. Mounting needs root; where it fails,
+// isMounted() is false and errorText() says why.
 class SmallDisk
 {
 public:
-    explicit SmallDisk(int kilobytes);
+    explicit SmallDisk(int kilobytes = 64);
     ~SmallDisk();
     SmallDisk(const SmallDisk &) = delete;
     SmallDisk &operator=(const SmallDisk &) = delete;

@@ -8,6 +8,9 @@
 
 #include <QTest>
 
+#include <cmath>
+#include <utility>
+
 Q_DECLARE_METATYPE(Sweep::Trigger)
 
 namespace {
@@ -62,7 +65,7 @@ private slots:
     void singleSweepStopsAfterOneFullSweep();
     void readoutFollowsAStopAtZero();
     void measurementsOfASquareWave();
-    void measurementsWithoutTwoPeriods();
+    void measurementsWithoutAWholePeriod();
 };
 
 void TestCapture::init()
@@ -439,20 +442,33 @@ void TestCapture::measurementsOfASquareWave()
     QCOMPARE(lines.value(3), utf8("平均值 2.00V"));
     QCOMPARE(lines.value(4), utf8("周期 3.20ms"));
     QCOMPARE(lines.value(5), utf8("频率 313Hz"));
+    QCOMPARE(lines.value(6), utf8("占空比 50.0%"));
+    // Each edge a step between two samples, 0.064 ms from 10 % to 90 %; the
+    // noise on the levels moves the marks a little.
+    for (const auto &[row, label] : {std::pair{7, "上升时间 "}, std::pair{8, "下降时间 "}}) {
+        const QString edge = lines.value(row);
+        QVERIFY2(edge.startsWith(utf8(label)) && edge.endsWith(QLatin1String("ms")), qPrintable(edge));
+        const double ms = edge.mid(utf8(label).size()).chopped(2).toDouble();
+        QVERIFY2(std::abs(ms - 0.064) <= 0.002, qPrintable(edge));
+    }
+    // Half the time near 4 V: 4 / sqrt(2), over the three whole cycles.
+    QCOMPARE(lines.value(9), utf8("有效值 2.81V"));
+    QCOMPARE(lines.value(10), utf8("3 个周期"));
+    QCOMPARE(lines.size(), 11);
 }
 
-void TestCapture::measurementsWithoutTwoPeriods()
+void TestCapture::measurementsWithoutAWholePeriod()
 {
     DeviceWindow w;
     QVERIFY(w.connectAndStart());
-    // One and a half periods in the sweep, then a level.
+    // One and a half periods in the sweep, then a level: no whole cycle.
     QByteArray wave = squareWave(60, 40, 0, 255);
     wave.append(QByteArray(140, char(0)));
     QVERIFY(w.feed(wave));
     const QStringList lines = w.form.measurementText().split(QLatin1Char('\n'));
     QCOMPARE(lines.value(2), utf8("峰峰值 5.00V"));
-    QCOMPARE(lines.value(4), utf8("周期 —"));
-    QCOMPARE(lines.value(5), utf8("频率 —"));
+    QCOMPARE(lines.value(4), utf8("周期 —（不足一个周期）"));
+    QCOMPARE(lines.value(5), utf8("频率 —（不足一个周期）"));
 }
 
 QTEST_MAIN(TestCapture)
