@@ -12,6 +12,7 @@
 #include <QtTest>
 
 #include <atomic>
+#include <functional>
 #include <cerrno>
 #include <fcntl.h>
 #include <poll.h>
@@ -67,9 +68,6 @@ void configure(SerialLine &line)
 {
     line.setRequestToSend(true);
     line.setDataTerminalReady(true);
-    line.setLineSettings(QStringLiteral("19200,n,8,1"));
-    line.setMaxReadSize(750);
-    line.setReceiveThreshold(1);
 }
 
 // Opens the line. QVERIFY of the result alone would not say why it failed,
@@ -287,7 +285,6 @@ private slots:
 
     void neverDeliversFromInsideCallers();
     void handlerRunningEventLoopIsNotReentered();
-    void thresholdZeroGivesNoDeliveries();
     void slowLineIsGatheredFastLineIsNot_data();
     void slowLineIsGatheredFastLineIsNot();
 
@@ -336,26 +333,21 @@ void TestSerialLine::namesTheDevicePathGiven()
 
 void TestSerialLine::receivesEveryByteValueUnchanged_data()
 {
-    QTest::addColumn<QString>("settings");
-    QTest::addColumn<int>("maxReadSize");
+    QTest::addColumn<int>("baud");
 
-    QTest::newRow("19200,n,8,1 chunks of 750") << "19200,n,8,1" << 750;
-    QTest::newRow("no chunk limit") << "19200,n,8,1" << 0;
-    QTest::newRow("chunks of one byte") << "19200,n,8,1" << 1;
-    QTest::newRow("even parity") << "9600,e,8,1" << 750;
-    QTest::newRow("odd parity two stop bits") << "115200,o,8,2" << 750;
+    QTest::newRow("19200 baud") << 19200;
+    QTest::newRow("9600 baud") << 9600;
+    QTest::newRow("115200 baud") << 115200;
 }
 
 void TestSerialLine::receivesEveryByteValueUnchanged()
 {
-    QFETCH(QString, settings);
-    QFETCH(int, maxReadSize);
+    QFETCH(int, baud);
 
     PtyLine p;
     QVERIFY(p.pty.isValid());
-    QVERIFY(p.line.setLineSettings(settings));
-    QCOMPARE(p.line.lineSettings(), settings);
-    p.line.setMaxReadSize(maxReadSize);
+    QVERIFY(p.line.setLineSettings(LineSettings{baud}));
+    QCOMPARE(p.line.lineSettings().baud, baud);
     Reader reader;
     reader.attach(p.line);
     QVERIFY(p.open());
@@ -365,8 +357,7 @@ void TestSerialLine::receivesEveryByteValueUnchanged()
     QVERIFY(p.pty.write(sent));
     QTRY_COMPARE_WITH_TIMEOUT(reader.received.size(), sent.size(), longWait);
     QCOMPARE(reader.received, sent);
-    if (maxReadSize > 0)
-        QVERIFY(reader.largest <= maxReadSize);
+    QVERIFY(reader.largest <= SerialLine::MaxChunk);
     // Nothing came back: no echo at the device end.
     QCOMPARE(p.pty.readAvailable(), QByteArray());
 }
@@ -393,55 +384,54 @@ void TestSerialLine::burstArrivesInBoundedChunksWithoutFurtherData()
 
 void TestSerialLine::floodStaysWithinInBufferWithoutLoss_data()
 {
-    QTest::addColumn<int>("inBufferSize");
-    QTest::addColumn<int>("maxReadSize");
-    QTest::addColumn<int>("floodSize");
     QTest::addColumn<bool>("readerPaused");
 
-    // A paused reader (threshold 0) lets the buffer fill to its limit; then
-    // the sender has to wait for room until the reader takes bytes again.
-    QTest::newRow("small buffer, reader paused, chunks of 1") << 4096 << 1 << (256 << 10) << true;
-    QTest::newRow("default buffer, reader paused, chunks of 16") << int(SerialLine::DefaultInBufferSize) << 16
-                                                                 << (3 << 20) << true;
-    QTest::newRow("default buffer, chunks of 750") << int(SerialLine::DefaultInBufferSize) << 750 << (3 << 20)
-                                                   << false;
+    // A paused reader (its handler spins an event loop, as a message box
+    // does) lets the buffer fill to its limit; then the sender has to wait
+    // for room until the reader takes bytes again.
+    QTest::newRow("reader paused") << true;
+    QTest::newRow("reader keeps up") << false;
 }
 
 void TestSerialLine::floodStaysWithinInBufferWithoutLoss()
 {
-    QFETCH(int, inBufferSize);
-    QFETCH(int, maxReadSize);
-    QFETCH(int, floodSize);
     QFETCH(bool, readerPaused);
 
     PtyLine p;
     QVERIFY(p.pty.isValid());
-    QCOMPARE(p.line.inBufferSize(), int(SerialLine::DefaultInBufferSize));
-    p.line.setMaxReadSize(maxReadSize);
-    p.line.setInBufferSize(inBufferSize);
-    if (readerPaused)
-        p.line.setReceiveThreshold(0);
     Reader reader;
-    reader.attach(p.line);
-    QVERIFY(p.open());
-
-    const QByteArray flood = pattern(floodSize);
-    FloodSender sender(p.pty.masterFd(), flood);
-    if (readerPaused) {
-        QTRY_COMPARE_WITH_TIMEOUT(p.line.bytesWaiting(), qint64(inBufferSize), longWait);
+    qint64 heldAtLimit = -1;
+    bool senderHeldUp = false;
+    std::function<bool()> senderFinished = [] { return false; };
+    QObject::connect(&p.line, &SerialLine::received, &p.line, [&](const QByteArray &bytes) {
+        reader.take(p.line, bytes);
+        if (!readerPaused || reader.deliveries != 1)
+            return;
+        QElapsedTimer timer;
+        timer.start();
+        while (p.line.bytesWaiting() < SerialLine::InBufferSize && timer.elapsed() < longWait)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
         // Held at the limit: reading has stopped and the rest waits in the
         // kernel, with the sender held up.
         for (int turn = 0; turn < 10; ++turn)
             QCoreApplication::processEvents();
-        QCOMPARE(p.line.bytesWaiting(), qint64(inBufferSize));
-        QVERIFY(!sender.finished());
-        p.line.setReceiveThreshold(1);
-    }
+        heldAtLimit = p.line.bytesWaiting();
+        senderHeldUp = !senderFinished();
+    });
+    QVERIFY(p.open());
+
+    const QByteArray flood = pattern(3 << 20);
+    FloodSender sender(p.pty.masterFd(), flood);
+    senderFinished = [&] { return sender.finished(); };
     QTRY_COMPARE_WITH_TIMEOUT(reader.received.size(), flood.size(), 120000);
+    if (readerPaused) {
+        QCOMPARE(heldAtLimit, qint64(SerialLine::InBufferSize));
+        QVERIFY(senderHeldUp);
+    }
     QVERIFY(sender.finished());
     QVERIFY(reader.received == flood);
-    QVERIFY2(reader.mostHeld <= inBufferSize, QByteArray::number(reader.mostHeld));
-    QVERIFY(reader.largest <= maxReadSize);
+    QVERIFY2(reader.mostHeld <= SerialLine::InBufferSize, QByteArray::number(reader.mostHeld));
+    QVERIFY(reader.largest <= SerialLine::MaxChunk);
 }
 
 void TestSerialLine::neverDeliversFromInsideCallers()
@@ -471,14 +461,18 @@ void TestSerialLine::neverDeliversFromInsideCallers()
     QCOMPARE(reader.received, early);
     QCOMPARE(pty.read(sentFromHandler), QByteArray(sentFromHandler, 'o'));
 
-    // Bytes waiting when the threshold comes back on.
-    reader.guarded([&] { line.setReceiveThreshold(0); });
+    // Bytes that come while the owner keeps calling the line.
     QVERIFY(pty.write("xyz"));
-    QTRY_COMPARE_WITH_TIMEOUT(line.bytesWaiting(), 3, longWait);
-    const int before = reader.deliveries;
-    reader.guarded([&] { line.setReceiveThreshold(1); });
-    QCOMPARE(reader.deliveries, before);
-    QTRY_COMPARE_WITH_TIMEOUT(reader.received, early + "xyz", longWait);
+    QElapsedTimer timer;
+    timer.start();
+    while (reader.received.size() < early.size() + 3 && timer.elapsed() < longWait) {
+        reader.guarded([&] {
+            line.gatherFor(1);
+            line.send("o");
+        });
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    }
+    QCOMPARE(reader.received, early + "xyz");
 
     QVERIFY(!reader.calledFromCaller);
     QCOMPARE(reader.deepest, 1);
@@ -516,41 +510,6 @@ void TestSerialLine::handlerRunningEventLoopIsNotReentered()
     QVERIFY(sawMore);
     QCOMPARE(deepest, 1);
     QCOMPARE(calls, 2);
-}
-
-void TestSerialLine::thresholdZeroGivesNoDeliveries()
-{
-    PtyLine p;
-    QVERIFY(p.pty.isValid());
-    p.line.setReceiveThreshold(0);
-    QSignalSpy spy(&p.line, &SerialLine::received);
-    QVERIFY(p.open());
-
-    QVERIFY(p.pty.write(pattern(1000)));
-    QTRY_COMPARE_WITH_TIMEOUT(p.line.bytesWaiting(), 1000, longWait);
-    QCoreApplication::processEvents();
-    QCOMPARE(spy.count(), 0);
-
-    // A delivery already on its way is dropped when the threshold goes back
-    // to 0 before it comes.
-    p.line.setReceiveThreshold(1);
-    p.line.setReceiveThreshold(0);
-    QCoreApplication::processEvents();
-    QCOMPARE(spy.count(), 0);
-
-    // A threshold above what waits gives nothing until enough has come,
-    // and then only while that much waits.
-    p.line.setReceiveThreshold(1001);
-    QCoreApplication::processEvents();
-    QCOMPARE(spy.count(), 0);
-    QVERIFY(p.pty.write("!"));
-    QTRY_COMPARE_WITH_TIMEOUT(spy.count(), 1, longWait);
-    QCOMPARE(spy.at(0).at(0).toByteArray(), pattern(750));
-    QCOMPARE(p.line.bytesWaiting(), 251);
-    p.line.setReceiveThreshold(1);
-    QTRY_COMPARE_WITH_TIMEOUT(spy.count(), 2, longWait);
-    QCOMPARE(spy.at(1).at(0).toByteArray(), pattern(1000).mid(750) + "!");
-    QCOMPARE(p.line.bytesWaiting(), 0);
 }
 
 void TestSerialLine::slowLineIsGatheredFastLineIsNot_data()
@@ -765,41 +724,39 @@ void TestSerialLine::controlLinesOnPseudoTerminalDoNotFailOpen()
 
 void TestSerialLine::appliesLineSettings_data()
 {
-    // A pseudo-terminal keeps the speed, the stop bits and the parity kind,
-    // but its driver forces 8 data bits and clears the parity enable, so
-    // those two cannot be seen here.
-    QTest::addColumn<QString>("settings");
+    QTest::addColumn<int>("baud");
     QTest::addColumn<speed_t>("speed");
-    QTest::addColumn<tcflag_t>("parityKind");
-    QTest::addColumn<bool>("twoStop");
 
-    QTest::newRow("19200,n,8,1") << "19200,n,8,1" << speed_t(B19200) << tcflag_t(0) << false;
-    QTest::newRow("9600,e,7,2") << "9600,e,7,2" << speed_t(B9600) << tcflag_t(0) << true;
-    QTest::newRow("4800,o,6,1") << "4800,o,6,1" << speed_t(B4800) << tcflag_t(PARODD) << false;
-    QTest::newRow("1200,m,5,1.5") << "1200,m,5,1.5" << speed_t(B1200) << tcflag_t(PARODD | CMSPAR) << true;
-    QTest::newRow("115200,S,8,1 spaced") << " 115200 , S , 8 , 1 " << speed_t(B115200) << tcflag_t(CMSPAR)
-                                         << false;
+    QTest::newRow("19200, as the device runs") << 19200 << speed_t(B19200);
+    QTest::newRow("9600") << 9600 << speed_t(B9600);
+    QTest::newRow("1200") << 1200 << speed_t(B1200);
+    QTest::newRow("115200") << 115200 << speed_t(B115200);
 }
 
 void TestSerialLine::appliesLineSettings()
 {
-    QFETCH(QString, settings);
+    QFETCH(int, baud);
     QFETCH(speed_t, speed);
-    QFETCH(tcflag_t, parityKind);
-    QFETCH(bool, twoStop);
 
     PtyLine p;
     QVERIFY(p.pty.isValid());
-    QVERIFY(p.line.setLineSettings(settings));
-    QCOMPARE(p.line.lineSettings(), settings);
+    QCOMPARE(p.line.lineSettings().baud, 19200);
+    QVERIFY(p.line.setLineSettings(LineSettings{baud}));
+    QCOMPARE(p.line.lineSettings().baud, baud);
+    // Two stop bits and odd parity left by an earlier user of the line go.
+    termios before = settingsOf(p.pty.masterFd());
+    before.c_cflag |= CSTOPB | PARODD | CMSPAR;
+    QCOMPARE(::tcsetattr(p.pty.masterFd(), TCSANOW, &before), 0);
     QVERIFY(p.open());
 
-    // Termios requests on the master act on the slave side.
+    // Termios requests on the master act on the slave side. A pseudo-terminal
+    // forces 8 data bits and clears the parity enable, so those two cannot be
+    // seen here.
     const termios tio = settingsOf(p.pty.masterFd());
     QCOMPARE(cfgetospeed(&tio), speed);
     QCOMPARE(cfgetispeed(&tio), speed);
-    QCOMPARE(tio.c_cflag & (PARODD | CMSPAR), parityKind);
-    QCOMPARE(bool(tio.c_cflag & CSTOPB), twoStop);
+    QCOMPARE(tio.c_cflag & (PARODD | CMSPAR), tcflag_t(0));
+    QVERIFY(!(tio.c_cflag & CSTOPB));
     // No flow control, no translation, no echo, no parity marks.
     QCOMPARE(tio.c_cflag & CRTSCTS, tcflag_t(0));
     QCOMPARE(tio.c_iflag & (IXON | IXOFF | IXANY | ICRNL | INLCR | IGNCR | ISTRIP | PARMRK), tcflag_t(0));
@@ -807,39 +764,31 @@ void TestSerialLine::appliesLineSettings()
     QCOMPARE(tio.c_lflag & (ECHO | ICANON | ISIG | IEXTEN), tcflag_t(0));
 
     // A change while open applies at once.
-    QVERIFY(p.line.setLineSettings(twoStop ? QStringLiteral("2400,n,8,1") : QStringLiteral("2400,n,8,2")));
+    QVERIFY(p.line.setLineSettings(LineSettings{2400}));
     QVERIFY(p.line.isOpen());
     const termios changed = settingsOf(p.pty.masterFd());
     QCOMPARE(cfgetospeed(&changed), speed_t(B2400));
-    QCOMPARE(bool(changed.c_cflag & CSTOPB), !twoStop);
 }
 
 void TestSerialLine::refusesMalformedSettings_data()
 {
-    QTest::addColumn<QString>("settings");
+    QTest::addColumn<int>("baud");
 
-    QTest::newRow("empty") << "";
-    QTest::newRow("three fields") << "19200,n,8";
-    QTest::newRow("five fields") << "19200,n,8,1,1";
-    QTest::newRow("baud not a number") << "fast,n,8,1";
-    QTest::newRow("baud zero") << "0,n,8,1";
-    QTest::newRow("baud no line runs at") << "12345,n,8,1";
-    QTest::newRow("unknown parity") << "19200,x,8,1";
-    QTest::newRow("four data bits") << "19200,n,4,1";
-    QTest::newRow("nine data bits") << "19200,n,9,1";
-    QTest::newRow("three stop bits") << "19200,n,8,3";
-    QTest::newRow("one and a half with 8 data bits") << "19200,n,8,1.5";
+    QTest::newRow("baud zero") << 0;
+    QTest::newRow("baud negative") << -19200;
+    QTest::newRow("baud no line runs at") << 12345;
+    QTest::newRow("a termios constant, not a rate") << int(B19200);
 }
 
 void TestSerialLine::refusesMalformedSettings()
 {
-    QFETCH(QString, settings);
+    QFETCH(int, baud);
 
     SerialLine line;
-    QVERIFY(line.setLineSettings(QStringLiteral("19200,n,8,1")));
+    QVERIFY(line.setLineSettings(LineSettings{9600}));
     QCOMPARE(line.errorText(), QString());
-    QVERIFY(!line.setLineSettings(settings));
-    QCOMPARE(line.lineSettings(), QStringLiteral("19200,n,8,1"));
+    QVERIFY(!line.setLineSettings(LineSettings{baud}));
+    QCOMPARE(line.lineSettings().baud, 9600);
     QVERIFY(!line.errorText().isEmpty());
 }
 
@@ -1168,7 +1117,6 @@ void TestSerialLine::otherReadersOfTheLineAreNoLoss()
 
     PtyLine p;
     QVERIFY(p.pty.isValid());
-    p.line.setMaxReadSize(0);
     QSignalSpy lost(&p.line, &SerialLine::deviceLost);
     Reader reader;
     reader.attach(p.line);
