@@ -5,6 +5,7 @@
 #include <map>
 
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <unistd.h>
 
 namespace {
@@ -17,7 +18,10 @@ void endLinesAtExit()
         if (left.owner != ::getpid())
             continue;
         // The last words get the same bounded time as at a close.
-        writeWithin(left.fd, left.lastWords.data(), left.lastWords.size(), monotonicNow(), CloseDrainMs);
+        const timespec start = monotonicNow();
+        writeWithin(left.fd, left.lastWords.data(), left.lastWords.size(), start, CloseDrainMs);
+        waitForDrain(left.fd, start, CloseDrainMs);
+        handBack(left.fd, left.exclusive, left.restore ? &left.found : nullptr);
         if (!left.lockPath.empty())
             ::unlink(left.lockPath.c_str());
         ::close(left.fd);
@@ -88,4 +92,21 @@ std::size_t writeWithin(int fd, const char *bytes, std::size_t size, const times
             break;
     }
     return sent;
+}
+
+void handBack(int fd, bool exclusive, const termios *found)
+{
+    if (exclusive)
+        ::ioctl(fd, TIOCNXCL);
+    if (found)
+        ::tcsetattr(fd, TCSANOW, found);
+}
+
+void waitForDrain(int fd, const timespec &start, int withinMs)
+{
+    int queued = 0;
+    while (::ioctl(fd, TIOCOUTQ, &queued) == 0 && queued > 0 && msSince(start) < withinMs) {
+        const timespec pause{0, 1'000'000};
+        ::nanosleep(&pause, nullptr);
+    }
 }

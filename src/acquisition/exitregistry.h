@@ -5,6 +5,7 @@
 #include <string>
 
 #include <sys/types.h>
+#include <termios.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -17,6 +18,9 @@ struct LineAtExit
     int fd = -1;
     std::string lockPath;
     std::string lastWords;
+    bool exclusive = false; // TIOCEXCL to clear
+    bool restore = false;   // found to put back
+    termios found{};
     pid_t owner = ::getpid(); // a forked child that exits leaves the line alone
 };
 
@@ -26,13 +30,21 @@ constexpr int CloseDrainMs = 200;
 namespace exitregistry {
 
 // At the process's end, the last words go to the line (within CloseDrainMs),
-// its lock file goes and it is closed. One entry per key.
+// it is handed back as it was found, its lock file goes and it is closed. One entry per key.
 void enrol(const void *key, LineAtExit line);
 void setLastWords(const void *key, const std::string &bytes);
 // Closed by its owner: nothing left to do at the end.
 void forget(const void *key);
 
 } // namespace exitregistry
+
+// Hands the line back as it was found: exclusive mode off (else every later
+// open by an ordinary user fails while another program keeps the device
+// open), and the settings read at open put back when found is given.
+void handBack(int fd, bool exclusive, const termios *found);
+// Waits, until withinMs have passed since start, for what the line has
+// queued to leave: closing or putting back the settings may cut it off.
+void waitForDrain(int fd, const timespec &start, int withinMs);
 
 // The monotonic clock; plain, so that it also serves at the process's end.
 timespec monotonicNow();

@@ -10,6 +10,7 @@
 #include <cstring>
 
 #include <fcntl.h>
+#include <pwd.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
@@ -38,8 +39,23 @@ QByteArray lockFileFor(QByteArray path)
     return lockDirectory() + "/LCK.." + path;
 }
 
+// The pid a lock file's text holds; 0 when none. Other serial programs write
+// it in ASCII; older ones wrote it as a 4-byte binary number, whose high
+// byte is 0 for any pid the kernel hands out, so a NUL tells it from text.
+long pidIn(const char *text, ssize_t size)
+{
+    if (size == 4 && std::memchr(text, 0, 4)) {
+        qint32 pid = 0;
+        std::memcpy(&pid, text, sizeof pid);
+        return pid;
+    }
+    char *end = nullptr;
+    const long pid = std::strtol(text, &end, 10);
+    return end == text ? 0 : pid;
+}
+
 // The process a lock file names, when it is alive; 0 when it names none or
-// a dead one. Other serial programs write the pid alone, in ASCII.
+// a dead one.
 pid_t liveLockHolder(const QByteArray &lockPath)
 {
     const int fd = ::open(lockPath.constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
@@ -50,13 +66,46 @@ pid_t liveLockHolder(const QByteArray &lockPath)
     ::close(fd);
     if (n <= 0)
         return 0;
-    char *end = nullptr;
-    const long pid = std::strtol(text, &end, 10);
-    if (end == text || pid <= 0 || pid > INT_MAX)
+    const long pid = pidIn(text, n);
+    if (pid <= 0 || pid > INT_MAX)
         return 0;
     if (::kill(pid_t(pid), 0) == 0 || errno == EPERM)
         return pid_t(pid);
     return 0;
+}
+
+QString userName(uid_t uid)
+{
+    passwd entry{};
+    passwd *found = nullptr;
+    char buffer[1024];
+    if (::getpwuid_r(uid, &entry, buffer, sizeof buffer, &found) == 0 && found)
+        return QString::fromLocal8Bit(found->pw_name);
+    return QString::number(uid);
+}
+
+// Why a stale lock file stays: in the sticky lock directory only its owner
+// (or root) may remove it.
+QString cannotRemoveText(const QByteArray &name, int error)
+{
+    struct stat st{};
+    const QString owner = ::lstat(name.constData(), &st) == 0 ? userName(st.st_uid) : QStringLiteral("?");
+    QString text = QFile::decodeName(name) + QStringLiteral(": 由用户 %1 的已结束进程留下，无法删除").arg(owner);
+    if (error != EPERM && error != EACCES)
+        text += QStringLiteral("（%1）").arg(systemText(error));
+    return text;
+}
+
+// Something else stands where the lock file goes.
+bool isOtherThanLockFile(const QByteArray &name, QString *why)
+{
+    struct stat st{};
+    if (::lstat(name.constData(), &st) != 0 || S_ISREG(st.st_mode))
+        return false;
+    *why = QFile::decodeName(name)
+        + (S_ISDIR(st.st_mode) ? QStringLiteral(": 锁文件的位置上是一个同名目录，无法加锁")
+                               : QStringLiteral(": 锁文件的位置上是别的文件，无法加锁"));
+    return true;
 }
 
 QByteArray processName()
@@ -78,6 +127,8 @@ bool PortLock::isFree(const QByteArray &realPath, const QByteArray &givenPath, Q
     const QByteArray byPath = lockFileFor(givenPath);
     if (byPath != names.first())
         names.append(byPath);
+    if (isOtherThanLockFile(names.first(), why))
+        return false;
     for (const QByteArray &name : std::as_const(names)) {
         const pid_t holder = liveLockHolder(name);
         // Our own pid in a lock whose device is not locked by flock (checked
@@ -118,13 +169,18 @@ bool PortLock::take(const QByteArray &realPath, QString *why)
             *why = systemText(error);
             return false;
         }
+        if (isOtherThanLockFile(name, why))
+            return false;
         const pid_t holder = liveLockHolder(name);
         if (holder != 0 && holder != ::getpid()) {
             *why = inUseBy(holder);
             return false;
         }
         // Stale: its process is gone, or it is a left-over of this one.
-        ::unlink(name.constData());
+        if (::unlink(name.constData()) != 0 && errno != ENOENT) {
+            *why = cannotRemoveText(name, errno);
+            return false;
+        }
     }
     *why = inUseText;
     return false;

@@ -33,6 +33,7 @@ const QString invalidSettingsText = QStringLiteral("Invalid settings");
 const QString notSerialText = QStringLiteral("not a serial device");
 const QString masterText = QStringLiteral("pseudo-terminal master, not a serial line");
 const QString ownTerminalText = QStringLiteral("this program's own terminal");
+const QString changedText = QStringLiteral("another device took the path's place while it was opened");
 const QString deviceGoneText = QStringLiteral("Device disappeared from the system");
 
 constexpr int ReadChunk = 64 * 1024;
@@ -160,6 +161,10 @@ bool SerialLine::open()
         left.fd = m_fd;
         left.lockPath = m_lock.path().toStdString();
         left.lastWords = m_lastWords.toStdString();
+        left.exclusive = m_exclusive;
+        left.restore = m_found.has_value();
+        if (m_found)
+            left.found = *m_found;
         exitregistry::enrol(this, std::move(left));
         return true;
     }
@@ -180,10 +185,18 @@ bool SerialLine::openLine()
         return false;
     }
 
+    // The path is resolved once: the lock checked, the node opened and the
+    // device compared are then one, even while a symlink changes.
+    char resolved[PATH_MAX];
+    if (!::realpath(m_path.constData(), resolved)) {
+        m_errorText = systemText(errno);
+        return false;
+    }
+    const QByteArray realPath(resolved);
     // What the path is gets decided before anything opens it: opening a
     // terminal or a master has effects of its own.
     struct stat st{};
-    if (::stat(m_path.constData(), &st) != 0) {
+    if (::stat(realPath.constData(), &st) != 0) {
         m_errorText = systemText(errno);
         return false;
     }
@@ -199,29 +212,29 @@ bool SerialLine::openLine()
         m_errorText = ownTerminalText;
         return false;
     }
-    char resolved[PATH_MAX];
-    if (!::realpath(m_path.constData(), resolved)) {
-        m_errorText = systemText(errno);
-        return false;
-    }
-    const QByteArray realPath(resolved);
     // Another program's lock is honoured before the device is opened:
     // opening a serial port can already toggle its control lines.
     if (!PortLock::isFree(realPath, m_path, &m_errorText))
         return false;
 
-    m_fd = ::open(m_path.constData(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    m_fd = ::open(realPath.constData(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     if (m_fd < 0) {
         const int error = errno;
         m_errorText = error == EBUSY ? inUseBy(0) : systemText(error);
         return false;
     }
     struct stat opened{};
-    if (::fstat(m_fd, &opened) != 0 || !S_ISCHR(opened.st_mode) || opened.st_rdev != st.st_rdev) {
+    if (::fstat(m_fd, &opened) != 0 || !S_ISCHR(opened.st_mode)) {
         m_errorText = notSerialText;
         return false;
     }
+    if (opened.st_rdev != st.st_rdev) {
+        // Another node now stands at the name: its lock was never checked.
+        m_errorText = changedText;
+        return false;
+    }
     m_device = opened.st_rdev;
+    m_realPath = realPath;
     int ptyNumber = 0;
     if (::ioctl(m_fd, TIOCGPTN, &ptyNumber) == 0) {
         m_errorText = masterText;
@@ -240,12 +253,16 @@ bool SerialLine::openLine()
     if (!m_lock.take(realPath, &m_errorText))
         return false;
 
+    // Put back at every close, as the line was found.
+    m_found = tio;
     if (const int error = applyLineSettings(m_fd, m_settings)) {
         m_errorText = systemText(error);
         return false;
     }
+    // What the device sent while no one listened is old news.
+    ::tcflush(m_fd, TCIFLUSH);
     // Other non-root openers are refused while the line is in use.
-    ::ioctl(m_fd, TIOCEXCL);
+    m_exclusive = ::ioctl(m_fd, TIOCEXCL) == 0;
     applyModemLines();
 
     m_readNotifier = std::make_unique<QSocketNotifier>(m_fd, QSocketNotifier::Read);
@@ -267,11 +284,7 @@ void SerialLine::close()
     m_out.remove(0, qsizetype(writeWithin(m_fd, m_out.constData(), std::size_t(m_out.size()), start, CloseDrainMs)));
     // Closing may put back the line's earlier settings on some drivers, so
     // the last command gets the rest of the time to leave the UART.
-    int queued = 0;
-    while (::ioctl(m_fd, TIOCOUTQ, &queued) == 0 && queued > 0 && msSince(start) < CloseDrainMs) {
-        const timespec pause{0, 1'000'000};
-        ::nanosleep(&pause, nullptr);
-    }
+    waitForDrain(m_fd, start, CloseDrainMs);
     m_errorText.clear();
     closeLine();
 }
@@ -291,12 +304,17 @@ void SerialLine::closeLine()
     // The lock goes while the descriptor still holds the device: once it is
     // closed the kernel may hand the same pseudo-terminal number to another
     // program, which must not find this lock.
+    if (m_fd >= 0)
+        handBack(m_fd, m_exclusive, m_found ? &*m_found : nullptr);
+    m_exclusive = false;
+    m_found.reset();
     m_lock.release();
     if (m_fd >= 0) {
         ::close(m_fd);
         m_fd = -1;
     }
     m_device = 0;
+    m_realPath.clear();
 }
 
 void SerialLine::send(const QByteArray &bytes)
@@ -391,7 +409,7 @@ bool SerialLine::lineIsGone(int error) const
     if (::poll(&p, 1, 0) > 0 && (p.revents & (POLLHUP | POLLNVAL)))
         return true;
     struct stat st{};
-    return ::stat(m_path.constData(), &st) != 0 || !S_ISCHR(st.st_mode) || st.st_rdev != m_device;
+    return ::stat(m_realPath.constData(), &st) != 0 || !S_ISCHR(st.st_mode) || st.st_rdev != m_device;
 }
 
 void SerialLine::updateReadNotifier()

@@ -10,6 +10,9 @@
 #include "acquisition/portlock.h"
 
 #include <memory>
+#include <optional>
+
+#include <termios.h>
 
 class QSocketNotifier;
 
@@ -108,6 +111,9 @@ private:
 
     int m_fd = -1;
     quint64 m_device = 0; // st_rdev of the open line
+    QByteArray m_realPath; // the node opened, m_path resolved
+    std::optional<termios> m_found; // the settings read at open, put back at close
+    bool m_exclusive = false; // TIOCEXCL set, cleared at close
     PortLock m_lock;
     QByteArray m_lastWords;
     std::unique_ptr<QSocketNotifier> m_readNotifier;

@@ -12,6 +12,10 @@
 #include <QtTest>
 
 #include <atomic>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
 #include <functional>
 #include <cerrno>
 #include <fcntl.h>
@@ -268,6 +272,60 @@ struct Holder
     QProcess process;
 };
 
+// The exclusive mode of the line the descriptor is on: 1 while set.
+int exclusiveMode(int fd)
+{
+    int on = -1;
+    if (::ioctl(fd, TIOCGEXCL, &on) != 0)
+        qWarning("TIOCGEXCL failed: %s", strerror(errno));
+    return on;
+}
+
+// A terminal as a shell leaves it: 9600 baud, canonical, echo.
+termios cookedSettings(const termios &from)
+{
+    termios tio = from;
+    tio.c_lflag |= ICANON | ECHO | ISIG;
+    tio.c_iflag |= ICRNL;
+    tio.c_oflag |= OPOST;
+    ::cfsetispeed(&tio, B9600);
+    ::cfsetospeed(&tio, B9600);
+    return tio;
+}
+
+// This test program run again as a child that opens path and ends with
+// exit() while the line is open; its output is the line's error text.
+QByteArray openInChild(const QByteArray &path, const QStringList &asUser = {})
+{
+    QProcess child;
+    QStringList arguments = asUser;
+    arguments << QCoreApplication::applicationFilePath() << QStringLiteral("--open-and-exit")
+              << QFile::decodeName(path);
+    child.start(arguments.takeFirst(), arguments);
+    if (!child.waitForFinished(longWait))
+        return "the child did not end";
+    return child.readAllStandardOutput().trimmed();
+}
+
+int openAndExit(const char *path)
+{
+    SerialLine line;
+    line.setDevicePath(path);
+    line.setLastWords("d");
+    if (!line.open()) {
+        std::printf("%s\n", qPrintable(line.errorText()));
+        return 1;
+    }
+    std::printf("open\n");
+    std::fflush(stdout);
+    // As Qt does when the X server goes away: no destructor runs.
+    std::exit(0);
+}
+
+// Runs as another user: the ordinary one every test here also runs as.
+const QStringList asNobody{QStringLiteral("setpriv"), QStringLiteral("--reuid=nobody"),
+                           QStringLiteral("--regid=nogroup"), QStringLiteral("--clear-groups")};
+
 } // namespace
 
 class TestSerialLine : public QObject
@@ -307,10 +365,18 @@ private slots:
     void namesAreBytes_data();
     void namesAreBytes();
 
+    void discardsWhatCameBeforeOpen();
+    void lineIsHandedBackAsFound_data();
+    void lineIsHandedBackAsFound();
+    void opensAgainAfterCloseWhileDeviceIsHeld();
+
     void secondOpenOfOneDeviceIsRefused_data();
     void secondOpenOfOneDeviceIsRefused();
     void honoursOtherProgramsLocks_data();
     void honoursOtherProgramsLocks();
+    void lockThatCannotBeTakenSaysWhy_data();
+    void lockThatCannotBeTakenSaysWhy();
+    void opensTheDeviceWhoseLockWasChecked();
     void ownLockFileLivesWhileOpen();
 
     void otherReadersOfTheLineAreNoLoss_data();
@@ -438,9 +504,7 @@ void TestSerialLine::neverDeliversFromInsideCallers()
 {
     PtyPair pty;
     QVERIFY(pty.isValid());
-    // Already waiting when the line opens.
     const QByteArray early = pattern(2000);
-    QVERIFY(pty.write(early));
 
     SerialLine line;
     Reader reader;
@@ -456,6 +520,8 @@ void TestSerialLine::neverDeliversFromInsideCallers()
     });
 
     QVERIFY2(reader.guarded([&] { return line.open(); }), qPrintable(line.errorText()));
+    // Waiting before the event loop turns again.
+    QVERIFY(reader.guarded([&] { return pty.write(early); }));
     QCOMPARE(reader.deliveries, 0);
     QTRY_COMPARE_WITH_TIMEOUT(reader.received.size(), early.size(), longWait);
     QCOMPARE(reader.received, early);
@@ -956,6 +1022,88 @@ void TestSerialLine::namesAreBytes()
     QCOMPARE(pty.read(1), QByteArray("d"));
 }
 
+void TestSerialLine::discardsWhatCameBeforeOpen()
+{
+    PtyLine p;
+    QVERIFY(p.pty.isValid());
+    Reader reader;
+    reader.attach(p.line);
+    // Sent while no one listened, as a device streams on while the port is closed.
+    QVERIFY(p.pty.write(QByteArray(2000, 'o')));
+    QVERIFY(p.open());
+    QVERIFY(p.pty.write("new"));
+    QTRY_VERIFY_WITH_TIMEOUT(reader.received.endsWith("new"), longWait);
+    QCOMPARE(reader.received, QByteArray("new"));
+}
+
+void TestSerialLine::lineIsHandedBackAsFound_data()
+{
+    QTest::addColumn<QString>("way");
+
+    QTest::newRow("closed by the owner") << "close";
+    QTest::newRow("destroyed while open") << "destroyed";
+    QTest::newRow("closed with a command not taken") << "stalled";
+    QTest::newRow("process ends with the line open") << "exit";
+}
+
+void TestSerialLine::lineIsHandedBackAsFound()
+{
+    QFETCH(QString, way);
+
+    PtyPair pty;
+    QVERIFY(pty.isValid());
+    const termios found = cookedSettings(settingsOf(pty.slaveFd()));
+    QCOMPARE(::tcsetattr(pty.slaveFd(), TCSANOW, &found), 0);
+    const termios before = settingsOf(pty.slaveFd());
+
+    if (way == QLatin1String("exit")) {
+        QCOMPARE(openInChild(pty.path()), QByteArray("open"));
+        QCOMPARE(pty.read(1), QByteArray("d"));
+    } else {
+        auto line = std::make_unique<SerialLine>();
+        line->setDevicePath(pty.path());
+        QVERIFY(openLine(*line));
+        QCOMPARE(exclusiveMode(pty.slaveFd()), 1);
+        const termios running = settingsOf(pty.slaveFd());
+        QCOMPARE(cfgetospeed(&running), speed_t(B19200));
+        if (way == QLatin1String("stalled")) {
+            QVERIFY(fillTowardsDevice(pty));
+            line->send("d");
+            QVERIFY(line->sendPending());
+        }
+        if (way == QLatin1String("destroyed"))
+            line.reset();
+        else
+            line->close();
+    }
+    // Ordinary users can open it again, at the speed and mode it had.
+    QCOMPARE(exclusiveMode(pty.slaveFd()), 0);
+    QVERIFY(sameSettings(settingsOf(pty.slaveFd()), before));
+}
+
+void TestSerialLine::opensAgainAfterCloseWhileDeviceIsHeld()
+{
+    // Another program keeps the device open all along, as the simulator and
+    // a pseudo-terminal's other side do.
+    PtyLine p;
+    QVERIFY(p.pty.isValid());
+    Holder other;
+    QVERIFY(other.start(QStringLiteral("sh"), {QStringLiteral("-c"), QStringLiteral("echo ready; exec sleep 600 <\"$0\""),
+                                               p.pty.slavePath()},
+                        true));
+    Reader reader;
+    reader.attach(p.line);
+    for (int connect = 1; connect <= 3; ++connect) {
+        QVERIFY2(p.open(), qPrintable(QStringLiteral("connect %1").arg(connect)));
+        QVERIFY(p.pty.write("x"));
+        QTRY_COMPARE_WITH_TIMEOUT(reader.received.size(), connect, longWait);
+        p.line.close();
+    }
+    // As does another instance started after this one closed.
+    QCOMPARE(openInChild(p.pty.path()), QByteArray("open"));
+    QVERIFY(openLine(p.line));
+}
+
 void TestSerialLine::secondOpenOfOneDeviceIsRefused_data()
 {
     QTest::addColumn<QString>("secondPath");
@@ -1003,6 +1151,8 @@ void TestSerialLine::honoursOtherProgramsLocks_data()
     QTest::newRow("lock file of a live process") << "live" << false;
     QTest::newRow("flock of another process") << "flock" << false;
     QTest::newRow("lock file of a dead process") << "dead" << true;
+    QTest::newRow("binary pid of a live process") << "binary live" << false;
+    QTest::newRow("binary pid of a dead process") << "binary dead" << true;
     QTest::newRow("empty lock file") << "empty" << true;
 }
 
@@ -1024,15 +1174,19 @@ void TestSerialLine::honoursOtherProgramsLocks()
     Holder holder;
     QByteArray lockText;
     qint64 pid = 0;
-    if (kind == QLatin1String("live") || kind == QLatin1String("dead")) {
-        // Another serial program writes its pid alone, in ASCII.
+    const bool binary = kind.startsWith(QLatin1String("binary"));
+    if (kind != QLatin1String("flock") && kind != QLatin1String("empty")) {
         QVERIFY(holder.start(QStringLiteral("sleep"), {QStringLiteral("600")}));
         pid = holder.process.processId();
-        if (kind == QLatin1String("dead")) {
+        if (kind.endsWith(QLatin1String("dead"))) {
             holder.process.kill();
             QVERIFY(holder.process.waitForFinished(longWait));
         }
-        lockText = QByteArray::number(pid).rightJustified(10, ' ') + '\n';
+        // Other serial programs write the pid alone, in ASCII; older ones as
+        // a 4-byte number.
+        const qint32 binaryPid = qint32(pid);
+        lockText = binary ? QByteArray(reinterpret_cast<const char *>(&binaryPid), sizeof binaryPid)
+                          : QByteArray::number(pid).rightJustified(10, ' ') + '\n';
     } else if (kind == QLatin1String("flock")) {
         QVERIFY(holder.start(QStringLiteral("flock"),
                              {QStringLiteral("--exclusive"), QStringLiteral("--no-fork"), QFile::decodeName(p.pty.path()), QStringLiteral("sh"),
@@ -1059,7 +1213,7 @@ void TestSerialLine::honoursOtherProgramsLocks()
     } else {
         QCOMPARE(p.line.errorText(), QStringLiteral("in use by another program (process %1)").arg(pid));
         // The other program's lock stays as it was.
-        if (kind == QLatin1String("live"))
+        if (kind.endsWith(QLatin1String("live")))
             QCOMPARE(fileText(lockFile), lockText);
         else
             QVERIFY(!QFile::exists(QFile::decodeName(lockFile)));
@@ -1074,6 +1228,113 @@ void TestSerialLine::honoursOtherProgramsLocks()
     }
     QCoreApplication::processEvents();
     QCOMPARE(lost.count(), 0);
+}
+
+void TestSerialLine::lockThatCannotBeTakenSaysWhy_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("why");
+
+    QTest::newRow("a directory named like the lock") << "directory" << "锁文件的位置上是一个同名目录，无法加锁";
+    QTest::newRow("a dead process's lock of another user") << "other user" << "由用户 root 的已结束进程留下，无法删除";
+}
+
+void TestSerialLine::lockThatCannotBeTakenSaysWhy()
+{
+    QFETCH(QString, kind);
+    QFETCH(QString, why);
+
+    PtyLine p;
+    QVERIFY(p.pty.isValid());
+    const QByteArray lockFile = lockFileOf(p.pty);
+    struct Cleanup
+    {
+        QByteArray path;
+        ~Cleanup() { ::unlink(path.constData()) == 0 || ::rmdir(path.constData()); }
+    } cleanup{lockFile};
+
+    QString errorText;
+    if (kind == QLatin1String("directory")) {
+        QVERIFY2(::mkdir(lockFile.constData(), 0755) == 0, strerror(errno));
+        QVERIFY(!p.line.open());
+        errorText = p.line.errorText();
+    } else {
+        // Root leaves the lock; an ordinary user meets it in the sticky
+        // lock directory, where only its owner may remove it.
+        if (::geteuid() != 0)
+            QSKIP("only root can leave a lock of another user here");
+        Holder gone;
+        QVERIFY(gone.start(QStringLiteral("true"), {}));
+        QVERIFY(gone.process.waitForFinished(longWait));
+        QFile file(QFile::decodeName(lockFile));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(QByteArray::number(gone.process.processId()).rightJustified(10, ' ') + '\n');
+        file.close();
+        QVERIFY(::chown(QFile::encodeName(p.pty.slavePath()).constData(), 65534, 65534) == 0);
+        QVERIFY(::chmod(QFile::encodeName(QFileInfo(QFile::decodeName(p.pty.path())).path()).constData(), 0755) == 0);
+        errorText = QString::fromLocal8Bit(openInChild(p.pty.path(), asNobody));
+    }
+    // The lock named, and why it stands.
+    QVERIFY2(errorText.contains(why), qPrintable(errorText));
+    QVERIFY2(errorText.startsWith(QFile::decodeName(lockFile)), qPrintable(errorText));
+    QVERIFY(QFileInfo::exists(QFile::decodeName(lockFile)));
+}
+
+void TestSerialLine::opensTheDeviceWhoseLockWasChecked()
+{
+    // A symlink flipping between a port another program holds and a free
+    // one: whatever the line opens must be the device whose lock it checked.
+    PtyPair held;
+    PtyPair free;
+    QVERIFY(held.isValid() && free.isValid());
+    const QByteArray heldLock = lockFileOf(held);
+    struct Cleanup
+    {
+        QByteArray path;
+        ~Cleanup() { ::unlink(path.constData()); }
+    } cleanup{heldLock};
+    Holder other;
+    QVERIFY(other.start(QStringLiteral("sleep"), {QStringLiteral("600")}));
+    {
+        QFile file(QFile::decodeName(heldLock));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(QByteArray::number(other.process.processId()).rightJustified(10, ' ') + '\n');
+    }
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QByteArray link = QFile::encodeName(dir.path()) + "/port";
+    const QByteArray next = link + ".next";
+    QVERIFY(::symlink(QFile::encodeName(held.slavePath()).constData(), link.constData()) == 0);
+    std::atomic<bool> stop{false};
+    std::thread flipper([&] {
+        const QByteArray targets[] = {QFile::encodeName(held.slavePath()), QFile::encodeName(free.slavePath())};
+        for (int i = 0; !stop; ++i) {
+            ::symlink(targets[i & 1].constData(), next.constData());
+            ::rename(next.constData(), link.constData());
+        }
+    });
+    SerialLine line;
+    line.setDevicePath(link);
+    int opens = 0;
+    int heldOpens = 0;
+    QElapsedTimer clock;
+    clock.start();
+    while (opens < 200 && clock.elapsed() < 5000) {
+        if (!line.open())
+            continue;
+        ++opens;
+        line.send("x");
+        if (free.read(1, 1000) != "x")
+            ++heldOpens;
+        line.close();
+    }
+    stop = true;
+    flipper.join();
+    held.readAvailable();
+    QVERIFY2(opens > 0, "the free port never opened: the case was not tried");
+    QCOMPARE(heldOpens, 0);
+    // The other program's lock stands as it was.
+    QCOMPARE(fileText(heldLock).trimmed(), QByteArray::number(other.process.processId()));
 }
 
 void TestSerialLine::ownLockFileLivesWhileOpen()
@@ -1259,5 +1520,15 @@ void TestSerialLine::ownerCloseReportsNothing()
     QCOMPARE(p.line.errorText(), QString());
 }
 
-QTEST_GUILESS_MAIN(TestSerialLine)
+int main(int argc, char *argv[])
+{
+    if (argc == 3 && std::strcmp(argv[1], "--open-and-exit") == 0) {
+        QCoreApplication app(argc, argv);
+        return openAndExit(argv[2]);
+    }
+    QCoreApplication app(argc, argv);
+    TestSerialLine test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
 #include "tst_serialline.moc"
