@@ -26,6 +26,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <memory>
 #include <utility>
 
 namespace {
@@ -68,10 +69,18 @@ extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     Input in(data, size);
-    PtyPair pty;
-    if (!pty.isValid())
-        fail("no pseudo-terminal", -1);
-    ::fcntl(pty.masterFd(), F_SETFL, ::fcntl(pty.masterFd(), F_GETFL) | O_NONBLOCK);
+    // A pseudo-terminal serves the next input too unless it was hung up:
+    // making one (and its symlink's folder) would cost more than the input.
+    // Every byte and command of an input is taken before its end, and the
+    // line discards what waits at open, so none leaks into the next.
+    static std::unique_ptr<PtyPair> kept;
+    if (!kept) {
+        kept = std::make_unique<PtyPair>();
+        if (!kept->isValid())
+            fail("no pseudo-terminal", -1);
+        ::fcntl(kept->masterFd(), F_SETFL, ::fcntl(kept->masterFd(), F_GETFL) | O_NONBLOCK);
+    }
+    PtyPair &pty = *kept;
 
     SerialLine line;
     line.setDevicePath(pty.path());
@@ -167,7 +176,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
                 pty.closeMaster();
             break;
         case 5: { // the owner has shown a frame
-            const int ms = in.byte() % 20;
+            // A few milliseconds: the bytes wait all the same, and each
+            // input waits out its gathering.
+            const int ms = in.byte() % 3;
             call([&] { line.gatherFor(ms); });
             break;
         }
@@ -200,5 +211,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
             fail("a loss reported more than once", step);
     }
     call([&] { line.close(); });
+    if (hungUp)
+        kept.reset();
     return 0;
 }
