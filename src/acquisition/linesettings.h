@@ -6,8 +6,6 @@
 struct LineSettings
 {
     int baud = 19200;
-
-    bool operator==(const LineSettings &other) const { return baud == other.baud; }
 };
 
 // Whether a serial line can run at this many baud.

@@ -282,8 +282,9 @@ void SerialLine::close()
     // tcdrain() on the event thread.
     const timespec start = monotonicNow();
     m_out.remove(0, qsizetype(writeWithin(m_fd, m_out.constData(), std::size_t(m_out.size()), start, CloseDrainMs)));
-    // Closing may put back the line's earlier settings on some drivers, so
-    // the last command gets the rest of the time to leave the UART.
+    // Putting the line's earlier settings back (and, on some drivers,
+    // closing) would cut the last command off: it gets the rest of the time
+    // to leave the UART.
     waitForDrain(m_fd, start, CloseDrainMs);
     m_errorText.clear();
     closeLine();
@@ -301,13 +302,15 @@ void SerialLine::closeLine()
     m_inHead = 0;
     m_out.clear();
     m_stallReported = false;
-    // The lock goes while the descriptor still holds the device: once it is
-    // closed the kernel may hand the same pseudo-terminal number to another
-    // program, which must not find this lock.
+    // Handed back while the lock still stands, so that the program that
+    // takes the port next does not get these settings over its own.
     if (m_fd >= 0)
         handBack(m_fd, m_exclusive, m_found ? &*m_found : nullptr);
     m_exclusive = false;
     m_found.reset();
+    // The lock goes while the descriptor still holds the device: once it is
+    // closed the kernel may hand the same pseudo-terminal number to another
+    // program, which must not find this lock.
     m_lock.release();
     if (m_fd >= 0) {
         ::close(m_fd);

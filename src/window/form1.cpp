@@ -257,6 +257,7 @@ void Form1::form1Load()
     m_sweep.restart();
     m_msComm1.setRequestToSend(true);
     m_msComm1.setDataTerminalReady(true);
+    m_msComm1.setLineSettings(LineSettings{}); // 19200 baud, 8N1, as the device runs
     // Even a process that ends without leaving (the X server gone at a
     // logout) tells the device to stop.
     m_msComm1.setLastWords(StopCode);

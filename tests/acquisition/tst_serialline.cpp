@@ -1250,7 +1250,11 @@ void TestSerialLine::lockThatCannotBeTakenSaysWhy()
     struct Cleanup
     {
         QByteArray path;
-        ~Cleanup() { ::unlink(path.constData()) == 0 || ::rmdir(path.constData()); }
+        ~Cleanup()
+        {
+            if (::unlink(path.constData()) != 0)
+                ::rmdir(path.constData());
+        }
     } cleanup{lockFile};
 
     QString errorText;
