@@ -167,9 +167,7 @@ void Form1::form1Load()
     m_sweep.restart();
     m_msComm1.setRequestToSend(true);
     m_msComm1.setDataTerminalReady(true);
-    m_msComm1.setLineSettings(QStringLiteral("19200,n,8,1"));
-    m_msComm1.setMaxReadSize(750);
-    m_msComm1.setReceiveThreshold(1);
+    m_msComm1.setLineSettings(LineSettings{}); // 19200 baud, 8N1, as the device runs
     // Even a process that ends without leaving (the X server gone at a
     // logout) tells the device to stop.
     m_msComm1.setLastWords(StopCode);
