@@ -10,8 +10,10 @@
 #include "window/controls.h"
 #include "window/measurementtext.h"
 #include "window/messagebox.h"
+#include "window/settingskeys.h"
 
 #include <QCoreApplication>
+#include <QSettings>
 #include <QPainter>
 
 #include <algorithm>
@@ -35,6 +37,15 @@ QImage pictureBackground(const QColor &backColour)
     return background;
 }
 
+// The time per sample chosen in an earlier run, when it is one the window
+// takes.
+double rememberedSampleInterval()
+{
+    bool ok = false;
+    const double ms = QSettings().value(QLatin1String(settingskeys::SampleInterval)).toDouble(&ok);
+    return ok && ms >= MinSampleIntervalMs && ms <= MaxSampleIntervalMs ? ms : DefaultSampleIntervalMs;
+}
+
 } // namespace
 
 Form1::Form1(QWidget *parent)
@@ -44,7 +55,7 @@ Form1::Form1(QWidget *parent)
                    // The positions the sweep on screen wrote, as the measurements take them.
                    const TraceRange written =
                            writtenPositions(m_sweep.position(), m_sweep.sweepStart(), m_sweep.xSpan());
-                   return traceCsv(m_sweep.trace().data(), written.first, written.last);
+                   return traceCsv(m_sweep.trace().data(), written.first, written.last, millisecondsPerUnit());
                })
 {
     layOutControls();
@@ -133,6 +144,7 @@ void Form1::connectEvents()
     connect(&m_plotMenu, &PlotMenu::edgeChosen, this, &Form1::edgeChosen);
     connect(&m_plotMenu, &PlotMenu::levelChosen, &m_plot, &LivePlot::updateLevelMark);
     connect(&m_plotMenu, &PlotMenu::measurementsAsked, this, &Form1::showMeasurements);
+    connect(&m_plotMenu, &PlotMenu::sampleIntervalChosen, this, &Form1::sampleIntervalChosen);
     connect(&m_hScroll2, &QScrollBar::valueChanged, this, &Form1::hScroll2Change);
     connect(&m_command1, &QPushButton::clicked, this, &Form1::command1Click);
     connect(&m_command2, &QPushButton::clicked, this, &Form1::command2Click);
@@ -172,6 +184,8 @@ void Form1::form1Load()
     // logout) tells the device to stop.
     m_msComm1.setLastWords(StopCode);
     m_surface.setStyle(PlotSurface::Style::Solid);
+    m_plotMenu.setSampleInterval(rememberedSampleInterval());
+    m_plot.setSampleInterval(m_plotMenu.sampleIntervalMs());
     m_plot.rescale();
 }
 
@@ -278,7 +292,7 @@ void Form1::hScroll2Change()
 
 void Form1::showReadout(int v)
 {
-    m_text6.setText(cursorReadout(v, m_sweep.valueAt(v)));
+    m_text6.setText(cursorReadout(v, m_sweep.valueAt(v), millisecondsPerUnit()));
     // A readout wider than the box shows its start, the time.
     m_text6.setCursorPosition(0);
 }
@@ -404,6 +418,21 @@ void Form1::option4Click() { selectVerticalRange(timebase::rangeOf("Option4")); 
 void Form1::option5Click() { selectVerticalRange(timebase::rangeOf("Option5")); }
 void Form1::option6Click() { selectVerticalRange(timebase::rangeOf("Option6")); }
 
+double Form1::millisecondsPerUnit() const
+{
+    // A sample every two plot units.
+    return m_plotMenu.sampleIntervalMs() / 2;
+}
+
+void Form1::sampleIntervalChosen()
+{
+    const double ms = m_plotMenu.sampleIntervalMs();
+    m_settings.save(settingskeys::SampleInterval, ms);
+    m_plot.setSampleInterval(ms);
+    // The readout counts in the new time; the picture is the same.
+    showReadout(m_hScroll2.value());
+}
+
 void Form1::edgeChosen()
 {
     m_plot.updateLevelMark();
@@ -437,7 +466,8 @@ void Form1::sweepStarted()
 QString Form1::measurementText() const
 {
     const TraceRange written = writtenPositions(m_sweep.position(), m_sweep.sweepStart(), m_sweep.xSpan());
-    return measurementBoxText(measure(m_sweep.trace().data(), written), MillisecondsPerUnit);
+    return measurementBoxText(measure(m_sweep.trace().data(), written), millisecondsPerUnit()) + QLatin1Char('\n')
+            + sampleIntervalLine(m_plotMenu.sampleIntervalMs());
 }
 
 void Form1::showMeasurements()

@@ -2,6 +2,7 @@
 #define PLOTMENU_H
 
 #include "acquisition/sweep.h"
+#include "display/cursorreadout.h"
 
 #include <QAction>
 #include <QList>
@@ -23,23 +24,38 @@ public:
     // The next start captures one sweep, then stops.
     bool singleSweep() const { return m_singleSweep; }
     double triggerVolts() const { return m_triggerVolts; }
+    // The device's time per sample: what the times of the readout, the
+    // measurements and the exports count in.
+    double sampleIntervalMs() const { return m_sampleIntervalMs; }
+    void setSampleInterval(double milliseconds) { m_sampleIntervalMs = milliseconds; }
 
 signals:
     void edgeChosen();
     void levelChosen();
     void measurementsAsked();
+    void sampleIntervalChosen();
 
 private:
     void showMenu(const QPoint &at);
     void chooseEdge(Sweep::Trigger trigger);
     void askForLevel();
     void setSingleSweep(bool on);
+    void askForSampleInterval();
+    void chooseLineRate();
 
     PlotView &m_picture;
     Sweep &m_sweep;
     QList<QAction *> m_savingActions;
     double m_triggerVolts = 2.5;
     bool m_singleSweep = false;
+    double m_sampleIntervalMs = DefaultSampleIntervalMs;
 };
+
+// The times per sample the dialog takes, in milliseconds.
+inline constexpr double MinSampleIntervalMs = 0.0001;
+inline constexpr double MaxSampleIntervalMs = 1000;
+// What the line itself carries at most: ten bits a byte (start, eight data
+// bits, stop) at its speed.
+double lineRateSampleIntervalMs();
 
 #endif // PLOTMENU_H

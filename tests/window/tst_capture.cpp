@@ -350,7 +350,8 @@ void TestCapture::measurementsOfASquareWave()
     // Half the time near 4 V: 4 / sqrt(2), over the three whole cycles.
     QCOMPARE(lines.value(9), utf8("有效值 2.81V"));
     QCOMPARE(lines.value(10), utf8("3 个周期"));
-    QCOMPARE(lines.size(), 11);
+    QCOMPARE(lines.value(11), utf8("采样间隔 0.08ms"));
+    QCOMPARE(lines.size(), 12);
 }
 
 void TestCapture::measurementsWithoutAWholePeriod()
