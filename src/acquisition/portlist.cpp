@@ -1,6 +1,6 @@
 #include "acquisition/portlist.h"
 
-#include "acquisition/serialline.h"
+#include "acquisition/portlock.h"
 
 #include <QFile>
 #include <QSerialPortInfo>

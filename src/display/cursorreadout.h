@@ -3,17 +3,22 @@
 
 #include <QString>
 
-// Milliseconds per plot unit: twice the time per received sample, kept as
-// the readout has always shown it.
-inline constexpr double MillisecondsPerUnit = 0.04;
+// The device's time per sample unless the operator sets another. A sample
+// is stored every two plot units, so a plot unit is half of it: 0.04 ms, as
+// the readout has always counted.
+inline constexpr double DefaultSampleIntervalMs = 0.08;
+inline constexpr double DefaultMillisecondsPerUnit = DefaultSampleIntervalMs / 2;
 
 // The cursor readout for plot position v holding value (0 to 255): time and
-// voltage, for example "4ms,2.50980392156863V". One plot unit is 0.04 ms;
-// 255 is 5 V.
-QString cursorReadout(int v, int value);
+// voltage, for example "4ms,2.50980392156863V"; 255 is 5 V.
+QString cursorReadout(int v, int value, double millisecondsPerUnit = DefaultMillisecondsPerUnit);
 
 // The two numbers of the readout, as shown without their units.
-QString readoutTime(int v);
+QString readoutTime(int v, double millisecondsPerUnit = DefaultMillisecondsPerUnit);
 QString readoutVolts(int value);
+
+// A time per sample as the window states it: at most four decimals, no
+// trailing zeros ("0.08", "0.5208").
+QString intervalText(double milliseconds);
 
 #endif // CURSORREADOUT_H

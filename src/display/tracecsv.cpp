@@ -4,14 +4,14 @@
 
 #include <algorithm>
 
-QByteArray traceCsv(const quint8 *values, int first, int last)
+QByteArray traceCsv(const quint8 *values, int first, int last, double millisecondsPerUnit)
 {
     QByteArray csv("position,time_ms,volts,value\n");
     csv.reserve(csv.size() + std::max(0, last - first + 1) * 32);
     for (int p = first; p <= last; ++p) {
         csv += QByteArray::number(p);
         csv += ',';
-        csv += readoutTime(p).toUtf8();
+        csv += readoutTime(p, millisecondsPerUnit).toUtf8();
         csv += ',';
         csv += readoutVolts(values[p]).toUtf8();
         csv += ',';

@@ -1,6 +1,8 @@
 #ifndef TRACECSV_H
 #define TRACECSV_H
 
+#include "display/cursorreadout.h"
+
 #include <QByteArray>
 #include <QtGlobal>
 
@@ -8,6 +10,7 @@
 // "position,time_ms,volts,value" and one row for each position first to
 // last (none when last < first), time and volts exactly as the cursor
 // readout shows them there.
-QByteArray traceCsv(const quint8 *values, int first, int last);
+QByteArray traceCsv(const quint8 *values, int first, int last,
+                    double millisecondsPerUnit = DefaultMillisecondsPerUnit);
 
 #endif // TRACECSV_H

@@ -39,6 +39,9 @@ inline constexpr char TriggerLevelPrompt[] = "触发电平（0～5 V）：";
 inline constexpr char HysteresisPrompt[] = "迟滞（V）：";
 inline constexpr char SingleSweep[] = "单次";
 inline constexpr char Measure[] = "测量…";
+inline constexpr char SampleIntervalEntry[] = "采样间隔…";
+inline constexpr char LineRateInterval[] = "按线路速率";
+inline constexpr char SampleIntervalPrompt[] = "采样间隔（ms）：";
 inline constexpr char SavePicture[] = "保存图片…";
 inline constexpr char CopyPicture[] = "复制图片";
 inline constexpr char ExportData[] = "导出数据…";
@@ -46,6 +49,7 @@ inline constexpr char PictureFilter[] = "PNG 图片 (*.png)";
 inline constexpr char DataFilter[] = "CSV 文件 (*.csv)";
 
 // The measurement box.
+inline constexpr char SampleInterval[] = "采样间隔"; // followed by the time per sample
 inline constexpr char Maximum[] = "最大值";
 inline constexpr char Minimum[] = "最小值";
 inline constexpr char PeakToPeak[] = "峰峰值";
@@ -67,7 +71,7 @@ inline constexpr char NoSamples[] = "无采样"; // the sweep on screen has stor
 inline constexpr char LastSampleName[] = "最新采样值";
 inline constexpr char ReadoutName[] = "光标读数";
 inline constexpr char PlotName[] = "波形";
-inline constexpr char PlotDescription[] = "时基 %1ms（%2 单位），纵向 %3 单位";
+inline constexpr char PlotDescription[] = "时基 %1ms（%2 单位），纵向 %3 单位，采样间隔 %4ms";
 inline constexpr char CursorName[] = "光标位置";
 
 } // namespace caption

@@ -10,8 +10,10 @@
 #include "window/controls.h"
 #include "window/measurementtext.h"
 #include "window/messagebox.h"
+#include "window/settingskeys.h"
 
 #include <QCoreApplication>
+#include <QSettings>
 #include <QPainter>
 
 #include <algorithm>
@@ -26,12 +28,6 @@ constexpr int NoDataHintMs = 2000;
 constexpr int TriggerWaitHintMs = 1000;
 // Auto starts a sweep without a crossing once none came for this long.
 constexpr double AutoTriggerWaitMs = 100;
-
-// The device's time per sample: two plot units of the readout's.
-double timePerSampleMs()
-{
-    return 2 * MillisecondsPerUnit;
-}
 
 // The auto trigger's wait in bytes, which a re-sweep of the same bytes
 // repeats exactly: ⌈wait ÷ time per sample⌉ (a quotient a rounding error
@@ -52,6 +48,15 @@ QImage pictureBackground(const QColor &backColour)
     return background;
 }
 
+// The time per sample chosen in an earlier run, when it is one the window
+// takes.
+double rememberedSampleInterval()
+{
+    bool ok = false;
+    const double ms = QSettings().value(QLatin1String(settingskeys::SampleInterval)).toDouble(&ok);
+    return ok && ms >= MinSampleIntervalMs && ms <= MaxSampleIntervalMs ? ms : DefaultSampleIntervalMs;
+}
+
 } // namespace
 
 Form1::Form1(QWidget *parent)
@@ -61,7 +66,7 @@ Form1::Form1(QWidget *parent)
                    // The positions the sweep on screen wrote, as the measurements take them.
                    const TraceRange written =
                            writtenPositions(m_sweep.position(), m_sweep.sweepStart(), m_sweep.xSpan());
-                   return traceCsv(m_sweep.trace().data(), written.first, written.last);
+                   return traceCsv(m_sweep.trace().data(), written.first, written.last, millisecondsPerUnit());
                })
 {
     layOutControls();
@@ -150,6 +155,7 @@ void Form1::connectEvents()
     connect(&m_plotMenu, &PlotMenu::edgeChosen, this, &Form1::edgeChosen);
     connect(&m_plotMenu, &PlotMenu::levelChosen, &m_plot, &LivePlot::updateLevelMark);
     connect(&m_plotMenu, &PlotMenu::measurementsAsked, this, &Form1::showMeasurements);
+    connect(&m_plotMenu, &PlotMenu::sampleIntervalChosen, this, &Form1::sampleIntervalChosen);
     connect(&m_hScroll2, &QScrollBar::valueChanged, this, &Form1::hScroll2Change);
     connect(&m_command1, &QPushButton::clicked, this, &Form1::command1Click);
     connect(&m_command2, &QPushButton::clicked, this, &Form1::command2Click);
@@ -182,16 +188,16 @@ void Form1::form1Load()
     m_hScroll2.setMaximum(timebase::StartUp::xSpan);
     m_hScroll2.setValue(0);
     m_sweep.restart();
-    m_sweep.setAutoWait(autoTriggerWaitBytes(timePerSampleMs()));
     m_msComm1.setRequestToSend(true);
     m_msComm1.setDataTerminalReady(true);
-    m_msComm1.setLineSettings(QStringLiteral("19200,n,8,1"));
-    m_msComm1.setMaxReadSize(750);
-    m_msComm1.setReceiveThreshold(1);
+    m_msComm1.setLineSettings(LineSettings{}); // 19200 baud, 8N1, as the device runs
     // Even a process that ends without leaving (the X server gone at a
     // logout) tells the device to stop.
     m_msComm1.setLastWords(StopCode);
     m_surface.setStyle(PlotSurface::Style::Solid);
+    m_plotMenu.setSampleInterval(rememberedSampleInterval());
+    m_plot.setSampleInterval(m_plotMenu.sampleIntervalMs());
+    m_sweep.setAutoWait(autoTriggerWaitBytes(m_plotMenu.sampleIntervalMs()));
     m_plot.rescale();
 }
 
@@ -298,7 +304,7 @@ void Form1::hScroll2Change()
 
 void Form1::showReadout(int v)
 {
-    m_text6.setText(cursorReadout(v, m_sweep.valueAt(v)));
+    m_text6.setText(cursorReadout(v, m_sweep.valueAt(v), millisecondsPerUnit()));
     // A readout wider than the box shows its start, the time.
     m_text6.setCursorPosition(0);
 }
@@ -424,6 +430,22 @@ void Form1::option4Click() { selectVerticalRange(timebase::rangeOf("Option4")); 
 void Form1::option5Click() { selectVerticalRange(timebase::rangeOf("Option5")); }
 void Form1::option6Click() { selectVerticalRange(timebase::rangeOf("Option6")); }
 
+double Form1::millisecondsPerUnit() const
+{
+    // A sample every two plot units.
+    return m_plotMenu.sampleIntervalMs() / 2;
+}
+
+void Form1::sampleIntervalChosen()
+{
+    const double ms = m_plotMenu.sampleIntervalMs();
+    m_settings.save(settingskeys::SampleInterval, ms);
+    m_plot.setSampleInterval(ms);
+    m_sweep.setAutoWait(autoTriggerWaitBytes(ms));
+    // The readout counts in the new time; the picture is the same.
+    showReadout(m_hScroll2.value());
+}
+
 void Form1::edgeChosen()
 {
     m_plot.updateLevelMark();
@@ -471,7 +493,8 @@ void Form1::dropAutoHint()
 QString Form1::measurementText() const
 {
     const TraceRange written = writtenPositions(m_sweep.position(), m_sweep.sweepStart(), m_sweep.xSpan());
-    return measurementBoxText(measure(m_sweep.trace().data(), written), MillisecondsPerUnit);
+    return measurementBoxText(measure(m_sweep.trace().data(), written), millisecondsPerUnit()) + QLatin1Char('\n')
+            + sampleIntervalLine(m_plotMenu.sampleIntervalMs());
 }
 
 void Form1::showMeasurements()

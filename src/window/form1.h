@@ -103,6 +103,8 @@ private:
     void settingsUnsaved(const QString &file);
 
     void edgeChosen();
+    void sampleIntervalChosen();
+    double millisecondsPerUnit() const;
     void showMeasurements();
     void watchTriggerWait();
     void triggerWaitTimeout();

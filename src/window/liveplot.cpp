@@ -118,10 +118,22 @@ void LivePlot::rescale()
 {
     publish();
     m_surface.setSpans(m_sweep.xSpan(), m_sweep.ySpan());
+    describe();
+}
+
+void LivePlot::setSampleInterval(double milliseconds)
+{
+    m_sampleIntervalMs = milliseconds;
+    describe();
+}
+
+void LivePlot::describe()
+{
+    // The time base as its caption names it (400 units are "8ms").
+    const double captionMs = m_sweep.xSpan() * DefaultMillisecondsPerUnit / 2;
     m_view.setAccessibleDescription(QString::fromUtf8(caption::PlotDescription)
-                                            .arg(QString::number(m_sweep.xSpan() * MillisecondsPerUnit / 2),
-                                                 QString::number(m_sweep.xSpan()),
-                                                 QString::number(m_sweep.ySpan())));
+                                            .arg(QString::number(captionMs), QString::number(m_sweep.xSpan()),
+                                                 QString::number(m_sweep.ySpan()), intervalText(m_sampleIntervalMs)));
 }
 
 void LivePlot::updateLevelMark()

@@ -2,6 +2,7 @@
 #define LIVEPLOT_H
 
 #include "acquisition/sweep.h"
+#include "display/cursorreadout.h"
 #include "window/pendingdrawing.h"
 
 #include <QElapsedTimer>
@@ -44,6 +45,8 @@ public:
     void setYSpan(int span);
     // The surface takes the sweep's spans.
     void rescale();
+    // The device's time per sample, for the plot's description.
+    void setSampleInterval(double milliseconds);
     // The trigger level's tick at the plot's edge, for the sweep's trigger.
     void updateLevelMark();
     // The cursor line at this position over the whole stored trace.
@@ -61,12 +64,14 @@ signals:
 private:
     void schedule();
     void showLastSample(const QString &shown);
+    void describe();
 
     Sweep &m_sweep;
     PlotSurface &m_surface;
     PlotView &m_view;
     QLineEdit &m_lastSampleBox;
     PendingDrawing m_frame;
+    double m_sampleIntervalMs = DefaultSampleIntervalMs;
     QTimer m_frameTimer;
     QElapsedTimer m_sincePublished;
 };

@@ -1,6 +1,7 @@
 #include "window/measurementtext.h"
 
 #include "common/fullscale.h"
+#include "display/cursorreadout.h"
 #include "window/captions.h"
 #include "window/messagebox.h"
 
@@ -86,4 +87,9 @@ QString measurementBoxText(const Measurements &m, double millisecondsPerUnit)
     if (m.cycles > 0)
         lines << text(caption::CyclesMeasured).arg(m.cycles);
     return lines.join(QLatin1Char('\n'));
+}
+
+QString sampleIntervalLine(double sampleIntervalMs)
+{
+    return line(caption::SampleInterval, intervalText(sampleIntervalMs) + QStringLiteral("ms"));
 }

@@ -13,4 +13,7 @@
 // with the reason after it. Plot positions are millisecondsPerUnit apart.
 QString measurementBoxText(const Measurements &m, double millisecondsPerUnit);
 
+// The box's last line: the time per sample its times are counted in.
+QString sampleIntervalLine(double sampleIntervalMs);
+
 #endif // MEASUREMENTTEXT_H

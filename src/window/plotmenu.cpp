@@ -1,5 +1,6 @@
 #include "window/plotmenu.h"
 
+#include "acquisition/linesettings.h"
 #include "common/fullscale.h"
 #include "display/plotview.h"
 #include "window/captions.h"
@@ -7,6 +8,7 @@
 #include "window/messagebox.h"
 
 #include <QActionGroup>
+#include <QInputDialog>
 #include <QMenu>
 
 PlotMenu::PlotMenu(PlotView &picture, Sweep &sweep, QList<QAction *> savingActions)
@@ -45,6 +47,10 @@ void PlotMenu::showMenu(const QPoint &at)
     single->setChecked(m_singleSweep);
     connect(single, &QAction::toggled, this, &PlotMenu::setSingleSweep);
     connect(menu.addAction(text(caption::Measure)), &QAction::triggered, this, &PlotMenu::measurementsAsked);
+    connect(menu.addAction(text(caption::SampleIntervalEntry) + QStringLiteral(" (") + intervalText(m_sampleIntervalMs)
+                           + QStringLiteral("ms)")),
+            &QAction::triggered, this, &PlotMenu::askForSampleInterval);
+    connect(menu.addAction(text(caption::LineRateInterval)), &QAction::triggered, this, &PlotMenu::chooseLineRate);
     menu.addSeparator();
     for (QAction *action : m_savingActions)
         menu.addAction(action);
@@ -74,4 +80,27 @@ void PlotMenu::setSingleSweep(bool on)
     m_singleSweep = on;
     if (!on)
         m_sweep.setHoldWhenFull(false);
+}
+
+void PlotMenu::askForSampleInterval()
+{
+    bool ok = false;
+    const double ms = QInputDialog::getDouble(m_picture.window(), text(caption::ApplicationTitle),
+                                              text(caption::SampleIntervalPrompt), m_sampleIntervalMs,
+                                              MinSampleIntervalMs, MaxSampleIntervalMs, 4, &ok);
+    if (!ok)
+        return;
+    m_sampleIntervalMs = ms;
+    emit sampleIntervalChosen();
+}
+
+void PlotMenu::chooseLineRate()
+{
+    m_sampleIntervalMs = lineRateSampleIntervalMs();
+    emit sampleIntervalChosen();
+}
+
+double lineRateSampleIntervalMs()
+{
+    return 10 * 1000.0 / LineSettings{}.baud;
 }

@@ -13,6 +13,8 @@ inline constexpr char ApplicationId[] = QUORVEL_APP_ID;
 
 // The device chosen in the window, as the bytes of its path.
 inline constexpr char Port[] = "port";
+// The device's time per sample in milliseconds.
+inline constexpr char SampleInterval[] = "sampleIntervalMs";
 // The folder of the last picture or data saved.
 inline constexpr char SaveFolder[] = "saveFolder";
 

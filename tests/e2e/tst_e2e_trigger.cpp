@@ -355,10 +355,12 @@ void TestE2eTrigger::checkMeasurementBox(const QStringList &levels, double perio
         if (!reader.waitForFinished(15000) || reader.exitCode() != 0)
             return false;
         lines = QString::fromUtf8(reader.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-        return lines.size() >= 10;
+        return lines.size() >= 11;
     }, 30000));
-    // Ten figures, and the whole cycles when there are any.
-    QCOMPARE(lines.size(), periodMs == 0 ? 10 : 11);
+    // Ten figures, the whole cycles when there are any, and the time per
+    // sample the times count in.
+    QCOMPARE(lines.size(), periodMs == 0 ? 11 : 12);
+    QCOMPARE(lines.last(), QStringLiteral("采样间隔 0.08ms"));
     QCOMPARE(lines.mid(0, 4), levels);
 
     const QRegularExpression period(QStringLiteral("^周期 (\\d+\\.?\\d*)ms$"));

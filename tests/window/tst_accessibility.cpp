@@ -596,7 +596,7 @@ void TestAccessibility::plotDescriptionFollowsSpans()
     QAccessibleInterface *plot = QAccessible::queryAccessibleInterface(
             form.findChild<QWidget *>(QStringLiteral("Picture1")));
     const QString description = plot->text(QAccessible::Description);
-    const QString expected = QStringLiteral("时基 %1（%2 单位），纵向 %3 单位")
+    const QString expected = QStringLiteral("时基 %1（%2 单位），纵向 %3 单位，采样间隔 0.08ms")
                                      .arg(timeOption->text())
                                      .arg(form.internals().sweep.xSpan())
                                      .arg(ySpan);

@@ -5,7 +5,10 @@
 
 #include "display/cursorreadout.h"
 #include "support/imagetools.h"
+#include "window/settingskeys.h"
 
+#include <QSettings>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <cmath>
@@ -61,6 +64,7 @@ private slots:
     void autoTriggerDrawsWhereNoCrossingComes();
     void autoLooksForTheEdgeChosenLast_data();
     void autoLooksForTheEdgeChosenLast();
+    void autoWaitsTheTimeOfTheTimePerSample();
     void singleSweepStopsAfterOneFullSweep_data();
     void singleSweepStopsAfterOneFullSweep();
     void readoutFollowsAStopAtZero();
@@ -363,6 +367,32 @@ void TestCapture::autoLooksForTheEdgeChosenLast()
     QCOMPARE(sweep.position(), 2 * (edge == Sweep::Trigger::Rising ? 20 : 60));
 }
 
+// 100 ms of samples, however long a sample is: 1250 of the design's
+// 0.08 ms, 192 at the line's rate (0.5208 ms); never less than a sweep.
+void TestCapture::autoWaitsTheTimeOfTheTimePerSample()
+{
+    QTemporaryDir config;
+    QCoreApplication::setOrganizationName(QLatin1String(settingskeys::Organization));
+    QCoreApplication::setApplicationName(QLatin1String(settingskeys::Application));
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, config.path());
+
+    DeviceWindow w;
+    const Sweep &sweep = w.form.internals().sweep;
+    QCOMPARE(sweep.autoWait(), 1250);
+    QVERIFY(chooseFromContextMenu(w.picture1, utf8(caption::LineRateInterval)));
+    QCOMPARE(sweep.autoWait(), 192);
+    QCOMPARE(sweep.autoTimeout(), 200); // the start-up sweep of 200 samples is longer
+    w.option(14)->click();                // 1ms: 25 samples a sweep
+    QCOMPARE(sweep.autoTimeout(), 192);
+    QVERIFY(chooseFromContextMenu(w.picture1, utf8(caption::AutoTrigger)));
+    QVERIFY(w.connectAndStart());
+    QVERIFY(w.feed(levelBytes(192, 10)));
+    QCOMPARE(sweep.position(), 0);
+    QVERIFY(w.feed(levelBytes(1, 10)));
+    QCOMPARE(sweep.position(), 2);
+    QVERIFY(sweep.startedUntriggered());
+}
+
 void TestCapture::singleSweepStopsAfterOneFullSweep_data()
 {
     QTest::addColumn<bool>("triggered");
@@ -454,7 +484,8 @@ void TestCapture::measurementsOfASquareWave()
     // Half the time near 4 V: 4 / sqrt(2), over the three whole cycles.
     QCOMPARE(lines.value(9), utf8("有效值 2.81V"));
     QCOMPARE(lines.value(10), utf8("3 个周期"));
-    QCOMPARE(lines.size(), 11);
+    QCOMPARE(lines.value(11), utf8("采样间隔 0.08ms"));
+    QCOMPARE(lines.size(), 12);
 }
 
 void TestCapture::measurementsWithoutAWholePeriod()

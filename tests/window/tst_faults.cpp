@@ -201,7 +201,6 @@ int holdPort(int &argc, char *argv[])
     if (mode == QLatin1String("serial")) {
         line = std::make_unique<SerialLine>();
         line->setDevicePath(path.toLocal8Bit());
-        line->setLineSettings(QStringLiteral("19200,n,8,1"));
         if (!line->open()) {
             ::printf("failed: %s\n", qPrintable(line->errorText()));
             return 1;

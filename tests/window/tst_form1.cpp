@@ -272,7 +272,7 @@ void TestForm1::startUpState()
     QVERIFY(!w.form.framePending());
 
     QVERIFY(!w.line().isOpen());
-    QCOMPARE(w.line().lineSettings(), QStringLiteral("19200,n,8,1"));
+    QCOMPARE(w.line().lineSettings().baud, 19200); // 8 data bits, no parity, one stop bit: fixed
 
     PlotSurface &surface = w.surface();
     QCOMPARE(surface.style(), PlotSurface::Style::Solid);

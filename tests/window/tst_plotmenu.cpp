@@ -2,10 +2,16 @@
 // take, and the trigger level entered through its dialog.
 #include "devicewindow.h"
 
+#include "display/cursorreadout.h"
+#include "window/settingskeys.h"
+
 #include <QDialog>
 #include <QDoubleSpinBox>
 #include <QHash>
+#include <QInputDialog>
 #include <QLabel>
+#include <QSettings>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <cmath>
@@ -25,7 +31,8 @@ QString boxText(const char *maximum, const char *minimum, const char *peakToPeak
                       .arg(utf8Text(dutyCycle), utf8Text(rise), utf8Text(fall), QLatin1String(rms));
     if (cycles > 0)
         text += utf8Text("\n%1 个周期").arg(cycles);
-    return text;
+    // The time per sample the times are counted in, the design's unless set.
+    return text + utf8Text("\n采样间隔 0.08ms");
 }
 
 // The box of a sweep that has stored nothing yet.
@@ -34,6 +41,7 @@ QString noSamplesText()
     QStringList lines;
     for (const char *label : {"最大值", "最小值", "峰峰值", "平均值", "周期", "频率", "占空比", "上升时间", "下降时间", "有效值"})
         lines << utf8Text(label) + utf8Text(" —（无采样）");
+    lines << utf8Text("采样间隔 0.08ms");
     return lines.join(QLatin1Char('\n'));
 }
 
@@ -108,6 +116,36 @@ struct LevelDialog
     int bandDecimals = -1;
 };
 
+// What a dialog of one number (the time per sample's) showed when it came
+// up; it is then given the value and accepted, or cancelled.
+struct NumberDialog
+{
+    NumberDialog(double value, bool accept)
+    {
+        whenShown([this, value, accept] {
+            auto *dialog = qobject_cast<QInputDialog *>(QApplication::activeModalWidget());
+            if (!dialog)
+                return false;
+            shown = true;
+            initial = dialog->doubleValue();
+            minimum = dialog->doubleMinimum();
+            maximum = dialog->doubleMaximum();
+            decimals = dialog->doubleDecimals();
+            dialog->setDoubleValue(value);
+            if (accept)
+                dialog->accept();
+            else
+                dialog->reject();
+            return true;
+        });
+    }
+    bool shown = false;
+    double initial = -1;
+    double minimum = -1;
+    double maximum = -1;
+    int decimals = -1;
+};
+
 // Enters a level through the plot menu.
 bool enterLevel(DeviceWindow &w, double volts, bool accept = true)
 {
@@ -130,6 +168,8 @@ private slots:
     void levelDialogStartsAtTheLevelInForce();
     void levelDialogTakesTheBand_data();
     void levelDialogTakesTheBand();
+    void sampleIntervalSetsTheTimes_data();
+    void sampleIntervalSetsTheTimes();
 };
 
 void TestPlotMenu::init()
@@ -322,6 +362,75 @@ void TestPlotMenu::levelDialogTakesTheBand()
     QCOMPARE(second.initialBand, shownNext);
     QCOMPARE(second.initial, accept ? 3.0 : 2.5);
     QCOMPARE(sweep.hysteresis(), band);
+}
+
+void TestPlotMenu::sampleIntervalSetsTheTimes_data()
+{
+    QTest::addColumn<double>("typed"); // -1: the line rate entry
+    QTest::addColumn<double>("interval");
+    QTest::addColumn<QString>("shown");
+
+    QTest::newRow("0.1 ms") << 0.1 << 0.1 << "0.1";
+    QTest::newRow("the line's rate") << -1.0 << 10 * 1000.0 / 19200 << "0.5208";
+    QTest::newRow("the least") << 0.0001 << 0.0001 << "0.0001";
+    QTest::newRow("the most") << 1000.0 << 1000.0 << "1000";
+}
+
+void TestPlotMenu::sampleIntervalSetsTheTimes()
+{
+    QFETCH(double, typed);
+    QFETCH(double, interval);
+    QFETCH(QString, shown);
+
+    QTemporaryDir config;
+    QCoreApplication::setOrganizationName(QLatin1String(settingskeys::Organization));
+    QCoreApplication::setApplicationName(QLatin1String(settingskeys::Application));
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, config.path());
+
+    DeviceWindow w;
+    QVERIFY(w.form.measurementText().endsWith(utf8Text("\n采样间隔 0.08ms")));
+    QVERIFY(w.connectAndStart());
+    QVERIFY(w.feed(squareWave(300, 40, 50, 200)));
+    w.command1->click();
+    w.hScroll2->setValue(101);
+    const int value = w.sweep().valueAt(101);
+    QCOMPARE(w.text6->text(), cursorReadout(101, value));
+
+    if (typed < 0) {
+        QVERIFY(chooseFromContextMenu(w.picture1, utf8Text(caption::LineRateInterval)));
+    } else {
+        NumberDialog dialog(typed, true);
+        QVERIFY(chooseFromContextMenu(w.picture1, utf8Text(caption::SampleIntervalEntry)));
+        QVERIFY(dialog.shown);
+        QCOMPARE(dialog.initial, 0.08);
+        QCOMPARE(dialog.minimum, 0.0001);
+        QCOMPARE(dialog.maximum, 1000.0);
+        QCOMPARE(dialog.decimals, 4);
+    }
+    // Every time the window shows counts in it at once: a plot unit is half
+    // a sample.
+    QCOMPARE(w.text6->text(), cursorReadout(101, value, interval / 2));
+    QVERIFY2(w.form.measurementText().endsWith(utf8Text("\n采样间隔 %1ms").arg(shown)),
+             qPrintable(w.form.measurementText()));
+    QTemporaryDir dir;
+    const QString csv = dir.filePath(QStringLiteral("t.csv"));
+    QVERIFY(w.form.exportDataTo(csv));
+    QFile file(csv);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QList<QByteArray> rows = file.readAll().split('\n');
+    const QList<QByteArray> row = rows.value(2).split(',');
+    QCOMPARE(row.value(1), readoutTime(row.value(0).toInt(), interval / 2).toUtf8());
+    QVERIFY(w.picture1->accessibleDescription().endsWith(utf8Text("采样间隔 %1ms").arg(shown)));
+
+    // Remembered for the next window; a value out of the dialog's range is not taken.
+    QCOMPARE(QSettings().value(QLatin1String(settingskeys::SampleInterval)).toDouble(), interval);
+    {
+        ShownForm next;
+        QVERIFY(next.form.measurementText().endsWith(utf8Text("\n采样间隔 %1ms").arg(shown)));
+    }
+    QSettings().setValue(QLatin1String(settingskeys::SampleInterval), 5000);
+    ShownForm wrong;
+    QVERIFY(wrong.form.measurementText().endsWith(utf8Text("\n采样间隔 0.08ms")));
 }
 
 QTEST_MAIN(TestPlotMenu)

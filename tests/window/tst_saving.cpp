@@ -681,7 +681,7 @@ void TestSaving::dataRowsAreThisSweepsPositions()
     const Measurements m = expected.isEmpty()
             ? Measurements{}
             : measure(model.state.samples.data(), {expected.first(), expected.last()});
-    QCOMPARE(w.form.measurementText(), measurementBoxText(m, MillisecondsPerUnit));
+    QCOMPARE(w.form.measurementText(), measurementBoxText(m, DefaultMillisecondsPerUnit) + QLatin1Char('\n') + sampleIntervalLine(DefaultSampleIntervalMs));
 }
 
 void TestSaving::failureLeavesNothingBehind_data()
