@@ -18,6 +18,7 @@
 #include <random>
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/stat.h>
 #include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
@@ -202,6 +203,20 @@ double cpuSeconds(qint64 pid)
     return (fields.at(11).toLongLong() + fields.at(12).toLongLong()) / double(::sysconf(_SC_CLK_TCK));
 }
 
+// The resident memory of a process, VmRSS in /proc/PID/status; -1 if unknown.
+qint64 residentKilobytes(qint64 pid)
+{
+    QFile status(QString("/proc/%1/status").arg(pid));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    // Read whole: a file of /proc has no size, so atEnd() holds from the start.
+    for (const QByteArray &line : status.readAll().split('\n')) {
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').value(0).toLongLong();
+    }
+    return -1;
+}
+
 } // namespace
 
 class tst_Sim : public QObject
@@ -230,6 +245,7 @@ private slots:
     void replayOnce();
     void replayUnreadable_data();
     void replayUnreadable();
+    void replayLargeFile();
     void linkAndSignals_data();
     void linkAndSignals();
     void linkRefusesOtherFiles();
@@ -273,6 +289,7 @@ void tst_Sim::initTestCase()
     QVERIFY(empty.open(QIODevice::WriteOnly));
     empty.close();
     QVERIFY(QDir(m_dir.path()).mkdir("directory"));
+    QCOMPARE(::mkfifo(QFile::encodeName(fixture("fifo")).constData(), 0600), 0);
 
     QSet<int> values;
     for (char c : fixtureBytes("all-values.bin"))
@@ -660,6 +677,9 @@ void tst_Sim::replayUnreadable_data()
     QTest::newRow("missing") << "no-such-file.bin" << QString::fromLocal8Bit(std::strerror(ENOENT));
     QTest::newRow("directory") << "directory" << QString::fromLocal8Bit(std::strerror(EISDIR));
     QTest::newRow("empty") << "empty.bin" << "file is empty";
+    // Neither would end: zeros for ever, or a wait for a writer that never comes.
+    QTest::newRow("device") << "/dev/zero" << "not a regular file";
+    QTest::newRow("FIFO without a writer") << "fifo" << "not a regular file";
 }
 
 // One line with the path and why, status 1, and no terminal.
@@ -668,14 +688,44 @@ void tst_Sim::replayUnreadable()
     QFETCH(QString, file);
     QFETCH(QString, reason);
 
+    const QString path = QDir::isAbsolutePath(file) ? file : fixture(file);
     QProcess process;
-    process.start(simulatorPath(), {"--replay", fixture(file)});
+    process.start(simulatorPath(), {"--replay", path});
     QVERIFY(process.waitForFinished(5000));
     QCOMPARE(process.exitStatus(), QProcess::NormalExit);
     QCOMPARE(process.exitCode(), 1);
     QVERIFY(process.readAllStandardOutput().isEmpty());
     QCOMPARE(QString::fromLocal8Bit(process.readAllStandardError()),
-             QString("quorvel-sim: cannot read %1: %2\n").arg(fixture(file), reason));
+             QString("quorvel-sim: cannot read %1: %2\n").arg(path, reason));
+}
+
+// A file far larger than memory should be is read as it plays: the terminal
+// comes at once and the process stays small.
+void tst_Sim::replayLargeFile()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString path = dir.filePath("large-sparse.bin");
+    const qint64 size = qint64(2) << 30;
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    QCOMPARE(file.write("start"), qint64(5));
+    QVERIFY(file.resize(size));
+    file.close();
+
+    SimProcess sim({"--rate", "0", "--replay", path});
+    QVERIFY(sim.start());
+    QTRY_VERIFY_WITH_TIMEOUT(sim.log().contains(QString("%1 (%2 bytes)").arg(path).arg(size)), 5000);
+    QVERIFY(sim.send("o"));
+    const QByteArray data = sim.readAtLeast(1000000, 10000);
+    QVERIFY2(data.size() >= 1000000, qPrintable(QString::number(data.size())));
+    QCOMPARE(data.left(5), QByteArray("start"));
+    QCOMPARE(data.mid(5).count('\0'), data.size() - 5);
+
+    // Loading the whole file would take 2 GB; a block at a time, a few MB
+    // (the sanitizers' own share included).
+    const qint64 residentKb = residentKilobytes(sim.process().processId());
+    QVERIFY2(residentKb > 0 && residentKb < 100 * 1024, qPrintable(QString("%1 kB resident").arg(residentKb)));
 }
 
 void tst_Sim::linkAndSignals_data()
