@@ -34,6 +34,7 @@ for file in "$src"/acquisition/* "$src"/display/*; do
   case $file in
   "$src"/display/plotview.h | "$src"/display/plotview.cpp) continue ;;
   esac
+  # shellcheck disable=SC2013  # header names hold no spaces
   for header in $(sed -n 's/^#include <\([^>]*\)>.*/\1/p' "$file"); do
     name=${header#QtWidgets/}
     if [ "$header" = QtWidgets ] || [ -f "$widgets/$name" ]; then
