@@ -290,6 +290,19 @@ void tst_Sim::initTestCase()
     empty.close();
     QVERIFY(QDir(m_dir.path()).mkdir("directory"));
     QCOMPARE(::mkfifo(QFile::encodeName(fixture("fifo")).constData(), 0600), 0);
+    // For the unprivileged rows: a folder anyone may enter, a FIFO anyone may
+    // open and a file that only root may read.
+    QVERIFY(QDir(m_dir.path()).mkdir("shared"));
+    QVERIFY(QFile::setPermissions(m_dir.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner
+                                      | QFileDevice::ExeOwner | QFileDevice::ExeGroup | QFileDevice::ExeOther));
+    QVERIFY(QFile::setPermissions(fixture("shared"), QFileDevice::ReadOwner | QFileDevice::WriteOwner
+                                      | QFileDevice::ExeOwner | QFileDevice::ExeGroup | QFileDevice::ExeOther));
+    QCOMPARE(::mkfifo(QFile::encodeName(fixture("shared/fifo")).constData(), 0666), 0);
+    QFile secret(fixture("shared/private.bin"));
+    QVERIFY(secret.open(QIODevice::WriteOnly));
+    QCOMPARE(secret.write("not yours"), qint64(9));
+    secret.close();
+    QVERIFY(QFile::setPermissions(fixture("shared/private.bin"), QFileDevice::Permissions()));
 
     QSet<int> values;
     for (char c : fixtureBytes("all-values.bin"))
@@ -672,25 +685,38 @@ void tst_Sim::replayOnce()
 void tst_Sim::replayUnreadable_data()
 {
     QTest::addColumn<QString>("file");
+    QTest::addColumn<bool>("unprivileged");
     QTest::addColumn<QString>("reason");
 
-    QTest::newRow("missing") << "no-such-file.bin" << QString::fromLocal8Bit(std::strerror(ENOENT));
-    QTest::newRow("directory") << "directory" << QString::fromLocal8Bit(std::strerror(EISDIR));
-    QTest::newRow("empty") << "empty.bin" << "file is empty";
+    QTest::newRow("missing") << "no-such-file.bin" << false << QString::fromLocal8Bit(std::strerror(ENOENT));
+    QTest::newRow("directory") << "directory" << false << QString::fromLocal8Bit(std::strerror(EISDIR));
+    QTest::newRow("empty") << "empty.bin" << false << "file is empty";
     // Neither would end: zeros for ever, or a wait for a writer that never comes.
-    QTest::newRow("device") << "/dev/zero" << "not a regular file";
-    QTest::newRow("FIFO without a writer") << "fifo" << "not a regular file";
+    QTest::newRow("device") << "/dev/zero" << false << "not a regular file";
+    QTest::newRow("FIFO without a writer") << "fifo" << false << "not a regular file";
+    // As a user runs it: root reads what others may not.
+    QTest::newRow("unprivileged, FIFO") << "shared/fifo" << true << "not a regular file";
+    QTest::newRow("unprivileged, device") << "/dev/zero" << true << "not a regular file";
+    QTest::newRow("unprivileged, a file it may not read") << "shared/private.bin" << true
+                                                       << QString::fromLocal8Bit(std::strerror(EACCES));
 }
 
 // One line with the path and why, status 1, and no terminal.
 void tst_Sim::replayUnreadable()
 {
     QFETCH(QString, file);
+    QFETCH(bool, unprivileged);
     QFETCH(QString, reason);
 
     const QString path = QDir::isAbsolutePath(file) ? file : fixture(file);
+    QStringList command{simulatorPath(), "--replay", path};
+    if (unprivileged && ::geteuid() == 0)
+        command = QStringList{"--reuid=nobody", "--regid=nogroup", "--clear-groups"} + command;
     QProcess process;
-    process.start(simulatorPath(), {"--replay", path});
+    if (unprivileged && ::geteuid() == 0)
+        process.start("setpriv", command);
+    else
+        process.start(command.takeFirst(), command);
     QVERIFY(process.waitForFinished(5000));
     QCOMPARE(process.exitStatus(), QProcess::NormalExit);
     QCOMPARE(process.exitCode(), 1);
