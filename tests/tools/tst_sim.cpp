@@ -246,6 +246,7 @@ private slots:
     void replayUnreadable_data();
     void replayUnreadable();
     void replayLargeFile();
+    void replayFileCutShort();
     void linkAndSignals_data();
     void linkAndSignals();
     void linkRefusesOtherFiles();
@@ -752,6 +753,35 @@ void tst_Sim::replayLargeFile()
     // (the sanitizers' own share included).
     const qint64 residentKb = residentKilobytes(sim.process().processId());
     QVERIFY2(residentKb > 0 && residentKb < 100 * 1024, qPrintable(QString("%1 kB resident").arg(residentKb)));
+}
+
+// A file cut short while it plays ends the replay with the reason, after
+// bytes that are all the file's own, in order; the simulator keeps serving.
+void tst_Sim::replayFileCutShort()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString path = dir.filePath("cut.bin");
+    const QByteArray bytes = fixtureBytes("large.bin");
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    QCOMPARE(file.write(bytes), qint64(bytes.size()));
+    file.close();
+
+    SimProcess sim({"--rate", "0", "--replay", path});
+    QVERIFY(sim.start());
+    QVERIFY(sim.send("o"));
+    QByteArray data = sim.readAtLeast(1000);
+    QVERIFY(file.resize(1000));
+    const auto rest = sim.readUntilQuiet(300, 10000);
+    QVERIFY(rest);
+    data += *rest;
+    QVERIFY2(data.size() < bytes.size(), qPrintable(QString::number(data.size())));
+    QCOMPARE(data, bytes.left(data.size()));
+    QTRY_VERIFY_WITH_TIMEOUT(
+        sim.log().contains(QString("cannot read %1: the file became shorter while playing, sending no more").arg(path)),
+        5000);
+    QCOMPARE(sim.process().state(), QProcess::Running);
 }
 
 void tst_Sim::linkAndSignals_data()
