@@ -8,7 +8,7 @@
 #include "display/numbertext.h"
 #include "display/plotsurface.h"
 #include "support/literalintake.h"
-#include "window/liveframe.h"
+#include "window/pendingdrawing.h"
 
 #include <QApplication>
 #include <QLineEdit>
@@ -83,7 +83,7 @@ void runIntake(benchmark::State &st, const QByteArray &cycle, int xSpan, Sweep::
     sweep.setXSpan(xSpan);
     sweep.setTrigger(trigger, 128);
     PlotSurface surface;
-    LiveFrame frame;
+    PendingDrawing frame;
     QLineEdit text2;
     for (auto _ : st) {
         frame.add(sweep.take(blocks.next()));

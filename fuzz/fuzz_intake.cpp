@@ -20,7 +20,7 @@
 #include "display/plotsurface.h"
 #include "display/tracepainter.h"
 #include "support/literalintake.h"
-#include "window/liveframe.h"
+#include "window/pendingdrawing.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -258,7 +258,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     repaintAndCompare(shown, fastSurface.image(), nullptr, fastSurface.takeChangedRect(), QRect());
     literalSurface.takeChangedRect();
 
-    LiveFrame frame;
+    PendingDrawing frame;
     bool cursorMoved = false;
     QString fastText;
     QString literalText;

@@ -1,7 +1,9 @@
 // The number-to-text form over doubles made from the input: every 8 bytes
 // as a raw double, every 2 bytes as a cursor position's time and every byte
 // as a sample's voltage. Each text must read back as the value rounded to
-// 15 significant digits and keep the form's rules.
+// 15 significant digits and keep the form's rules. Only the first
+// MaxExamined bytes are read, so an input costs at most a fixed amount of
+// work however long libFuzzer lets inputs grow.
 
 #include "display/cursorreadout.h"
 #include "display/numbertext.h"
@@ -9,6 +11,7 @@
 #include <QLocale>
 #include <QRegularExpression>
 
+#include <algorithm>
 #include <clocale>
 #include <cmath>
 #include <cstdint>
@@ -18,6 +21,10 @@
 #include <optional>
 
 namespace {
+
+// Every value any longer input could give (each aligned double, each byte
+// pair, each byte with its mirror byte) is also given by one this long.
+constexpr size_t MaxExamined = 256;
 
 [[noreturn]] void fail(const char *what, double value, const QString &text)
 {
@@ -169,6 +176,21 @@ void checkReadout(int v, qint16 sample)
 
 } // namespace
 
+// ASan keeps the call stack of every allocation and free, each distinct one
+// for good. Its fast unwinder follows frame pointers, which Qt and the C
+// library do not keep, so past the second frame it reads whatever the stack
+// holds. With the doubles each input puts there, stacks kept coming out new,
+// and the process grew by about a megabyte a second for as long as it ran.
+// Two frames (the allocator and its caller) are the ones that are sound;
+// what is detected is unchanged, and the quarantine of freed memory keeps
+// its size (it fills in the first seconds, then the process stays level).
+// For deeper stacks in a report, run the failing input again with
+// ASAN_OPTIONS=malloc_context_size=30:fast_unwind_on_malloc=0.
+extern "C" __attribute__((used, visibility("default"))) const char *__asan_default_options()
+{
+    return "malloc_context_size=2";
+}
+
 extern "C" int LLVMFuzzerInitialize(int *, char ***)
 {
     // The form uses "." whatever the locale.
@@ -179,6 +201,7 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
+    size = std::min(size, MaxExamined);
     for (size_t i = 0; i + 8 <= size; i += 8) {
         double value;
         std::memcpy(&value, data + i, sizeof value);

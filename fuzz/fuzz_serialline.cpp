@@ -1,15 +1,15 @@
 // The serial line against a real pseudo-terminal, driven by a script: the
 // device writes runs of various sizes, the owner's event loop turns, the
-// chunk limit, the in-buffer bound and the threshold change, commands go
-// out, the owner lets a slow line gather for a while, and the line hangs up (device end closed, or TIOCVHANGUP) at any
-// point. Checks: every byte the device end accepted is delivered once and
-// in order (all of them without a hang-up, a prefix after one), no chunk is
-// empty or over the chunk limit, no delivery is nested or made from inside
-// a call of the owner's, commands reach the device, and a loss is reported
-// at most once and only after a hang-up.
+// owner's handler spins an event loop of its own (as a message box does),
+// commands go out, the owner lets a slow line gather for a while, and the
+// line hangs up (device end closed, or TIOCVHANGUP) at any point. Checks:
+// every byte the device end accepted is delivered once and in order (all of
+// them without a hang-up, a prefix after one), no chunk is empty or over
+// the chunk limit, no delivery is nested or made from inside a call of the
+// owner's, commands reach the device, and a loss is reported at most once
+// and only after a hang-up.
 //
-// Input: the chunk limit, the in-buffer bound, then operations of one byte
-// each followed by their arguments.
+// Input: operations of one byte each followed by their arguments.
 
 #include "fuzzinput.h"
 #include "acquisition/serialline.h"
@@ -26,6 +26,9 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <memory>
+#include <utility>
+
 namespace {
 
 using Input = FuzzInput;
@@ -39,12 +42,6 @@ using Input = FuzzInput;
 char patternByte(qint64 i)
 {
     return char(quint8(i ^ (i >> 8) ^ (i >> 16) ^ (i >> 24)));
-}
-
-int inBufferFor(uint8_t b)
-{
-    // 0 is no bound; otherwise from a few bytes to 64 KiB.
-    return b == 0 ? 0 : (b < 128 ? b : (b - 127) * 512);
 }
 
 // Runs the event loop until done() or the deadline.
@@ -72,16 +69,20 @@ extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     Input in(data, size);
-    PtyPair pty;
-    if (!pty.isValid())
-        fail("no pseudo-terminal", -1);
-    ::fcntl(pty.masterFd(), F_SETFL, ::fcntl(pty.masterFd(), F_GETFL) | O_NONBLOCK);
+    // A pseudo-terminal serves the next input too unless it was hung up:
+    // making one (and its symlink's folder) would cost more than the input.
+    // Every byte and command of an input is taken before its end, and the
+    // line discards what waits at open, so none leaks into the next.
+    static std::unique_ptr<PtyPair> kept;
+    if (!kept) {
+        kept = std::make_unique<PtyPair>();
+        if (!kept->isValid())
+            fail("no pseudo-terminal", -1);
+        ::fcntl(kept->masterFd(), F_SETFL, ::fcntl(kept->masterFd(), F_GETFL) | O_NONBLOCK);
+    }
+    PtyPair &pty = *kept;
 
     SerialLine line;
-    int maxRead = in.byte() % 200;
-    line.setMaxReadSize(maxRead);
-    line.setInBufferSize(inBufferFor(in.byte()));
-    line.setReceiveThreshold(1);
     line.setDevicePath(pty.path());
 
     int step = -1;
@@ -91,6 +92,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     int depth = 0;
     bool insideCaller = false;
     bool hungUp = false;
+    int holdTurns = 0; // the next delivery's handler turns the event loop this often
     QByteArray commands;
 
     QObject::connect(&line, &SerialLine::received, &line, [&](const QByteArray &bytes) {
@@ -100,7 +102,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
             fail("nested delivery", step);
         if (bytes.isEmpty())
             fail("empty chunk", step);
-        if (maxRead > 0 && bytes.size() > maxRead)
+        if (bytes.size() > SerialLine::MaxChunk)
             fail("chunk over the limit", step);
         ++depth;
         for (char c : bytes) {
@@ -108,6 +110,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
                 fail("a byte lost, doubled, swapped or never sent", step);
             ++delivered;
         }
+        // Bytes that come meanwhile wait for this delivery's end.
+        const int turns = std::exchange(holdTurns, 0);
+        for (int i = 0; i < turns; ++i)
+            QCoreApplication::processEvents();
         --depth;
     });
     QObject::connect(&line, &SerialLine::deviceLost, &line, [&] {
@@ -134,7 +140,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 
     char buffer[8192];
     for (step = 0; !in.atEnd() && step < 200; ++step) {
-        switch (in.byte() % 8) {
+        switch (in.byte() % 6) {
         case 0: { // the device sends a run
             const int n = (in.word() % sizeof buffer) + 1;
             if (hungUp)
@@ -152,44 +158,34 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
                 QCoreApplication::processEvents();
             break;
         }
-        case 2:
-            maxRead = in.byte() % 200;
-            call([&] { line.setMaxReadSize(maxRead); });
+        case 2: // the next handler spins an event loop of its own
+            holdTurns = in.byte() % 8 + 1;
             break;
-        case 3: {
-            const int bound = inBufferFor(in.byte());
-            call([&] { line.setInBufferSize(bound); });
-            break;
-        }
-        case 4: {
-            const int threshold = in.byte() % 4;
-            call([&] { line.setReceiveThreshold(threshold); });
-            break;
-        }
-        case 5: { // a command
+        case 3: { // a command
             const char command = (in.byte() & 1) ? 'o' : 'd';
             call([&] { line.send(QByteArray(1, command)); });
             if (!hungUp && line.isOpen())
                 commands += command;
             break;
         }
-        case 6: // the line goes away
+        case 4: // the line goes away
             if (hungUp)
                 break;
             hungUp = true;
             if ((in.byte() & 1) == 0 || !pty.hangUp())
                 pty.closeMaster();
             break;
-        case 7: { // the owner has shown a frame
-            const int ms = in.byte() % 20;
+        case 5: { // the owner has shown a frame
+            // A few milliseconds: the bytes wait all the same, and each
+            // input waits out its gathering.
+            const int ms = in.byte() % 3;
             call([&] { line.gatherFor(ms); });
             break;
         }
         }
     }
 
-    // Whatever waits must come out once someone reads.
-    call([&] { line.setReceiveThreshold(1); });
+    // Whatever waits must come out once the event loop turns.
     if (!hungUp) {
         if (!pumpUntil([&] { return delivered == written; }, 10000))
             fail("bytes the device sent were never delivered", step);
@@ -215,5 +211,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
             fail("a loss reported more than once", step);
     }
     call([&] { line.close(); });
+    if (hungUp)
+        kept.reset();
     return 0;
 }

@@ -4,6 +4,7 @@
 #include "window/commandline.h"
 #include "window/form1.h"
 #include "window/quitsignals.h"
+#include "window/settingskeys.h"
 #include "window/translations.h"
 
 #include <QApplication>
@@ -13,7 +14,6 @@
 #include <QTranslator>
 
 #include <cstdio>
-#include <cstring>
 #include <memory>
 
 namespace {
@@ -21,21 +21,6 @@ namespace {
 void printLine(FILE *stream, const QString &line)
 {
     std::fprintf(stream, "%s\n", line.toLocal8Bit().constData());
-}
-
-// The value of --port exactly as given: a device name need not be text.
-QByteArray rawPortArgument(int argc, char *argv[])
-{
-    QByteArray value;
-    for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--port") == 0 || std::strcmp(argv[i], "-port") == 0) {
-            if (i + 1 < argc)
-                value = argv[++i];
-        } else if (std::strncmp(argv[i], "--port=", 7) == 0) {
-            value = argv[i] + 7;
-        }
-    }
-    return value;
 }
 
 // QApplication aborts when it finds no display; say so plainly instead.
@@ -64,14 +49,29 @@ bool gtkThemeInstalled()
     return false;
 }
 
+// A recording that could not be written out, said on the way out.
+void reportLostRecording(const Recorder &recording)
+{
+    printLine(stderr, QStringLiteral("quorvel: recording to %1 incomplete: %2 bytes lost (%3)")
+                              .arg(recording.path(), QString::number(recording.lostBytes()),
+                                   recording.errorText()));
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
 {
+    // Before anything is written: a reader that went away (a pipe on
+    // standard output, say) must not end the program with the device
+    // still sending.
+    QuitSignals::ignoreBrokenPipes();
+    QList<QByteArray> givenArguments;
     QStringList arguments;
-    for (int i = 0; i < argc; ++i)
+    for (int i = 0; i < argc; ++i) {
+        givenArguments << QByteArray(argv[i]);
         arguments << QString::fromLocal8Bit(argv[i]);
-    CommandLine command = parseCommandLine(arguments);
+    }
+    const CommandLine command = parseCommandLine(givenArguments);
     switch (command.action) {
     case CommandLine::Action::Error:
         printLine(stderr, QStringLiteral("quorvel: ") + command.error);
@@ -90,9 +90,6 @@ int main(int argc, char *argv[])
     case CommandLine::Action::Run:
         break;
     }
-    if (!command.port.isEmpty())
-        command.port = rawPortArgument(argc, argv);
-
     auto recorder = std::make_unique<Recorder>();
     if (!command.record.isEmpty() && !recorder->open(command.record)) {
         printLine(stderr, QStringLiteral("quorvel: cannot record to %1: %2")
@@ -110,8 +107,8 @@ int main(int argc, char *argv[])
     if (!qEnvironmentVariableIsSet("QT_NO_GLIB") && !gtkThemeInstalled())
         qputenv("QT_NO_GLIB", "1");
     QApplication app(argc, argv);
-    QApplication::setOrganizationName(QStringLiteral("Quorvel"));
-    QApplication::setApplicationName(QStringLiteral("Quorvel"));
+    QApplication::setOrganizationName(QLatin1String(settingskeys::Organization));
+    QApplication::setApplicationName(QLatin1String(settingskeys::Application));
     QApplication::setApplicationVersion(QStringLiteral(QUORVEL_VERSION));
     QApplication::setWindowIcon(applicationIcon());
     QuitSignals quitSignals;
@@ -122,9 +119,15 @@ int main(int argc, char *argv[])
 
     Form1 window;
     window.setDevicePath(startupDevice(command.port));
-    if (recorder->isOpen())
+    // The window keeps the recorder; it is asked about on the way out.
+    const Recorder *recording = recorder->isOpen() ? recorder.get() : nullptr;
+    if (recording)
         window.setRecorder(std::move(recorder));
-    QObject::connect(&app, &QCoreApplication::aboutToQuit, &window, &Form1::leave);
     window.show();
-    return app.exec();
+    const int status = app.exec();
+    if (!window.leave()) {
+        reportLostRecording(*recording);
+        return 1;
+    }
+    return status;
 }

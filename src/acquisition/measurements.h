@@ -5,28 +5,50 @@
 
 #include <optional>
 
+// Positions first to last of the stored trace, both included; empty when
+// last < first.
+struct TraceRange
+{
+    int first = 0;
+    int last = -1;
+
+    bool isEmpty() const { return last < first; }
+};
+
+// The positions that the sweep on screen wrote, odd ones included: from 0
+// for a sweep that stored from 0, from 1 for one that stored from 2 (its
+// first sample also wrote the midpoint before it), to the last position
+// written or the time base's end, whichever comes first. Empty while the
+// sweep has stored nothing yet: what an earlier sweep left is not on screen.
+TraceRange writtenPositions(int sweepPosition, int sweepStart, int xSpan);
+
 // The basic measurements of a bench oscilloscope, over the received samples
-// (even positions) of a stored trace.
+// (even positions) of a stored trace. Times are in plot positions (two per
+// sample); values in sample units (0 to 255).
 struct Measurements
 {
     int count = 0; // samples measured
     int maximum = 0;
     int minimum = 0;
+    // The mean and the root mean square (DC included) over the whole cycles,
+    // or over every sample without one.
     double mean = 0;
-    // In plot positions (two per sample); none when fewer than two whole
-    // periods were seen.
+    double rms = 0;
+    int cycles = 0; // whole cycles between the first and the last rising crossing
+    // These three need a whole cycle.
     std::optional<double> period;
+    std::optional<double> dutyCycle; // the part of each cycle above the mid level, 0 to 1
+    // From 10 % to 90 % of the way between minimum and maximum (and back),
+    // the mean over every such edge; none without one.
+    std::optional<double> riseTime;
+    std::optional<double> fallTime;
 };
 
-// Over the even positions 0 to last (inclusive). The period comes from the
-// rising crossings of the level halfway between minimum and maximum, with a
-// band of a quarter of the peak-to-peak either side, so that noise of a few
-// counts around the level is not taken for more crossings.
-Measurements measure(const quint8 *values, int last);
-
-// The even positions to measure of a sweep at this write position, which
-// started storing at sweepStart: those written so far, or the whole previous
-// sweep when the new one has not stored anything yet.
-int lastMeasuredPosition(int sweepPosition, int sweepStart, int xSpan);
+// Over the even positions of range. Cycles are counted between rising
+// crossings of the level halfway between minimum and maximum, with a band of
+// a quarter of the peak-to-peak either side, so that noise of a few counts
+// around the level is not taken for more crossings; each crossing is then
+// timed where the samples, joined by straight lines, pass the mid level.
+Measurements measure(const quint8 *values, TraceRange range);
 
 #endif // MEASUREMENTS_H

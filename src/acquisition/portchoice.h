@@ -33,4 +33,8 @@ PortChoice choosePort(const QByteArray &commandLine, const QByteArray &environme
 // A USB serial adapter: a ttyUSB or ttyACM device that reports a vendor.
 bool isUsbSerialAdapter(const QString &portName, bool hasVendorIdentifier);
 
+// Device paths in the order a person counts them: runs of digits compare
+// as numbers, so ttyUSB2 comes before ttyUSB10.
+bool naturalLess(const QByteArray &a, const QByteArray &b);
+
 #endif // PORTCHOICE_H

@@ -1,9 +1,11 @@
 #include "acquisition/portlist.h"
 
-#include "acquisition/serialline.h"
+#include "acquisition/portlock.h"
 
 #include <QFile>
 #include <QSerialPortInfo>
+
+#include <algorithm>
 
 namespace {
 
@@ -32,6 +34,8 @@ QList<FoundPort> availablePorts()
         port.heldBy = portHolder(port.path);
         ports << port;
     }
+    std::sort(ports.begin(), ports.end(),
+              [](const FoundPort &a, const FoundPort &b) { return naturalLess(a.path, b.path); });
     return ports;
 }
 

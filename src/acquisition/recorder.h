@@ -2,37 +2,55 @@
 #define RECORDER_H
 
 #include <QByteArray>
-#include <QFile>
 #include <QString>
 
 // Appends every received byte to a file, raw and in order. Bytes are
 // gathered in memory and written when flush() is called (the owner does so
 // at least once a second, at disconnect and at exit), so the event loop
-// never waits on the disk for each notification.
+// never waits on the disk for each notification. The file is written
+// without blocking: a write the file cannot take at once fails like a full
+// disk, and what it could not take is counted as lost.
 class Recorder
 {
 public:
-    // Opens the file for appending; false and errorText() when it cannot.
+    Recorder() = default;
+    ~Recorder();
+    Recorder(const Recorder &) = delete;
+    Recorder &operator=(const Recorder &) = delete;
+
+    // Opens the file for appending, creating it; false and errorText() when
+    // it cannot. Only a regular file is taken: a FIFO, a device or a folder
+    // is refused without waiting for a reader or touching the device.
     bool open(const QString &path);
-    bool isOpen() const { return m_file.isOpen(); }
-    QString path() const { return m_file.fileName(); }
+    bool isOpen() const { return m_fd >= 0; }
+    QString path() const { return m_path; }
     QString errorText() const { return m_errorText; }
 
     // Gathers the bytes; past MaxHeld they are written at once, and false
     // means that write failed (the file closed, errorText() saying why).
+    // Once a write has failed, the bytes given are only counted as lost.
     bool append(const QByteArray &bytes);
     // Writes what was gathered; false (and the file closed) when the write
     // fails, errorText() saying why.
     bool flush();
     bool hasUnwritten() const { return !m_buffer.isEmpty(); }
+    // Bytes given that never reached the file: those held when a write
+    // failed, and every one given after it.
+    qint64 lostBytes() const { return m_lost; }
 
 private:
-    // Past this much, append() writes at once rather than holding more.
+    // Past this much, append() writes at once rather than holding more; it
+    // also bounds what is ever held.
     static constexpr qsizetype MaxHeld = 1 << 20;
 
-    QFile m_file;
+    void fail(int error, qsizetype unwritten);
+
+    int m_fd = -1;
+    QString m_path;
     QByteArray m_buffer;
     QString m_errorText;
+    bool m_failed = false;
+    qint64 m_lost = 0;
 };
 
 #endif // RECORDER_H

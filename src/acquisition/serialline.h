@@ -6,7 +6,13 @@
 #include <QString>
 #include <QTimer>
 
+#include "acquisition/linesettings.h"
+#include "acquisition/portlock.h"
+
 #include <memory>
+#include <optional>
+
+#include <termios.h>
 
 class QSocketNotifier;
 
@@ -24,7 +30,9 @@ public:
     // the kernel's buffer holds the rest (a pseudo-terminal then makes its
     // writer wait). Minutes of data at 19200 baud, yet a flood the owner
     // cannot keep up with does not grow memory.
-    static constexpr int DefaultInBufferSize = 1 << 20;
+    static constexpr int InBufferSize = 1 << 20;
+    // Most bytes per received(), as the window's intake takes them.
+    static constexpr int MaxChunk = 750;
 
     explicit SerialLine(QObject *parent = nullptr);
     ~SerialLine() override;
@@ -41,21 +49,10 @@ public:
     void setDataTerminalReady(bool on);
     bool dataTerminalReady() const { return m_dtr; }
 
-    // "baud,parity,databits,stopbits", for example "19200,n,8,1". A text that
-    // does not parse is refused: lineSettings() keeps its value and
-    // errorText() says why.
-    bool setLineSettings(const QString &text);
-    QString lineSettings() const { return m_settings; }
-
-    // Most bytes per received(); 0: no limit.
-    void setMaxReadSize(int bytes) { m_maxReadSize = qMax(0, bytes); }
-    int maxReadSize() const { return m_maxReadSize; }
-    // received() follows whenever at least this many bytes wait; 0: never.
-    void setReceiveThreshold(int bytes);
-    int receiveThreshold() const { return m_receiveThreshold; }
-    // Most received bytes held waiting for delivery; 0: no limit.
-    void setInBufferSize(int bytes);
-    int inBufferSize() const { return m_inBufferSize; }
+    // Applied at open, and at once while open. A speed no line runs at is
+    // refused: lineSettings() keeps its value and errorText() says why.
+    bool setLineSettings(const LineSettings &settings);
+    LineSettings lineSettings() const { return m_settings; }
 
     // False: isOpen() stays false and errorText() says why.
     bool open();
@@ -67,7 +64,6 @@ public:
     // while the line is open without close() (exit() from anywhere, as Qt's
     // when the X server goes away at a logout); the lock file goes too.
     void setLastWords(const QByteArray &bytes);
-    QByteArray lastWords() const { return m_lastWords; }
 
     // A command the line cannot take at once waits here and leaves as soon
     // as the line takes it.
@@ -87,7 +83,7 @@ public:
     static constexpr qint64 GatherLimit = 1024;
 
 signals:
-    // At most maxReadSize() bytes each, in arrival order; from the event
+    // At most MaxChunk bytes each, in arrival order; from the event
     // loop, never from inside a call of the owner's.
     void received(const QByteArray &bytes);
     // The line went away while open: it is closed already. Once per loss.
@@ -107,21 +103,18 @@ private:
     void applyModemLines();
     void loseLine(const QString &reason);
     bool lineIsGone(int error) const;
-    bool checkLockFiles(const QByteArray &realPath);
-    bool createLockFile(const QByteArray &realPath);
-    void removeLockFile();
 
     QByteArray m_path;
     bool m_rts = false;
     bool m_dtr = false;
-    QString m_settings = QStringLiteral("9600,n,8,1");
-    int m_maxReadSize = 0;
-    int m_receiveThreshold = 0;
-    int m_inBufferSize = DefaultInBufferSize;
+    LineSettings m_settings;
 
     int m_fd = -1;
     quint64 m_device = 0; // st_rdev of the open line
-    QByteArray m_lockPath;  // the lock file this object made, if any
+    QByteArray m_realPath; // the node opened, m_path resolved
+    std::optional<termios> m_found; // the settings read at open, put back at close
+    bool m_exclusive = false; // TIOCEXCL set, cleared at close
+    PortLock m_lock;
     QByteArray m_lastWords;
     std::unique_ptr<QSocketNotifier> m_readNotifier;
     std::unique_ptr<QSocketNotifier> m_writeNotifier;
@@ -140,10 +133,5 @@ private:
     bool m_stallReported = false;
     QString m_errorText;
 };
-
-// The live process that holds this device through another serial
-// program's lock file or an flock() on it; -1 when it is held by a process
-// not known, 0 when it is free.
-qint64 portHolder(const QByteArray &devicePath);
 
 #endif // SERIALLINE_H

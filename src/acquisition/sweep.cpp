@@ -1,27 +1,18 @@
 #include "acquisition/sweep.h"
 
 #include <algorithm>
-#include <cmath>
 
 void Sweep::Change::append(const Change &next)
 {
     if (next.lastSample < 0)
         return;
-    if (next.cleared) {
-        const bool wasStarted = started;
-        *this = next;
-        started = started || wasStarted;
-        return;
-    }
-    taken += next.taken;
-    if (next.drawsSegments()) {
-        if (!drawsSegments())
-            drawFrom = next.drawFrom;
-        drawTo = next.drawTo;
-    }
+    TraceChange::append(next);
+    // After a clear only what came with it counts; a start before it still
+    // happened.
+    taken = next.cleared ? next.taken : taken + next.taken;
+    completed = next.cleared ? next.completed : completed || next.completed;
     lastSample = next.lastSample;
     started = started || next.started;
-    completed = completed || next.completed;
 }
 
 void Sweep::restart()
@@ -139,9 +130,4 @@ bool Sweep::operator==(const Sweep &other) const
             && m_previousByte == other.m_previousByte && m_trigger == other.m_trigger
             && m_triggerLevel == other.m_triggerLevel && m_holdWhenFull == other.m_holdWhenFull
             && m_trace == other.m_trace;
-}
-
-int triggerLevelFromVolts(double volts)
-{
-    return std::clamp(int(std::lround(volts * Sweep::MaxSample / 5.0)), 0, int(Sweep::MaxSample));
 }

@@ -1,6 +1,10 @@
 #ifndef SWEEP_H
 #define SWEEP_H
 
+#include "common/fullscale.h"
+#include "common/timebases.h"
+#include "common/tracechange.h"
+
 #include <QByteArrayView>
 #include <QtGlobal>
 
@@ -22,28 +26,25 @@
 class Sweep
 {
 public:
-    static constexpr int Positions = 3201; // 0 to 3200, the widest time base
-    static constexpr int MaxSample = 255;
+    static constexpr int Positions = timebase::widestSpan() + 1; // 0 to the widest time base
+    static constexpr int MaxSample = fullscale::MaxSample;
     using Trace = std::array<quint8, Positions>;
 
     enum class Trigger { Free, Rising, Falling };
 
-    // What one block of bytes did to the sweep. Positions drawn are the even
-    // ones from drawFrom to drawTo, each a segment from the one before (the
-    // first from wherever the pen is).
-    struct Change
+    // What one block of bytes did to the sweep: what it asks to be drawn
+    // (positions drawn are the even ones from drawFrom to drawTo, each a
+    // segment from the one before, the first from wherever the pen is), and
+    // what the window needs to know besides.
+    struct Change : TraceChange
     {
-        int taken = 0;           // bytes taken; 0 for an empty block
-        bool cleared = false;    // the plot was cleared; what follows starts on a bare plot
-        bool firstPoint = false; // after the clear, the single point (0, trace[0])
-        int drawFrom = 0;
-        int drawTo = -2;         // drawFrom > drawTo: no segment
-        int lastSample = -1;     // the block's last byte, -1 for an empty block
-        bool started = false;    // a sweep began at position 0 (for a trigger, the crossing came)
-        bool completed = false;  // holding: the sweep is full and takes no more bytes
+        int taken = 0;          // bytes taken; 0 for an empty block
+        int lastSample = -1;    // the block's last byte, -1 for an empty block
+        bool started = false;   // a sweep began at position 0 (for a trigger, the crossing came)
+        bool completed = false; // holding: the sweep is full and takes no more bytes
 
-        bool drawsSegments() const { return drawFrom <= drawTo; }
         // This change followed by next, as one: what must be drawn afterwards.
+        // An empty block changes nothing.
         void append(const Change &next);
     };
 
@@ -82,13 +83,12 @@ public:
     Change take(QByteArrayView bytes);
 
     bool operator==(const Sweep &other) const;
-    bool operator!=(const Sweep &other) const { return !(*this == other); }
 
 private:
     bool crosses(int previous, int sample) const;
 
-    int m_xSpan = 400;
-    int m_ySpan = 250;
+    int m_xSpan = timebase::StartUp::xSpan;
+    int m_ySpan = timebase::StartUp::ySpan;
     int m_position = 0;
     int m_sweepStart = 0;
     int m_previousSample = 0;
@@ -107,7 +107,10 @@ constexpr int midpointTiesToEven(int a, int b)
     return half + ((sum & 1) & (half & 1));
 }
 
-// A level in volts (0 to 5 V full scale) in sample units, rounded to nearest.
-int triggerLevelFromVolts(double volts);
+// A level in volts (0 to full scale) in sample units, rounded to nearest.
+inline int triggerLevelFromVolts(double volts)
+{
+    return fullscale::sampleFromVolts(volts);
+}
 
 #endif // SWEEP_H

@@ -1,11 +1,7 @@
 #include "display/cursorreadout.h"
 
+#include "common/fullscale.h"
 #include "display/numbertext.h"
-
-namespace {
-constexpr double FullScaleVolts = 5;
-constexpr int FullScaleValue = 255;
-} // namespace
 
 QString readoutTime(int v)
 {
@@ -14,8 +10,7 @@ QString readoutTime(int v)
 
 QString readoutVolts(int value)
 {
-    // The product is whole; only the division is in double.
-    return trimmedNumberText(double(value * int(FullScaleVolts)) / FullScaleValue);
+    return trimmedNumberText(fullscale::volts(value));
 }
 
 QString cursorReadout(int v, int value)

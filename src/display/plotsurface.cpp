@@ -1,5 +1,7 @@
 #include "display/plotsurface.h"
 
+#include "display/columnruns.h"
+
 #include <QPainter>
 
 #include <algorithm>
@@ -71,6 +73,18 @@ void PlotSurface::setSpans(int xSpan, int ySpan)
 inline QPoint PlotSurface::toPixel(int x, int y) const
 {
     return {roundToPixel(double(x) * m_xFactor), roundToPixel((double(y) - m_ySpan) * m_yFactor)};
+}
+
+// Forced inline: it runs once per column of every segment, and a call would
+// cost more than the marking.
+Q_ALWAYS_INLINE void PlotSurface::markColumnDirty(int x, int top, int bottom)
+{
+    m_dirtyLeft = std::min(m_dirtyLeft, x);
+    m_dirtyRight = std::max(m_dirtyRight, x);
+    qint16 &dirtyTop = m_dirtyTop[std::size_t(x)];
+    qint16 &dirtyBottom = m_dirtyBottom[std::size_t(x)];
+    dirtyTop = qint16(std::min<int>(dirtyTop, top));
+    dirtyBottom = qint16(std::max<int>(dirtyBottom, bottom));
 }
 
 inline int PlotSurface::advanceDashPhase(QPoint from, QPoint to)
@@ -193,91 +207,13 @@ void PlotSurface::line(int x1, int y1, int x2, int y2, QRgb colour)
 
 namespace {
 
-// The steps 0..delta of a walk from start by step (+1 or -1) that stay within
-// lo..hi; first > last when none does.
-struct StepRange
-{
-    int first;
-    int last;
-};
-
-StepRange stepsWithin(int start, int delta, int step, int lo, int hi)
-{
-    if (step > 0)
-        return {std::max(0, lo - start), std::min(delta, hi - start)};
-    return {std::max(0, start - hi), std::min(delta, start - lo)};
-}
-
-// The pixels of a one-pixel line from a to b, one pixel per step along the
-// major axis, the minor coordinate rounded to nearest; closed-form, so
-// clipping the major axis first does not change which pixels are chosen.
-// Given clipped to the image, as one or more vertical pieces per column:
-// run(x, y0, y1), y0 the piece's first row along the line, the pieces in
-// the order the line passes them.
-template <typename Run>
-void forEachColumnRun(int ax, int ay, int bx, int by, Run &&run)
-{
-    constexpr int W = PlotSurface::Width;
-    constexpr int H = PlotSurface::Height;
-    const int dx = std::abs(bx - ax);
-    const int dy = std::abs(by - ay);
-    const int sx = bx >= ax ? 1 : -1;
-    const int sy = by >= ay ? 1 : -1;
-    if (dy >= dx) {
-        const StepRange steps = stepsWithin(ay, dy, sy, 0, H - 1);
-        const int first = steps.first, last = steps.last;
-        if (first > last)
-            return;
-        if (dx == 0) {
-            if (unsigned(ax) < unsigned(W))
-                run(ax, ay + sy * first, ay + sy * last);
-            return;
-        }
-        // Step i lies in column offset floor((2 i dx + dy) / (2 dy)), so
-        // column offset j > 0 starts at step ceil((2 j - 1) dy / (2 dx)).
-        const qint64 twoDx = 2 * qint64(dx);
-        const qint64 twoDy = 2 * qint64(dy);
-        const auto columnOf = [&](int i) { return int((i * twoDx + dy) / twoDy); };
-        const auto startOf = [&](int j) {
-            return int(((2 * qint64(j) - 1) * dy + twoDx - 1) / twoDx);
-        };
-        const int lastColumn = columnOf(last);
-        int from = first;
-        for (int j = columnOf(first); j <= lastColumn; ++j) {
-            const int to = std::min(last, startOf(j + 1) - 1);
-            const int x = ax + sx * j;
-            if (from <= to && unsigned(x) < unsigned(W))
-                run(x, ay + sy * from, ay + sy * to);
-            from = to + 1;
-        }
-        return;
-    }
-    const StepRange steps = stepsWithin(ax, dx, sx, 0, W - 1);
-    const int first = steps.first, last = steps.last;
-    if (first > last)
-        return;
-    const qint64 twoMajor = 2 * qint64(dx);
-    const qint64 twoMinor = 2 * qint64(dy);
-    const qint64 start = qint64(first) * twoMinor + dx;
-    int y = ay + sy * int(start / twoMajor);
-    qint64 rest = start % twoMajor;
-    int x = ax + sx * first;
-    for (int i = first; i <= last; ++i, x += sx) {
-        if (unsigned(y) < unsigned(H))
-            run(x, y, y);
-        rest += twoMinor;
-        if (rest >= twoMajor) {
-            rest -= twoMajor;
-            y += sy;
-        }
-    }
-}
+constexpr int W = PlotSurface::Width;
+constexpr int H = PlotSurface::Height;
 
 // A solid one-pixel line.
 void solidLine(QRgb *canvas, int ax, int ay, int bx, int by, QRgb colour)
 {
-    constexpr int W = PlotSurface::Width;
-    forEachColumnRun(ax, ay, bx, by, [canvas, colour](int x, int y0, int y1) {
+    columnruns::forEachColumnRun<W, H>(ax, ay, bx, by, [canvas, colour](int x, int y0, int y1) {
         if (y0 > y1)
             std::swap(y0, y1);
         for (qsizetype pixel = qsizetype(y0) * W + x; y0 <= y1; ++y0, pixel += W)
@@ -290,11 +226,10 @@ void solidLine(QRgb *canvas, int ax, int ay, int bx, int by, QRgb colour)
 // and within a piece dash by dash: no test per pixel.
 void dashedLine(QRgb *canvas, int ax, int ay, int bx, int by, QRgb colour, int phase)
 {
-    constexpr int W = PlotSurface::Width;
     const bool steep = std::abs(by - ay) >= std::abs(bx - ax);
     const int sx = bx >= ax ? 1 : -1;
     const int sy = by >= ay ? 1 : -1;
-    forEachColumnRun(ax, ay, bx, by, [&](int x, int y0, int y1) {
+    columnruns::forEachColumnRun<W, H>(ax, ay, bx, by, [&](int x, int y0, int y1) {
         // Steps along the major axis; a shallow line's pieces are one pixel.
         const int first = steep ? sy * (y0 - ay) : sx * (x - ax);
         const int last = first + std::abs(y1 - y0);
@@ -315,95 +250,6 @@ void dashedLine(QRgb *canvas, int ax, int ay, int bx, int by, QRgb colour, int p
         }
     });
 }
-
-// Column pieces added to the rows marked in each column, and their extent.
-// Forced inline: it runs once per column of every segment, and a call would
-// cost more than the marking.
-struct DirtyRows
-{
-    qint16 *columnTop;
-    qint16 *columnBottom;
-    int left = PlotSurface::Width;
-    int right = -1;
-    int top = PlotSurface::Height;
-    int bottom = -1;
-
-    Q_ALWAYS_INLINE void operator()(int x, int y0, int y1)
-    {
-        if (y0 > y1)
-            std::swap(y0, y1);
-        left = std::min(left, x);
-        right = std::max(right, x);
-        top = std::min(top, y0);
-        bottom = std::max(bottom, y1);
-        columnTop[x] = qint16(std::min<int>(columnTop[x], y0));
-        columnBottom[x] = qint16(std::max<int>(columnBottom[x], y1));
-    }
-};
-
-// The pixels of solid one-pixel lines of one colour, gathered per column as
-// one pending vertical run. A run apart from the pending one of its column
-// has the pending one written out first; all runs share the colour, so the
-// order of writing does not matter.
-template <typename WriteRun>
-class ColumnRuns
-{
-public:
-    static constexpr int W = PlotSurface::Width;
-    static constexpr int H = PlotSurface::Height;
-
-    // writeRun(x, top, bottom) sets the pixels of column x from row top to
-    // row bottom.
-    explicit ColumnRuns(WriteRun writeRun) : m_writeRun(writeRun)
-    {
-        m_top.fill(H);
-        m_bottom.fill(-1);
-    }
-
-    // The pixels of a solid one-pixel line.
-    void addLine(int ax, int ay, int bx, int by)
-    {
-        forEachColumnRun(ax, ay, bx, by, [this](int x, int y0, int y1) { addRun(x, y0, y1); });
-    }
-
-    // Writes every pending run.
-    void flush()
-    {
-        for (int x = m_left; x <= m_right; ++x) {
-            if (m_top[std::size_t(x)] <= m_bottom[std::size_t(x)])
-                m_writeRun(x, m_top[std::size_t(x)], m_bottom[std::size_t(x)]);
-        }
-        m_left = W;
-        m_right = -1;
-    }
-
-private:
-    void addRun(int x, int y0, int y1)
-    {
-        const int top = std::min(y0, y1);
-        const int bottom = std::max(y0, y1);
-        qint16 &pendingTop = m_top[std::size_t(x)];
-        qint16 &pendingBottom = m_bottom[std::size_t(x)];
-        if (pendingTop > pendingBottom) {
-            m_left = std::min(m_left, x);
-            m_right = std::max(m_right, x);
-        } else if (bottom + 1 >= pendingTop && top <= pendingBottom + 1) {
-            pendingTop = qint16(std::min<int>(pendingTop, top));
-            pendingBottom = qint16(std::max<int>(pendingBottom, bottom));
-            return;
-        } else {
-            m_writeRun(x, pendingTop, pendingBottom);
-        }
-        pendingTop = qint16(top);
-        pendingBottom = qint16(bottom);
-    }
-
-    WriteRun m_writeRun;
-    std::array<qint16, W> m_top;
-    std::array<qint16, W> m_bottom;
-    int m_left = W;
-    int m_right = -1;
-};
 
 } // namespace
 
@@ -431,15 +277,10 @@ void PlotSurface::drawSolidTrace(QPoint from, const QPoint *points, qsizetype co
         qsizetype pixel = qsizetype(top) * Width + x;
         for (int y = top; y <= bottom; ++y, pixel += Width)
             canvas[pixel] = rgb;
-        m_dirtyLeft = std::min(m_dirtyLeft, x);
-        m_dirtyRight = std::max(m_dirtyRight, x);
-        qint16 &dirtyTop = m_dirtyTop[std::size_t(x)];
-        qint16 &dirtyBottom = m_dirtyBottom[std::size_t(x)];
-        dirtyTop = qint16(std::min<int>(dirtyTop, top));
-        dirtyBottom = qint16(std::max<int>(dirtyBottom, bottom));
+        markColumnDirty(x, top, bottom);
         m_changedRect |= QRect(x, top, 1, bottom - top + 1);
     };
-    ColumnRuns<decltype(writeColumnRun)> runs(writeColumnRun);
+    columnruns::ColumnRuns<W, H, decltype(writeColumnRun)> runs(writeColumnRun);
     for (qsizetype i = 0; i < count; ++i) {
         const QPoint to = toPixel(points[i].x(), points[i].y());
         advanceDashPhase(from, to);
@@ -475,12 +316,8 @@ void PlotSurface::markDirty(int x0, int y0, int x1, int y1)
     if (x0 > x1 || y0 > y1)
         return;
     m_changedRect |= QRect(QPoint(x0, y0), QPoint(x1, y1));
-    m_dirtyLeft = std::min(m_dirtyLeft, x0);
-    m_dirtyRight = std::max(m_dirtyRight, x1);
-    for (int x = x0; x <= x1; ++x) {
-        m_dirtyTop[x] = qint16(std::min<int>(m_dirtyTop[x], y0));
-        m_dirtyBottom[x] = qint16(std::max<int>(m_dirtyBottom[x], y1));
-    }
+    for (int x = x0; x <= x1; ++x)
+        markColumnDirty(x, y0, y1);
 }
 
 // The rows of each column the solid line passes, not its bounding box: a
@@ -495,13 +332,22 @@ void PlotSurface::markLineDirty(QPoint from, QPoint to)
                   std::max(from.y(), to.y()));
         return;
     }
-    DirtyRows rows{m_dirtyTop.data(), m_dirtyBottom.data()};
-    forEachColumnRun(from.x(), from.y(), to.x(), to.y(), rows);
-    if (rows.left > rows.right)
-        return;
-    m_changedRect |= QRect(QPoint(rows.left, rows.top), QPoint(rows.right, rows.bottom));
-    m_dirtyLeft = std::min(m_dirtyLeft, rows.left);
-    m_dirtyRight = std::max(m_dirtyRight, rows.right);
+    // The extent is kept apart and added to the changed rectangle once.
+    int left = Width;
+    int right = -1;
+    int top = Height;
+    int bottom = -1;
+    columnruns::forEachColumnRun<W, H>(from.x(), from.y(), to.x(), to.y(), [&](int x, int y0, int y1) {
+        if (y0 > y1)
+            std::swap(y0, y1);
+        left = std::min(left, x);
+        right = std::max(right, x);
+        top = std::min(top, y0);
+        bottom = std::max(bottom, y1);
+        markColumnDirty(x, y0, y1);
+    });
+    if (left <= right)
+        m_changedRect |= QRect(QPoint(left, top), QPoint(right, bottom));
 }
 
 QRect PlotSurface::takeChangedRect()

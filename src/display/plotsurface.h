@@ -17,6 +17,15 @@
 // per column so each pixel is written once however often the trace crosses
 // it (the live trace at line rate and in a flood), and dashed lines written
 // dash by dash (the cursor redraw of a whole 3200-unit trace).
+//
+// It draws its own lines rather than through QPainter for two reasons. The
+// pixels: a line's pixels are fixed by one rule (display/columnruns.h) that
+// clipping and batching leave alone, so a trace drawn a frame at a time
+// equals the same trace drawn byte by byte, pixel for pixel, which the tests
+// check; QPainter's one-pixel lines pick other pixels and start the dash
+// pattern afresh at every line. The speed: it draws the live trace's lines
+// three times or more as fast (BM_TraceLines_Surface against
+// BM_TraceLines_QPainter).
 class PlotSurface
 {
 public:
@@ -69,6 +78,9 @@ private:
     int advanceDashPhase(QPoint from, QPoint to);
     void drawSegment(QPoint from, QPoint to, QRgb colour);
     void drawSolidTrace(QPoint from, const QPoint *points, qsizetype count, QRgb colour);
+    // Widens column x's dirty rows to take in rows top to bottom (top <=
+    // bottom, within the image).
+    void markColumnDirty(int x, int top, int bottom);
     void markDirty(int x0, int y0, int x1, int y1);
     void markLineDirty(QPoint from, QPoint to);
 

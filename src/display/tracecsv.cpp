@@ -2,11 +2,13 @@
 
 #include "display/cursorreadout.h"
 
-QByteArray traceCsv(const quint8 *values, int span)
+#include <algorithm>
+
+QByteArray traceCsv(const quint8 *values, int first, int last)
 {
     QByteArray csv("position,time_ms,volts,value\n");
-    csv.reserve(csv.size() + (span + 1) * 32);
-    for (int p = 0; p <= span; ++p) {
+    csv.reserve(csv.size() + std::max(0, last - first + 1) * 32);
+    for (int p = first; p <= last; ++p) {
         csv += QByteArray::number(p);
         csv += ',';
         csv += readoutTime(p).toUtf8();

@@ -35,17 +35,17 @@ private:
 
 } // namespace
 
-void paintLive(PlotSurface &surface, const LiveDrawing &drawing, const quint8 *values, int xSpan,
+void paintLive(PlotSurface &surface, const TraceChange &change, const quint8 *values, int xSpan,
                int ySpan)
 {
     surface.setStyle(PlotSurface::Style::Solid);
     surface.setSpans(xSpan, ySpan);
-    if (drawing.clear)
+    if (change.cleared)
         surface.clear();
-    if (drawing.firstPoint)
+    if (change.firstPoint)
         surface.point(0, values[0], PointColour);
     PointBatch batch(surface);
-    for (int position = drawing.from; position <= drawing.to; position += 2)
+    for (int position = change.drawFrom; position <= change.drawTo; position += 2)
         batch.add(position, values[position]);
 }
 

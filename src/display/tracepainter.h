@@ -1,6 +1,7 @@
 #ifndef TRACEPAINTER_H
 #define TRACEPAINTER_H
 
+#include "common/tracechange.h"
 #include "display/plotsurface.h"
 
 #include <QtGlobal>
@@ -14,20 +15,11 @@ inline constexpr QRgb CursorColour = 0xFFFFFFFF; // white
 inline constexpr QRgb PointColour = 0xFF000000;  // the first point of a sweep, in the text colour
 inline constexpr int CursorTop = 5000;           // above the top of every vertical span
 
-// What new samples ask to be drawn, in plot positions: a clear first, then
-// the point (0, values[0]), then segments from the pen through the even
-// positions from..to (none when from > to).
-struct LiveDrawing
-{
-    bool clear = false;
-    bool firstPoint = false;
-    int from = 0;
-    int to = -2;
-};
-
-// Draws it solid under the given spans, reading the values from the stored
-// trace (values[position], 0 to 255).
-void paintLive(PlotSurface &surface, const LiveDrawing &drawing, const quint8 *values, int xSpan,
+// Draws what new samples ask for solid under the given spans, reading the
+// values from the stored trace (values[position], 0 to 255): a clear first,
+// then the point (0, values[0]), then segments from the pen through the even
+// positions drawFrom to drawTo.
+void paintLive(PlotSurface &surface, const TraceChange &change, const quint8 *values, int xSpan,
                int ySpan);
 
 // Clears the plot and draws, dashed and in the coordinate system in force,

@@ -1,12 +1,14 @@
 #include "window/appicon.h"
 
+#include "window/settingskeys.h"
+
 #include <QSize>
 #include <QString>
 
 namespace {
 
 // The desktop entry's and the AppStream component's id, and the icon's name.
-const QString IconName = QStringLiteral("io.github.quorvel.Quorvel");
+const QString IconName = QLatin1String(settingskeys::ApplicationId);
 
 } // namespace
 

@@ -22,6 +22,7 @@ inline constexpr char VerticalFrame[] = "V";
 
 // Command2's menu of ports.
 inline constexpr char OtherPort[] = "其他串口…";
+inline constexpr char MorePorts[] = "更多串口"; // a submenu for the ports past the first 16
 inline constexpr char PortHeld[] = "（被其他程序占用）";
 inline constexpr char PortHeldByProcess[] = "（被进程 %1 占用）";
 inline constexpr char DevicePathPrompt[] = "设备路径：";
@@ -49,7 +50,16 @@ inline constexpr char PeakToPeak[] = "峰峰值";
 inline constexpr char Mean[] = "平均值";
 inline constexpr char Period[] = "周期";
 inline constexpr char Frequency[] = "频率";
-inline constexpr char NotMeasured[] = "—";
+inline constexpr char DutyCycle[] = "占空比";
+inline constexpr char RiseTime[] = "上升时间";
+inline constexpr char FallTime[] = "下降时间";
+inline constexpr char Rms[] = "有效值";
+inline constexpr char CyclesMeasured[] = "%1 个周期"; // the whole cycles the figures are taken over
+inline constexpr char NotMeasured[] = "—（%1）"; // with the reason
+inline constexpr char NoWholeCycle[] = "不足一个周期";
+inline constexpr char NoRisingEdge[] = "无上升沿";
+inline constexpr char NoFallingEdge[] = "无下降沿";
+inline constexpr char NoSamples[] = "无采样"; // the sweep on screen has stored nothing yet
 
 // What a screen reader names the controls.
 inline constexpr char LastSampleName[] = "最新采样值";
@@ -73,6 +83,7 @@ inline constexpr char ConnectionLost[] = "串口连接中断！";
 inline constexpr char NoDataPrefix[] = "未收到数据："; // followed by the device
 inline constexpr char DeviceNotReading[] = "设备未接收数据";
 inline constexpr char WaitingForTrigger[] = "等待触发…";
+inline constexpr char SettingsNotSaved[] = "设置无法保存："; // followed by the settings file
 
 } // namespace status
 
@@ -87,6 +98,8 @@ inline constexpr char NoPortsFound[] = "未找到串口。";
 inline constexpr char HowToChoosePort[] =
         "可在“串口连接”按钮的右键菜单中选择串口，或用 --port 选项或 QUORVEL_PORT 环境变量指定。";
 inline constexpr char SaveFailed[] = "保存失败！\n%1: %2";
+// The reason, when the name is taken by a device, a FIFO or a folder.
+inline constexpr char NotRegularFile[] = "不是普通文件";
 inline constexpr char RecordingFailed[] = "录制失败！\n%1: %2";
 
 } // namespace message

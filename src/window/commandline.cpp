@@ -2,6 +2,7 @@
 
 #include "acquisition/portchoice.h"
 #include "acquisition/portlist.h"
+#include "window/settingskeys.h"
 
 #include <QCommandLineOption>
 #include <QCommandLineParser>
@@ -19,6 +20,26 @@ const char *const QtOptionsWithValue[] = {
     "btn", "button", "visual", "im", "inputstyle", "cmap", "ncols"};
 const char *const QtFlags[] = {"reverse", "widgetcount", "nograb", "dograb", "sync"};
 
+// The parser works on text. Each byte taken as one Latin-1 character passes
+// through it unchanged, so a value comes out as the bytes given, whatever
+// their encoding: a device name need not be text.
+QString asParserText(const QByteArray &bytes)
+{
+    return QString::fromLatin1(bytes);
+}
+
+QByteArray givenBytes(const QString &parserText)
+{
+    return parserText.toLatin1();
+}
+
+// What the parser says, for a person: the given bytes shown as the
+// system's text again.
+QString shownText(const QString &parserText)
+{
+    return QString::fromLocal8Bit(givenBytes(parserText));
+}
+
 } // namespace
 
 QString versionLine()
@@ -26,7 +47,7 @@ QString versionLine()
     return QStringLiteral("quorvel " QUORVEL_VERSION);
 }
 
-CommandLine parseCommandLine(const QStringList &arguments)
+CommandLine parseCommandLine(const QList<QByteArray> &arguments)
 {
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral(
@@ -61,14 +82,17 @@ CommandLine parseCommandLine(const QStringList &arguments)
     }
 
     CommandLine result;
-    if (!parser.parse(arguments)) {
+    QStringList texts;
+    for (const QByteArray &argument : arguments)
+        texts << asParserText(argument);
+    if (!parser.parse(texts)) {
         result.action = CommandLine::Action::Error;
-        result.error = parser.errorText();
+        result.error = shownText(parser.errorText());
         return result;
     }
     if (!parser.positionalArguments().isEmpty()) {
         result.action = CommandLine::Action::Error;
-        result.error = QStringLiteral("Unexpected argument '%1'.").arg(parser.positionalArguments().first());
+        result.error = QStringLiteral("Unexpected argument '%1'.").arg(shownText(parser.positionalArguments().first()));
         return result;
     }
     if (parser.isSet(help)) {
@@ -91,21 +115,21 @@ CommandLine parseCommandLine(const QStringList &arguments)
     if (parser.isSet(listPorts))
         result.action = CommandLine::Action::ListPorts;
     if (parser.isSet(port)) {
-        result.port = QFile::encodeName(parser.value(port));
+        result.port = givenBytes(parser.value(port));
         if (result.port.isEmpty()) {
             result.action = CommandLine::Action::Error;
             result.error = QStringLiteral("The --port option needs a device.");
         }
     }
     if (parser.isSet(record))
-        result.record = parser.value(record);
+        result.record = QFile::decodeName(givenBytes(parser.value(record)));
     return result;
 }
 
 QByteArray startupDevice(const QByteArray &commandLinePort)
 {
     const QByteArray environment = qgetenv("QUORVEL_PORT");
-    const QByteArray remembered = QSettings().value(QStringLiteral("port")).toByteArray();
+    const QByteArray remembered = QSettings().value(QLatin1String(settingskeys::Port)).toByteArray();
     // The ports present only count when nothing before them names a device;
     // finding them asks the system about every serial device it has.
     QList<FoundPort> found;

@@ -2,6 +2,7 @@
 #define COMMANDLINE_H
 
 #include <QByteArray>
+#include <QList>
 #include <QString>
 #include <QStringList>
 
@@ -12,13 +13,14 @@ struct CommandLine
     enum class Action { Run, Help, Version, ListPorts, Error };
 
     Action action = Action::Run;
-    QByteArray port;   // --port DEVICE, as the system names it
+    QByteArray port;   // --port DEVICE, the bytes as given
     QString record;    // --record FILE
     QString error;     // for Action::Error: one line naming the fault
     QString helpText;  // for Action::Help
 };
 
-CommandLine parseCommandLine(const QStringList &arguments);
+// The arguments as the program got them (argv), its name first.
+CommandLine parseCommandLine(const QList<QByteArray> &arguments);
 
 // "quorvel 0.2.0"
 QString versionLine();

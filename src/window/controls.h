@@ -1,6 +1,7 @@
 #ifndef CONTROLS_H
 #define CONTROLS_H
 
+#include "common/timebases.h"
 #include "window/captions.h"
 
 #include <QRect>
@@ -44,36 +45,41 @@ inline constexpr std::array<Control, 23> Table{{
     {"Text6", Kind::TextBox, "Form1", 120, 5760, 2295, 270, 15, caption::InitialReadout, "cursor readout"},
     {"Label4", Kind::Label, "Form1", 120, 5280, 495, 255, 16, caption::ReadoutLabel, "caption of the cursor readout"},
     {"Command3", Kind::Button, "Form1", 7680, 4080, 1095, 375, 19, caption::Exit, "exit"},
-    {"Option12", Kind::Option, "Frame2", 120, 240, 855, 180, 17, "625", "vertical range mark at start-up, no action"},
-    {"Option4", Kind::Option, "Frame2", 120, 480, 855, 180, 9, "200", "vertical span 150"},
-    {"Option5", Kind::Option, "Frame2", 120, 720, 855, 150, 10, "625", "vertical span 250"},
-    {"Option6", Kind::Option, "Frame2", 120, 960, 855, 150, 11, "800", "vertical span 300"},
-    {"Option13", Kind::Option, "Frame1", 120, 240, 735, 255, 18, "4ms", "time base mark at start-up, no action"},
-    {"Option14", Kind::Option, "Frame1", 120, 480, 735, 180, 20, "1ms", "time base span 50"},
-    {"Option3", Kind::Option, "Frame1", 120, 720, 735, 150, 12, "4ms", "time base span 200"},
-    {"Option1", Kind::Option, "Frame1", 120, 840, 735, 255, 6, "8ms", "time base span 400"},
-    {"Option2", Kind::Option, "Frame1", 120, 1080, 735, 180, 7, "16ms", "time base span 800"},
-    {"Option15", Kind::Option, "Frame1", 120, 1320, 735, 180, 21, "32ms", "time base span 1600"},
-    {"Option16", Kind::Option, "Frame1", 120, 1560, 735, 180, 22, "64ms", "time base span 3200"},
+    {"Option12", Kind::Option, "Frame2", 120, 240, 855, 180, 17, timebase::StartUp::rangeCaption, "vertical range mark at start-up, no action"},
+    {"Option4", Kind::Option, "Frame2", 120, 480, 855, 180, 9, timebase::rangeOf("Option4").caption, "chooses its vertical range"},
+    {"Option5", Kind::Option, "Frame2", 120, 720, 855, 150, 10, timebase::rangeOf("Option5").caption, "chooses its vertical range"},
+    {"Option6", Kind::Option, "Frame2", 120, 960, 855, 150, 11, timebase::rangeOf("Option6").caption, "chooses its vertical range"},
+    {"Option13", Kind::Option, "Frame1", 120, 240, 735, 255, 18, timebase::StartUp::timeBaseCaption, "time base mark at start-up, no action"},
+    {"Option14", Kind::Option, "Frame1", 120, 480, 735, 180, 20, timebase::timeBaseOf("Option14").caption, "chooses its time base"},
+    {"Option3", Kind::Option, "Frame1", 120, 720, 735, 150, 12, timebase::timeBaseOf("Option3").caption, "chooses its time base"},
+    {"Option1", Kind::Option, "Frame1", 120, 840, 735, 255, 6, timebase::timeBaseOf("Option1").caption, "chooses its time base"},
+    {"Option2", Kind::Option, "Frame1", 120, 1080, 735, 180, 7, timebase::timeBaseOf("Option2").caption, "chooses its time base"},
+    {"Option15", Kind::Option, "Frame1", 120, 1320, 735, 180, 21, timebase::timeBaseOf("Option15").caption, "chooses its time base"},
+    {"Option16", Kind::Option, "Frame1", 120, 1560, 735, 180, 22, timebase::timeBaseOf("Option16").caption, "chooses its time base"},
 }};
 
 constexpr bool sameName(const char *a, const char *b)
 {
-    while (*a && *a == *b) {
-        ++a;
-        ++b;
-    }
-    return *a == *b;
+    return timebase::sameText(a, b);
 }
 
-// The control of that name; the table holds every name the window uses.
-constexpr const Control &byName(const char *name)
+// The control of that name, nullptr for a name the window does not use.
+constexpr const Control *find(const char *name)
 {
     for (const Control &c : Table) {
         if (sameName(c.name, name))
-            return c;
+            return &c;
     }
-    return Table[0]; // not reached for the names above
+    return nullptr;
+}
+
+// The control of that name; a name not in the table does not compile where
+// the result is a constant, and throws elsewhere.
+constexpr const Control &byName(const char *name)
+{
+    if (const Control *c = find(name))
+        return *c;
+    throw "no control of this name";
 }
 
 // Geometry in pixels at 96 dots per inch, relative to its parent.

@@ -1,7 +1,8 @@
 #include "window/measurementtext.h"
 
-#include "display/cursorreadout.h"
+#include "common/fullscale.h"
 #include "window/captions.h"
+#include "window/messagebox.h"
 
 #include <QStringList>
 
@@ -10,14 +11,9 @@
 
 namespace {
 
-QString text(const char *utf8)
-{
-    return QString::fromUtf8(utf8);
-}
-
 QString volts(double value)
 {
-    return QString::number(value * 5 / 255, 'f', 2) + QLatin1Char('V');
+    return QString::number(fullscale::volts(value), 'f', 2) + QLatin1Char('V');
 }
 
 // Three significant figures, trailing zeros kept: 6.40, 156, 1250.
@@ -35,27 +31,59 @@ QString threeFigures(double value)
     return QString::number(rounded, 'f', decimals);
 }
 
+QString milliseconds(double value)
+{
+    return threeFigures(value) + QStringLiteral("ms");
+}
+
 QString line(const char *label, const QString &value)
 {
     return text(label) + QLatin1Char(' ') + value;
 }
 
+QString notMeasured(const char *reason)
+{
+    return text(caption::NotMeasured).arg(text(reason));
+}
+
+// Every line with the same reason: there is nothing to measure.
+QString nothingMeasured()
+{
+    QStringList lines;
+    for (const char *label : {caption::Maximum, caption::Minimum, caption::PeakToPeak, caption::Mean,
+                              caption::Period, caption::Frequency, caption::DutyCycle, caption::RiseTime,
+                              caption::FallTime, caption::Rms})
+        lines << line(label, notMeasured(caption::NoSamples));
+    return lines.join(QLatin1Char('\n'));
+}
+
 } // namespace
 
-QString measurementBoxText(const Measurements &m)
+QString measurementBoxText(const Measurements &m, double millisecondsPerUnit)
 {
+    if (m.count == 0)
+        return nothingMeasured();
     QStringList lines;
     lines << line(caption::Maximum, volts(m.maximum))
           << line(caption::Minimum, volts(m.minimum))
           << line(caption::PeakToPeak, volts(m.maximum - m.minimum))
           << line(caption::Mean, volts(m.mean));
     if (m.period) {
-        const double periodMs = *m.period * MillisecondsPerUnit;
-        lines << line(caption::Period, threeFigures(periodMs) + QStringLiteral("ms"))
+        const double periodMs = *m.period * millisecondsPerUnit;
+        lines << line(caption::Period, milliseconds(periodMs))
               << line(caption::Frequency, threeFigures(1000 / periodMs) + QStringLiteral("Hz"));
     } else {
-        lines << line(caption::Period, text(caption::NotMeasured))
-              << line(caption::Frequency, text(caption::NotMeasured));
+        lines << line(caption::Period, notMeasured(caption::NoWholeCycle))
+              << line(caption::Frequency, notMeasured(caption::NoWholeCycle));
     }
+    lines << line(caption::DutyCycle, m.dutyCycle ? threeFigures(*m.dutyCycle * 100) + QLatin1Char('%')
+                                                  : notMeasured(caption::NoWholeCycle))
+          << line(caption::RiseTime, m.riseTime ? milliseconds(*m.riseTime * millisecondsPerUnit)
+                                                : notMeasured(caption::NoRisingEdge))
+          << line(caption::FallTime, m.fallTime ? milliseconds(*m.fallTime * millisecondsPerUnit)
+                                                : notMeasured(caption::NoFallingEdge))
+          << line(caption::Rms, volts(m.rms));
+    if (m.cycles > 0)
+        lines << text(caption::CyclesMeasured).arg(m.cycles);
     return lines.join(QLatin1Char('\n'));
 }

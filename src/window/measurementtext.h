@@ -6,8 +6,11 @@
 #include <QString>
 
 // The measurement box's lines: maximum, minimum, peak-to-peak and mean in
-// volts to two decimals, then the period and frequency to three significant
-// figures on the cursor readout's time scale, or "—" without a period.
-QString measurementBoxText(const Measurements &m);
+// volts to two decimals; period and frequency to three significant figures;
+// duty cycle to three figures in per cent; rise and fall time like the
+// period; the root mean square like the mean; and, with a whole cycle, over
+// how many cycles the figures are taken. A figure that cannot be had is "—"
+// with the reason after it. Plot positions are millisecondsPerUnit apart.
+QString measurementBoxText(const Measurements &m, double millisecondsPerUnit);
 
 #endif // MEASUREMENTTEXT_H

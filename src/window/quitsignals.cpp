@@ -10,6 +10,8 @@ namespace {
 
 int writeEnd = -1;
 
+constexpr int QuitSignalNumbers[] = {SIGTERM, SIGINT, SIGHUP, SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM};
+
 void onSignal(int)
 {
     const char byte = 1;
@@ -30,7 +32,7 @@ QuitSignals::QuitSignals(QObject *parent)
     action.sa_handler = onSignal;
     sigemptyset(&action.sa_mask);
     action.sa_flags = SA_RESTART;
-    for (int signal : {SIGTERM, SIGINT, SIGHUP})
+    for (int signal : QuitSignalNumbers)
         ::sigaction(signal, &action, nullptr);
 }
 
@@ -38,12 +40,20 @@ QuitSignals::~QuitSignals()
 {
     struct sigaction action = {};
     action.sa_handler = SIG_DFL;
-    for (int signal : {SIGTERM, SIGINT, SIGHUP})
+    for (int signal : QuitSignalNumbers)
         ::sigaction(signal, &action, nullptr);
     writeEnd = -1;
     for (int fd : m_pipe)
         if (fd >= 0)
             ::close(fd);
+}
+
+void QuitSignals::ignoreBrokenPipes()
+{
+    struct sigaction action = {};
+    action.sa_handler = SIG_IGN;
+    sigemptyset(&action.sa_mask);
+    ::sigaction(SIGPIPE, &action, nullptr);
 }
 
 void QuitSignals::signalled()

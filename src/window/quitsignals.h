@@ -4,10 +4,11 @@
 #include <QObject>
 #include <QSocketNotifier>
 
-// Turns SIGTERM, SIGINT and SIGHUP into a normal quit of the event loop, so
-// that leaving by a signal tells the device to stop as closing the window
-// does. The handler only writes a byte to a pipe; the quit happens on the
-// event thread.
+// Turns the signals that end a program by default (SIGTERM, SIGINT, SIGHUP,
+// SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM) into a normal quit of the event loop,
+// so that leaving by a signal tells the device to stop as closing the
+// window does. The handler only writes a byte to a pipe; the quit happens
+// on the event thread.
 class QuitSignals : public QObject
 {
     Q_OBJECT
@@ -15,6 +16,10 @@ class QuitSignals : public QObject
 public:
     explicit QuitSignals(QObject *parent = nullptr);
     ~QuitSignals() override;
+
+    // A write to a pipe or socket whose reader has gone fails with EPIPE
+    // instead of ending the program; for the whole program, from its start.
+    static void ignoreBrokenPipes();
 
 private:
     void signalled();

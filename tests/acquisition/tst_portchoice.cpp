@@ -27,6 +27,8 @@ private slots:
     void choice();
     void usbAdapters_data();
     void usbAdapters();
+    void naturalOrder_data();
+    void naturalOrder();
 };
 
 void TestPortChoice::choice_data()
@@ -102,6 +104,33 @@ void TestPortChoice::usbAdapters()
     QFETCH(bool, vendor);
     QFETCH(bool, adapter);
     QCOMPARE(isUsbSerialAdapter(name, vendor), adapter);
+}
+
+void TestPortChoice::naturalOrder_data()
+{
+    QTest::addColumn<QByteArray>("a");
+    QTest::addColumn<QByteArray>("b");
+    QTest::addColumn<bool>("less");
+
+    QTest::newRow("2 before 10") << QByteArray("/dev/ttyUSB2") << QByteArray("/dev/ttyUSB10") << true;
+    QTest::newRow("10 after 2") << QByteArray("/dev/ttyUSB10") << QByteArray("/dev/ttyUSB2") << false;
+    QTest::newRow("9 before 10") << QByteArray("/dev/ttyS9") << QByteArray("/dev/ttyS10") << true;
+    QTest::newRow("same") << QByteArray("/dev/ttyS1") << QByteArray("/dev/ttyS1") << false;
+    QTest::newRow("letters first") << QByteArray("/dev/ttyACM5") << QByteArray("/dev/ttyUSB0") << true;
+    QTest::newRow("prefix shorter") << QByteArray("/dev/ttyS") << QByteArray("/dev/ttyS0") << true;
+    QTest::newRow("large numbers") << QByteArray("/dev/ttyS199") << QByteArray("/dev/ttyS1000") << true;
+    QTest::newRow("leading zero, same number") << QByteArray("/dev/tty01") << QByteArray("/dev/tty1") << true;
+    QTest::newRow("leading zero, reversed") << QByteArray("/dev/tty1") << QByteArray("/dev/tty01") << false;
+    QTest::newRow("number then text") << QByteArray("/dev/ttyUSB2a") << QByteArray("/dev/ttyUSB10") << true;
+    QTest::newRow("second number") << QByteArray("/dev/ttyX1.9") << QByteArray("/dev/ttyX1.10") << true;
+}
+
+void TestPortChoice::naturalOrder()
+{
+    QFETCH(QByteArray, a);
+    QFETCH(QByteArray, b);
+    QFETCH(bool, less);
+    QCOMPARE(naturalLess(a, b), less);
 }
 
 QTEST_APPLESS_MAIN(TestPortChoice)

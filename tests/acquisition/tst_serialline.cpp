@@ -12,6 +12,11 @@
 #include <QtTest>
 
 #include <atomic>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <functional>
 #include <cerrno>
 #include <fcntl.h>
 #include <poll.h>
@@ -67,9 +72,6 @@ void configure(SerialLine &line)
 {
     line.setRequestToSend(true);
     line.setDataTerminalReady(true);
-    line.setLineSettings(QStringLiteral("19200,n,8,1"));
-    line.setMaxReadSize(750);
-    line.setReceiveThreshold(1);
 }
 
 // Opens the line. QVERIFY of the result alone would not say why it failed,
@@ -219,35 +221,6 @@ private:
     std::thread m_thread;
 };
 
-// Fills the line towards the device until the device end takes no more, as
-// a device that has stopped reading leaves it.
-bool fillTowardsDevice(const PtyPair &pty)
-{
-    const int fd = pty.slaveFd();
-    const int flags = ::fcntl(fd, F_GETFL);
-    ::fcntl(fd, F_SETFL, flags | O_NONBLOCK);
-    const QByteArray filler(4096, 'f');
-    qsizetype chunk = filler.size();
-    for (;;) {
-        const ssize_t n = ::write(fd, filler.constData(), size_t(chunk));
-        if (n > 0)
-            continue;
-        if (n < 0 && errno != EAGAIN)
-            return false;
-        // Room for a few bytes may remain where a whole chunk did not fit.
-        if (chunk > 1) {
-            chunk = 1;
-            continue;
-        }
-        pollfd p{fd, POLLOUT, 0};
-        if (::poll(&p, 1, 100) == 0)
-            break; // still full after a while: the device really is not reading
-        chunk = filler.size();
-    }
-    ::fcntl(fd, F_SETFL, flags);
-    return true;
-}
-
 // A process of the test's own that stays alive until the end of the scope.
 struct Holder
 {
@@ -270,6 +243,60 @@ struct Holder
     QProcess process;
 };
 
+// The exclusive mode of the line the descriptor is on: 1 while set.
+int exclusiveMode(int fd)
+{
+    int on = -1;
+    if (::ioctl(fd, TIOCGEXCL, &on) != 0)
+        qWarning("TIOCGEXCL failed: %s", strerror(errno));
+    return on;
+}
+
+// A terminal as a shell leaves it: 9600 baud, canonical, echo.
+termios cookedSettings(const termios &from)
+{
+    termios tio = from;
+    tio.c_lflag |= ICANON | ECHO | ISIG;
+    tio.c_iflag |= ICRNL;
+    tio.c_oflag |= OPOST;
+    ::cfsetispeed(&tio, B9600);
+    ::cfsetospeed(&tio, B9600);
+    return tio;
+}
+
+// This test program run again as a child that opens path and ends with
+// exit() while the line is open; its output is the line's error text.
+QByteArray openInChild(const QByteArray &path, const QStringList &asUser = {})
+{
+    QProcess child;
+    QStringList arguments = asUser;
+    arguments << QCoreApplication::applicationFilePath() << QStringLiteral("--open-and-exit")
+              << QFile::decodeName(path);
+    child.start(arguments.takeFirst(), arguments);
+    if (!child.waitForFinished(longWait))
+        return "the child did not end";
+    return child.readAllStandardOutput().trimmed();
+}
+
+int openAndExit(const char *path)
+{
+    SerialLine line;
+    line.setDevicePath(path);
+    line.setLastWords("d");
+    if (!line.open()) {
+        std::printf("%s\n", qPrintable(line.errorText()));
+        return 1;
+    }
+    std::printf("open\n");
+    std::fflush(stdout);
+    // As Qt does when the X server goes away: no destructor runs.
+    std::exit(0);
+}
+
+// Runs as another user: the ordinary one every test here also runs as.
+const QStringList asNobody{QStringLiteral("setpriv"), QStringLiteral("--reuid=nobody"),
+                           QStringLiteral("--regid=nogroup"), QStringLiteral("--clear-groups")};
+
 } // namespace
 
 class TestSerialLine : public QObject
@@ -287,7 +314,6 @@ private slots:
 
     void neverDeliversFromInsideCallers();
     void handlerRunningEventLoopIsNotReentered();
-    void thresholdZeroGivesNoDeliveries();
     void slowLineIsGatheredFastLineIsNot_data();
     void slowLineIsGatheredFastLineIsNot();
 
@@ -310,10 +336,18 @@ private slots:
     void namesAreBytes_data();
     void namesAreBytes();
 
+    void discardsWhatCameBeforeOpen();
+    void lineIsHandedBackAsFound_data();
+    void lineIsHandedBackAsFound();
+    void opensAgainAfterCloseWhileDeviceIsHeld();
+
     void secondOpenOfOneDeviceIsRefused_data();
     void secondOpenOfOneDeviceIsRefused();
     void honoursOtherProgramsLocks_data();
     void honoursOtherProgramsLocks();
+    void lockThatCannotBeTakenSaysWhy_data();
+    void lockThatCannotBeTakenSaysWhy();
+    void opensTheDeviceWhoseLockWasChecked();
     void ownLockFileLivesWhileOpen();
 
     void otherReadersOfTheLineAreNoLoss_data();
@@ -336,26 +370,21 @@ void TestSerialLine::namesTheDevicePathGiven()
 
 void TestSerialLine::receivesEveryByteValueUnchanged_data()
 {
-    QTest::addColumn<QString>("settings");
-    QTest::addColumn<int>("maxReadSize");
+    QTest::addColumn<int>("baud");
 
-    QTest::newRow("19200,n,8,1 chunks of 750") << "19200,n,8,1" << 750;
-    QTest::newRow("no chunk limit") << "19200,n,8,1" << 0;
-    QTest::newRow("chunks of one byte") << "19200,n,8,1" << 1;
-    QTest::newRow("even parity") << "9600,e,8,1" << 750;
-    QTest::newRow("odd parity two stop bits") << "115200,o,8,2" << 750;
+    QTest::newRow("19200 baud") << 19200;
+    QTest::newRow("9600 baud") << 9600;
+    QTest::newRow("115200 baud") << 115200;
 }
 
 void TestSerialLine::receivesEveryByteValueUnchanged()
 {
-    QFETCH(QString, settings);
-    QFETCH(int, maxReadSize);
+    QFETCH(int, baud);
 
     PtyLine p;
     QVERIFY(p.pty.isValid());
-    QVERIFY(p.line.setLineSettings(settings));
-    QCOMPARE(p.line.lineSettings(), settings);
-    p.line.setMaxReadSize(maxReadSize);
+    QVERIFY(p.line.setLineSettings(LineSettings{baud}));
+    QCOMPARE(p.line.lineSettings().baud, baud);
     Reader reader;
     reader.attach(p.line);
     QVERIFY(p.open());
@@ -365,8 +394,7 @@ void TestSerialLine::receivesEveryByteValueUnchanged()
     QVERIFY(p.pty.write(sent));
     QTRY_COMPARE_WITH_TIMEOUT(reader.received.size(), sent.size(), longWait);
     QCOMPARE(reader.received, sent);
-    if (maxReadSize > 0)
-        QVERIFY(reader.largest <= maxReadSize);
+    QVERIFY(reader.largest <= SerialLine::MaxChunk);
     // Nothing came back: no echo at the device end.
     QCOMPARE(p.pty.readAvailable(), QByteArray());
 }
@@ -393,64 +421,61 @@ void TestSerialLine::burstArrivesInBoundedChunksWithoutFurtherData()
 
 void TestSerialLine::floodStaysWithinInBufferWithoutLoss_data()
 {
-    QTest::addColumn<int>("inBufferSize");
-    QTest::addColumn<int>("maxReadSize");
-    QTest::addColumn<int>("floodSize");
     QTest::addColumn<bool>("readerPaused");
 
-    // A paused reader (threshold 0) lets the buffer fill to its limit; then
-    // the sender has to wait for room until the reader takes bytes again.
-    QTest::newRow("small buffer, reader paused, chunks of 1") << 4096 << 1 << (256 << 10) << true;
-    QTest::newRow("default buffer, reader paused, chunks of 16") << int(SerialLine::DefaultInBufferSize) << 16
-                                                                 << (3 << 20) << true;
-    QTest::newRow("default buffer, chunks of 750") << int(SerialLine::DefaultInBufferSize) << 750 << (3 << 20)
-                                                   << false;
+    // A paused reader (its handler spins an event loop, as a message box
+    // does) lets the buffer fill to its limit; then the sender has to wait
+    // for room until the reader takes bytes again.
+    QTest::newRow("reader paused") << true;
+    QTest::newRow("reader keeps up") << false;
 }
 
 void TestSerialLine::floodStaysWithinInBufferWithoutLoss()
 {
-    QFETCH(int, inBufferSize);
-    QFETCH(int, maxReadSize);
-    QFETCH(int, floodSize);
     QFETCH(bool, readerPaused);
 
     PtyLine p;
     QVERIFY(p.pty.isValid());
-    QCOMPARE(p.line.inBufferSize(), int(SerialLine::DefaultInBufferSize));
-    p.line.setMaxReadSize(maxReadSize);
-    p.line.setInBufferSize(inBufferSize);
-    if (readerPaused)
-        p.line.setReceiveThreshold(0);
     Reader reader;
-    reader.attach(p.line);
-    QVERIFY(p.open());
-
-    const QByteArray flood = pattern(floodSize);
-    FloodSender sender(p.pty.masterFd(), flood);
-    if (readerPaused) {
-        QTRY_COMPARE_WITH_TIMEOUT(p.line.bytesWaiting(), qint64(inBufferSize), longWait);
+    qint64 heldAtLimit = -1;
+    bool senderHeldUp = false;
+    std::function<bool()> senderFinished = [] { return false; };
+    QObject::connect(&p.line, &SerialLine::received, &p.line, [&](const QByteArray &bytes) {
+        reader.take(p.line, bytes);
+        if (!readerPaused || reader.deliveries != 1)
+            return;
+        QElapsedTimer timer;
+        timer.start();
+        while (p.line.bytesWaiting() < SerialLine::InBufferSize && timer.elapsed() < longWait)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
         // Held at the limit: reading has stopped and the rest waits in the
         // kernel, with the sender held up.
         for (int turn = 0; turn < 10; ++turn)
             QCoreApplication::processEvents();
-        QCOMPARE(p.line.bytesWaiting(), qint64(inBufferSize));
-        QVERIFY(!sender.finished());
-        p.line.setReceiveThreshold(1);
-    }
+        heldAtLimit = p.line.bytesWaiting();
+        senderHeldUp = !senderFinished();
+    });
+    QVERIFY(p.open());
+
+    const QByteArray flood = pattern(3 << 20);
+    FloodSender sender(p.pty.masterFd(), flood);
+    senderFinished = [&] { return sender.finished(); };
     QTRY_COMPARE_WITH_TIMEOUT(reader.received.size(), flood.size(), 120000);
+    if (readerPaused) {
+        QCOMPARE(heldAtLimit, qint64(SerialLine::InBufferSize));
+        QVERIFY(senderHeldUp);
+    }
     QVERIFY(sender.finished());
     QVERIFY(reader.received == flood);
-    QVERIFY2(reader.mostHeld <= inBufferSize, QByteArray::number(reader.mostHeld));
-    QVERIFY(reader.largest <= maxReadSize);
+    QVERIFY2(reader.mostHeld <= SerialLine::InBufferSize, QByteArray::number(reader.mostHeld));
+    QVERIFY(reader.largest <= SerialLine::MaxChunk);
 }
 
 void TestSerialLine::neverDeliversFromInsideCallers()
 {
     PtyPair pty;
     QVERIFY(pty.isValid());
-    // Already waiting when the line opens.
     const QByteArray early = pattern(2000);
-    QVERIFY(pty.write(early));
 
     SerialLine line;
     Reader reader;
@@ -466,19 +491,25 @@ void TestSerialLine::neverDeliversFromInsideCallers()
     });
 
     QVERIFY2(reader.guarded([&] { return line.open(); }), qPrintable(line.errorText()));
+    // Waiting before the event loop turns again.
+    QVERIFY(reader.guarded([&] { return pty.write(early); }));
     QCOMPARE(reader.deliveries, 0);
     QTRY_COMPARE_WITH_TIMEOUT(reader.received.size(), early.size(), longWait);
     QCOMPARE(reader.received, early);
     QCOMPARE(pty.read(sentFromHandler), QByteArray(sentFromHandler, 'o'));
 
-    // Bytes waiting when the threshold comes back on.
-    reader.guarded([&] { line.setReceiveThreshold(0); });
+    // Bytes that come while the owner keeps calling the line.
     QVERIFY(pty.write("xyz"));
-    QTRY_COMPARE_WITH_TIMEOUT(line.bytesWaiting(), 3, longWait);
-    const int before = reader.deliveries;
-    reader.guarded([&] { line.setReceiveThreshold(1); });
-    QCOMPARE(reader.deliveries, before);
-    QTRY_COMPARE_WITH_TIMEOUT(reader.received, early + "xyz", longWait);
+    QElapsedTimer timer;
+    timer.start();
+    while (reader.received.size() < early.size() + 3 && timer.elapsed() < longWait) {
+        reader.guarded([&] {
+            line.gatherFor(1);
+            line.send("o");
+        });
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    }
+    QCOMPARE(reader.received, early + "xyz");
 
     QVERIFY(!reader.calledFromCaller);
     QCOMPARE(reader.deepest, 1);
@@ -516,41 +547,6 @@ void TestSerialLine::handlerRunningEventLoopIsNotReentered()
     QVERIFY(sawMore);
     QCOMPARE(deepest, 1);
     QCOMPARE(calls, 2);
-}
-
-void TestSerialLine::thresholdZeroGivesNoDeliveries()
-{
-    PtyLine p;
-    QVERIFY(p.pty.isValid());
-    p.line.setReceiveThreshold(0);
-    QSignalSpy spy(&p.line, &SerialLine::received);
-    QVERIFY(p.open());
-
-    QVERIFY(p.pty.write(pattern(1000)));
-    QTRY_COMPARE_WITH_TIMEOUT(p.line.bytesWaiting(), 1000, longWait);
-    QCoreApplication::processEvents();
-    QCOMPARE(spy.count(), 0);
-
-    // A delivery already on its way is dropped when the threshold goes back
-    // to 0 before it comes.
-    p.line.setReceiveThreshold(1);
-    p.line.setReceiveThreshold(0);
-    QCoreApplication::processEvents();
-    QCOMPARE(spy.count(), 0);
-
-    // A threshold above what waits gives nothing until enough has come,
-    // and then only while that much waits.
-    p.line.setReceiveThreshold(1001);
-    QCoreApplication::processEvents();
-    QCOMPARE(spy.count(), 0);
-    QVERIFY(p.pty.write("!"));
-    QTRY_COMPARE_WITH_TIMEOUT(spy.count(), 1, longWait);
-    QCOMPARE(spy.at(0).at(0).toByteArray(), pattern(750));
-    QCOMPARE(p.line.bytesWaiting(), 251);
-    p.line.setReceiveThreshold(1);
-    QTRY_COMPARE_WITH_TIMEOUT(spy.count(), 2, longWait);
-    QCOMPARE(spy.at(1).at(0).toByteArray(), pattern(1000).mid(750) + "!");
-    QCOMPARE(p.line.bytesWaiting(), 0);
 }
 
 void TestSerialLine::slowLineIsGatheredFastLineIsNot_data()
@@ -655,7 +651,7 @@ void TestSerialLine::deviceThatDoesNotReadKeepsCommandsAndStalls()
     Reader reader;
     reader.attach(p.line);
     QVERIFY(p.open());
-    QVERIFY(fillTowardsDevice(p.pty));
+    QVERIFY(p.pty.fillTowardsDevice());
 
     QElapsedTimer clock;
     clock.start();
@@ -686,7 +682,7 @@ void TestSerialLine::deviceThatDoesNotReadKeepsCommandsAndStalls()
     QCOMPARE(lost.count(), 0);
 
     // A new stall is reported anew.
-    QVERIFY(fillTowardsDevice(p.pty));
+    QVERIFY(p.pty.fillTowardsDevice());
     p.line.send("o");
     QVERIFY(p.line.sendPending());
     QTRY_COMPARE_WITH_TIMEOUT(stalled.count(), 2, longWait);
@@ -699,7 +695,7 @@ void TestSerialLine::closeWithCommandNotTakenIsBounded()
     QVERIFY(p.pty.isValid());
     QSignalSpy lost(&p.line, &SerialLine::deviceLost);
     QVERIFY(p.open());
-    QVERIFY(fillTowardsDevice(p.pty));
+    QVERIFY(p.pty.fillTowardsDevice());
     p.line.send("d");
     QVERIFY(p.line.sendPending());
 
@@ -765,41 +761,39 @@ void TestSerialLine::controlLinesOnPseudoTerminalDoNotFailOpen()
 
 void TestSerialLine::appliesLineSettings_data()
 {
-    // A pseudo-terminal keeps the speed, the stop bits and the parity kind,
-    // but its driver forces 8 data bits and clears the parity enable, so
-    // those two cannot be seen here.
-    QTest::addColumn<QString>("settings");
+    QTest::addColumn<int>("baud");
     QTest::addColumn<speed_t>("speed");
-    QTest::addColumn<tcflag_t>("parityKind");
-    QTest::addColumn<bool>("twoStop");
 
-    QTest::newRow("19200,n,8,1") << "19200,n,8,1" << speed_t(B19200) << tcflag_t(0) << false;
-    QTest::newRow("9600,e,7,2") << "9600,e,7,2" << speed_t(B9600) << tcflag_t(0) << true;
-    QTest::newRow("4800,o,6,1") << "4800,o,6,1" << speed_t(B4800) << tcflag_t(PARODD) << false;
-    QTest::newRow("1200,m,5,1.5") << "1200,m,5,1.5" << speed_t(B1200) << tcflag_t(PARODD | CMSPAR) << true;
-    QTest::newRow("115200,S,8,1 spaced") << " 115200 , S , 8 , 1 " << speed_t(B115200) << tcflag_t(CMSPAR)
-                                         << false;
+    QTest::newRow("19200, as the device runs") << 19200 << speed_t(B19200);
+    QTest::newRow("9600") << 9600 << speed_t(B9600);
+    QTest::newRow("1200") << 1200 << speed_t(B1200);
+    QTest::newRow("115200") << 115200 << speed_t(B115200);
 }
 
 void TestSerialLine::appliesLineSettings()
 {
-    QFETCH(QString, settings);
+    QFETCH(int, baud);
     QFETCH(speed_t, speed);
-    QFETCH(tcflag_t, parityKind);
-    QFETCH(bool, twoStop);
 
     PtyLine p;
     QVERIFY(p.pty.isValid());
-    QVERIFY(p.line.setLineSettings(settings));
-    QCOMPARE(p.line.lineSettings(), settings);
+    QCOMPARE(p.line.lineSettings().baud, 19200);
+    QVERIFY(p.line.setLineSettings(LineSettings{baud}));
+    QCOMPARE(p.line.lineSettings().baud, baud);
+    // Two stop bits and odd parity left by an earlier user of the line go.
+    termios before = settingsOf(p.pty.masterFd());
+    before.c_cflag |= CSTOPB | PARODD | CMSPAR;
+    QCOMPARE(::tcsetattr(p.pty.masterFd(), TCSANOW, &before), 0);
     QVERIFY(p.open());
 
-    // Termios requests on the master act on the slave side.
+    // Termios requests on the master act on the slave side. A pseudo-terminal
+    // forces 8 data bits and clears the parity enable, so those two cannot be
+    // seen here.
     const termios tio = settingsOf(p.pty.masterFd());
     QCOMPARE(cfgetospeed(&tio), speed);
     QCOMPARE(cfgetispeed(&tio), speed);
-    QCOMPARE(tio.c_cflag & (PARODD | CMSPAR), parityKind);
-    QCOMPARE(bool(tio.c_cflag & CSTOPB), twoStop);
+    QCOMPARE(tio.c_cflag & (PARODD | CMSPAR), tcflag_t(0));
+    QVERIFY(!(tio.c_cflag & CSTOPB));
     // No flow control, no translation, no echo, no parity marks.
     QCOMPARE(tio.c_cflag & CRTSCTS, tcflag_t(0));
     QCOMPARE(tio.c_iflag & (IXON | IXOFF | IXANY | ICRNL | INLCR | IGNCR | ISTRIP | PARMRK), tcflag_t(0));
@@ -807,39 +801,31 @@ void TestSerialLine::appliesLineSettings()
     QCOMPARE(tio.c_lflag & (ECHO | ICANON | ISIG | IEXTEN), tcflag_t(0));
 
     // A change while open applies at once.
-    QVERIFY(p.line.setLineSettings(twoStop ? QStringLiteral("2400,n,8,1") : QStringLiteral("2400,n,8,2")));
+    QVERIFY(p.line.setLineSettings(LineSettings{2400}));
     QVERIFY(p.line.isOpen());
     const termios changed = settingsOf(p.pty.masterFd());
     QCOMPARE(cfgetospeed(&changed), speed_t(B2400));
-    QCOMPARE(bool(changed.c_cflag & CSTOPB), !twoStop);
 }
 
 void TestSerialLine::refusesMalformedSettings_data()
 {
-    QTest::addColumn<QString>("settings");
+    QTest::addColumn<int>("baud");
 
-    QTest::newRow("empty") << "";
-    QTest::newRow("three fields") << "19200,n,8";
-    QTest::newRow("five fields") << "19200,n,8,1,1";
-    QTest::newRow("baud not a number") << "fast,n,8,1";
-    QTest::newRow("baud zero") << "0,n,8,1";
-    QTest::newRow("baud no line runs at") << "12345,n,8,1";
-    QTest::newRow("unknown parity") << "19200,x,8,1";
-    QTest::newRow("four data bits") << "19200,n,4,1";
-    QTest::newRow("nine data bits") << "19200,n,9,1";
-    QTest::newRow("three stop bits") << "19200,n,8,3";
-    QTest::newRow("one and a half with 8 data bits") << "19200,n,8,1.5";
+    QTest::newRow("baud zero") << 0;
+    QTest::newRow("baud negative") << -19200;
+    QTest::newRow("baud no line runs at") << 12345;
+    QTest::newRow("a termios constant, not a rate") << int(B19200);
 }
 
 void TestSerialLine::refusesMalformedSettings()
 {
-    QFETCH(QString, settings);
+    QFETCH(int, baud);
 
     SerialLine line;
-    QVERIFY(line.setLineSettings(QStringLiteral("19200,n,8,1")));
+    QVERIFY(line.setLineSettings(LineSettings{9600}));
     QCOMPARE(line.errorText(), QString());
-    QVERIFY(!line.setLineSettings(settings));
-    QCOMPARE(line.lineSettings(), QStringLiteral("19200,n,8,1"));
+    QVERIFY(!line.setLineSettings(LineSettings{baud}));
+    QCOMPARE(line.lineSettings().baud, 9600);
     QVERIFY(!line.errorText().isEmpty());
 }
 
@@ -1007,6 +993,88 @@ void TestSerialLine::namesAreBytes()
     QCOMPARE(pty.read(1), QByteArray("d"));
 }
 
+void TestSerialLine::discardsWhatCameBeforeOpen()
+{
+    PtyLine p;
+    QVERIFY(p.pty.isValid());
+    Reader reader;
+    reader.attach(p.line);
+    // Sent while no one listened, as a device streams on while the port is closed.
+    QVERIFY(p.pty.write(QByteArray(2000, 'o')));
+    QVERIFY(p.open());
+    QVERIFY(p.pty.write("new"));
+    QTRY_VERIFY_WITH_TIMEOUT(reader.received.endsWith("new"), longWait);
+    QCOMPARE(reader.received, QByteArray("new"));
+}
+
+void TestSerialLine::lineIsHandedBackAsFound_data()
+{
+    QTest::addColumn<QString>("way");
+
+    QTest::newRow("closed by the owner") << "close";
+    QTest::newRow("destroyed while open") << "destroyed";
+    QTest::newRow("closed with a command not taken") << "stalled";
+    QTest::newRow("process ends with the line open") << "exit";
+}
+
+void TestSerialLine::lineIsHandedBackAsFound()
+{
+    QFETCH(QString, way);
+
+    PtyPair pty;
+    QVERIFY(pty.isValid());
+    const termios found = cookedSettings(settingsOf(pty.slaveFd()));
+    QCOMPARE(::tcsetattr(pty.slaveFd(), TCSANOW, &found), 0);
+    const termios before = settingsOf(pty.slaveFd());
+
+    if (way == QLatin1String("exit")) {
+        QCOMPARE(openInChild(pty.path()), QByteArray("open"));
+        QCOMPARE(pty.read(1), QByteArray("d"));
+    } else {
+        auto line = std::make_unique<SerialLine>();
+        line->setDevicePath(pty.path());
+        QVERIFY(openLine(*line));
+        QCOMPARE(exclusiveMode(pty.slaveFd()), 1);
+        const termios running = settingsOf(pty.slaveFd());
+        QCOMPARE(cfgetospeed(&running), speed_t(B19200));
+        if (way == QLatin1String("stalled")) {
+            QVERIFY(pty.fillTowardsDevice());
+            line->send("d");
+            QVERIFY(line->sendPending());
+        }
+        if (way == QLatin1String("destroyed"))
+            line.reset();
+        else
+            line->close();
+    }
+    // Ordinary users can open it again, at the speed and mode it had.
+    QCOMPARE(exclusiveMode(pty.slaveFd()), 0);
+    QVERIFY(sameSettings(settingsOf(pty.slaveFd()), before));
+}
+
+void TestSerialLine::opensAgainAfterCloseWhileDeviceIsHeld()
+{
+    // Another program keeps the device open all along, as the simulator and
+    // a pseudo-terminal's other side do.
+    PtyLine p;
+    QVERIFY(p.pty.isValid());
+    Holder other;
+    QVERIFY(other.start(QStringLiteral("sh"), {QStringLiteral("-c"), QStringLiteral("echo ready; exec sleep 600 <\"$0\""),
+                                               p.pty.slavePath()},
+                        true));
+    Reader reader;
+    reader.attach(p.line);
+    for (int connect = 1; connect <= 3; ++connect) {
+        QVERIFY2(p.open(), qPrintable(QStringLiteral("connect %1").arg(connect)));
+        QVERIFY(p.pty.write("x"));
+        QTRY_COMPARE_WITH_TIMEOUT(reader.received.size(), connect, longWait);
+        p.line.close();
+    }
+    // As does another instance started after this one closed.
+    QCOMPARE(openInChild(p.pty.path()), QByteArray("open"));
+    QVERIFY(openLine(p.line));
+}
+
 void TestSerialLine::secondOpenOfOneDeviceIsRefused_data()
 {
     QTest::addColumn<QString>("secondPath");
@@ -1054,6 +1122,8 @@ void TestSerialLine::honoursOtherProgramsLocks_data()
     QTest::newRow("lock file of a live process") << "live" << false;
     QTest::newRow("flock of another process") << "flock" << false;
     QTest::newRow("lock file of a dead process") << "dead" << true;
+    QTest::newRow("binary pid of a live process") << "binary live" << false;
+    QTest::newRow("binary pid of a dead process") << "binary dead" << true;
     QTest::newRow("empty lock file") << "empty" << true;
 }
 
@@ -1075,15 +1145,19 @@ void TestSerialLine::honoursOtherProgramsLocks()
     Holder holder;
     QByteArray lockText;
     qint64 pid = 0;
-    if (kind == QLatin1String("live") || kind == QLatin1String("dead")) {
-        // Another serial program writes its pid alone, in ASCII.
+    const bool binary = kind.startsWith(QLatin1String("binary"));
+    if (kind != QLatin1String("flock") && kind != QLatin1String("empty")) {
         QVERIFY(holder.start(QStringLiteral("sleep"), {QStringLiteral("600")}));
         pid = holder.process.processId();
-        if (kind == QLatin1String("dead")) {
+        if (kind.endsWith(QLatin1String("dead"))) {
             holder.process.kill();
             QVERIFY(holder.process.waitForFinished(longWait));
         }
-        lockText = QByteArray::number(pid).rightJustified(10, ' ') + '\n';
+        // Other serial programs write the pid alone, in ASCII; older ones as
+        // a 4-byte number.
+        const qint32 binaryPid = qint32(pid);
+        lockText = binary ? QByteArray(reinterpret_cast<const char *>(&binaryPid), sizeof binaryPid)
+                          : QByteArray::number(pid).rightJustified(10, ' ') + '\n';
     } else if (kind == QLatin1String("flock")) {
         QVERIFY(holder.start(QStringLiteral("flock"),
                              {QStringLiteral("--exclusive"), QStringLiteral("--no-fork"), QFile::decodeName(p.pty.path()), QStringLiteral("sh"),
@@ -1110,7 +1184,7 @@ void TestSerialLine::honoursOtherProgramsLocks()
     } else {
         QCOMPARE(p.line.errorText(), QStringLiteral("in use by another program (process %1)").arg(pid));
         // The other program's lock stays as it was.
-        if (kind == QLatin1String("live"))
+        if (kind.endsWith(QLatin1String("live")))
             QCOMPARE(fileText(lockFile), lockText);
         else
             QVERIFY(!QFile::exists(QFile::decodeName(lockFile)));
@@ -1125,6 +1199,117 @@ void TestSerialLine::honoursOtherProgramsLocks()
     }
     QCoreApplication::processEvents();
     QCOMPARE(lost.count(), 0);
+}
+
+void TestSerialLine::lockThatCannotBeTakenSaysWhy_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("why");
+
+    QTest::newRow("a directory named like the lock") << "directory" << "锁文件的位置上是一个同名目录，无法加锁";
+    QTest::newRow("a dead process's lock of another user") << "other user" << "由用户 root 的已结束进程留下，无法删除";
+}
+
+void TestSerialLine::lockThatCannotBeTakenSaysWhy()
+{
+    QFETCH(QString, kind);
+    QFETCH(QString, why);
+
+    PtyLine p;
+    QVERIFY(p.pty.isValid());
+    const QByteArray lockFile = lockFileOf(p.pty);
+    struct Cleanup
+    {
+        QByteArray path;
+        ~Cleanup()
+        {
+            if (::unlink(path.constData()) != 0)
+                ::rmdir(path.constData());
+        }
+    } cleanup{lockFile};
+
+    QString errorText;
+    if (kind == QLatin1String("directory")) {
+        QVERIFY2(::mkdir(lockFile.constData(), 0755) == 0, strerror(errno));
+        QVERIFY(!p.line.open());
+        errorText = p.line.errorText();
+    } else {
+        // Root leaves the lock; an ordinary user meets it in the sticky
+        // lock directory, where only its owner may remove it.
+        if (::geteuid() != 0)
+            QSKIP("only root can leave a lock of another user here");
+        Holder gone;
+        QVERIFY(gone.start(QStringLiteral("true"), {}));
+        QVERIFY(gone.process.waitForFinished(longWait));
+        QFile file(QFile::decodeName(lockFile));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(QByteArray::number(gone.process.processId()).rightJustified(10, ' ') + '\n');
+        file.close();
+        QVERIFY(::chown(QFile::encodeName(p.pty.slavePath()).constData(), 65534, 65534) == 0);
+        QVERIFY(::chmod(QFile::encodeName(QFileInfo(QFile::decodeName(p.pty.path())).path()).constData(), 0755) == 0);
+        errorText = QString::fromLocal8Bit(openInChild(p.pty.path(), asNobody));
+    }
+    // The lock named, and why it stands.
+    QVERIFY2(errorText.contains(why), qPrintable(errorText));
+    QVERIFY2(errorText.startsWith(QFile::decodeName(lockFile)), qPrintable(errorText));
+    QVERIFY(QFileInfo::exists(QFile::decodeName(lockFile)));
+}
+
+void TestSerialLine::opensTheDeviceWhoseLockWasChecked()
+{
+    // A symlink flipping between a port another program holds and a free
+    // one: whatever the line opens must be the device whose lock it checked.
+    PtyPair held;
+    PtyPair free;
+    QVERIFY(held.isValid() && free.isValid());
+    const QByteArray heldLock = lockFileOf(held);
+    struct Cleanup
+    {
+        QByteArray path;
+        ~Cleanup() { ::unlink(path.constData()); }
+    } cleanup{heldLock};
+    Holder other;
+    QVERIFY(other.start(QStringLiteral("sleep"), {QStringLiteral("600")}));
+    {
+        QFile file(QFile::decodeName(heldLock));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(QByteArray::number(other.process.processId()).rightJustified(10, ' ') + '\n');
+    }
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QByteArray link = QFile::encodeName(dir.path()) + "/port";
+    const QByteArray next = link + ".next";
+    QVERIFY(::symlink(QFile::encodeName(held.slavePath()).constData(), link.constData()) == 0);
+    std::atomic<bool> stop{false};
+    std::thread flipper([&] {
+        const QByteArray targets[] = {QFile::encodeName(held.slavePath()), QFile::encodeName(free.slavePath())};
+        for (int i = 0; !stop; ++i) {
+            ::symlink(targets[i & 1].constData(), next.constData());
+            ::rename(next.constData(), link.constData());
+        }
+    });
+    SerialLine line;
+    line.setDevicePath(link);
+    int opens = 0;
+    int heldOpens = 0;
+    QElapsedTimer clock;
+    clock.start();
+    while (opens < 200 && clock.elapsed() < 5000) {
+        if (!line.open())
+            continue;
+        ++opens;
+        line.send("x");
+        if (free.read(1, 1000) != "x")
+            ++heldOpens;
+        line.close();
+    }
+    stop = true;
+    flipper.join();
+    held.readAvailable();
+    QVERIFY2(opens > 0, "the free port never opened: the case was not tried");
+    QCOMPARE(heldOpens, 0);
+    // The other program's lock stands as it was.
+    QCOMPARE(fileText(heldLock).trimmed(), QByteArray::number(other.process.processId()));
 }
 
 void TestSerialLine::ownLockFileLivesWhileOpen()
@@ -1168,7 +1353,6 @@ void TestSerialLine::otherReadersOfTheLineAreNoLoss()
 
     PtyLine p;
     QVERIFY(p.pty.isValid());
-    p.line.setMaxReadSize(0);
     QSignalSpy lost(&p.line, &SerialLine::deviceLost);
     Reader reader;
     reader.attach(p.line);
@@ -1311,5 +1495,15 @@ void TestSerialLine::ownerCloseReportsNothing()
     QCOMPARE(p.line.errorText(), QString());
 }
 
-QTEST_GUILESS_MAIN(TestSerialLine)
+int main(int argc, char *argv[])
+{
+    if (argc == 3 && std::strcmp(argv[1], "--open-and-exit") == 0) {
+        QCoreApplication app(argc, argv);
+        return openAndExit(argv[2]);
+    }
+    QCoreApplication app(argc, argv);
+    TestSerialLine test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
 #include "tst_serialline.moc"

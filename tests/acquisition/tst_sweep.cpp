@@ -4,7 +4,7 @@
 #include "display/tracepainter.h"
 #include "support/imagetools.h"
 #include "support/literalintake.h"
-#include "window/liveframe.h"
+#include "window/pendingdrawing.h"
 
 #include <QRandomGenerator>
 #include <QTest>
@@ -46,7 +46,7 @@ struct Scope
 {
     Sweep sweep;
     PlotSurface surface{filledBackground(Grey)};
-    LiveFrame frame;
+    PendingDrawing frame;
     QString text;
 
     Sweep::Change take(QByteArrayView bytes)
@@ -70,6 +70,50 @@ struct Scope
     }
 };
 
+// A change in words: "taken N", "last N", "clear", "point", "draw F-T",
+// "started", "completed"; the positions drawn only when there are some.
+Sweep::Change changeOf(const QString &words)
+{
+    Sweep::Change change;
+    const QStringList list = words.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    for (qsizetype i = 0; i < list.size(); ++i) {
+        const QString &word = list[i];
+        if (word == QLatin1String("taken"))
+            change.taken = list.value(++i).toInt();
+        else if (word == QLatin1String("last"))
+            change.lastSample = list.value(++i).toInt();
+        else if (word == QLatin1String("clear"))
+            change.cleared = true;
+        else if (word == QLatin1String("point"))
+            change.firstPoint = true;
+        else if (word == QLatin1String("draw")) {
+            const QStringList range = list.value(++i).split(QLatin1Char('-'));
+            change.drawFrom = range.value(0).toInt();
+            change.drawTo = range.value(1).toInt();
+        } else if (word == QLatin1String("started"))
+            change.started = true;
+        else if (word == QLatin1String("completed"))
+            change.completed = true;
+    }
+    return change;
+}
+
+QString wordsOf(const Sweep::Change &change)
+{
+    QStringList words{QStringLiteral("taken %1 last %2").arg(change.taken).arg(change.lastSample)};
+    if (change.cleared)
+        words << QStringLiteral("clear");
+    if (change.firstPoint)
+        words << QStringLiteral("point");
+    if (change.drawsSegments())
+        words << QStringLiteral("draw %1-%2").arg(change.drawFrom).arg(change.drawTo);
+    if (change.started)
+        words << QStringLiteral("started");
+    if (change.completed)
+        words << QStringLiteral("completed");
+    return words.join(QLatin1Char(' '));
+}
+
 QByteArray where(quint32 seed, int block)
 {
     return "seed " + QByteArray::number(seed) + " block " + QByteArray::number(block);
@@ -89,6 +133,8 @@ private slots:
     void everySweepAfterTheFirstStoresOneByteFewer_data();
     void everySweepAfterTheFirstStoresOneByteFewer();
     void emptyBlockChangesNothing();
+    void changesGatherIntoOne_data();
+    void changesGatherIntoOne();
     void narrowerSpanEndsTheSweepAtTheNextByte();
     void samplesAboveTheSpanAreStoredAndClipped();
     void matchesTheBytewiseProcedure_data();
@@ -261,6 +307,39 @@ void TestSweep::emptyBlockChangesNothing()
     scope.take(QByteArrayView());
     QVERIFY(scope.frame.isPending());
     QCOMPARE(scope.frame.lastSample(), 40);
+}
+
+void TestSweep::changesGatherIntoOne_data()
+{
+    QTest::addColumn<QString>("first");
+    QTest::addColumn<QString>("next");
+    QTest::addColumn<QString>("gathered");
+    QTest::newRow("segments run on")
+            << "taken 3 last 5 draw 2-6" << "taken 2 last 7 draw 8-10" << "taken 5 last 7 draw 2-10";
+    QTest::newRow("segments after a clear and its point")
+            << "taken 1 last 5 clear point started" << "taken 2 last 6 draw 2-4"
+            << "taken 3 last 6 clear point draw 2-4 started";
+    QTest::newRow("a held sweep's last block draws nothing more")
+            << "taken 3 last 5 draw 2-6" << "taken 0 last 9 completed" << "taken 3 last 9 draw 2-6 completed";
+    QTest::newRow("a clear wipes out what came before; a start stays")
+            << "taken 4 last 5 clear point draw 2-6 started" << "taken 2 last 8 clear draw 2-2"
+            << "taken 2 last 8 clear draw 2-2 started";
+    QTest::newRow("a wrap waiting for the trigger")
+            << "taken 3 last 5 draw 2-6" << "taken 4 last 90 clear" << "taken 4 last 90 clear";
+    QTest::newRow("an empty block changes nothing")
+            << "taken 3 last 5 clear point draw 2-6" << "" << "taken 3 last 5 clear point draw 2-6";
+}
+
+// What the live frame draws for several blocks: the sweep's changes
+// appended one to the next.
+void TestSweep::changesGatherIntoOne()
+{
+    QFETCH(QString, first);
+    QFETCH(QString, next);
+    QFETCH(QString, gathered);
+    Sweep::Change change = changeOf(first);
+    change.append(changeOf(next));
+    QCOMPARE(wordsOf(change), wordsOf(changeOf(gathered)));
 }
 
 void TestSweep::narrowerSpanEndsTheSweepAtTheNextByte()

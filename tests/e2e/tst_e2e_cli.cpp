@@ -4,11 +4,13 @@
 // signal, disconnected or unplugged while sampling.
 
 #include "e2e/e2efeatures.h"
+#include "e2e/ordinaryuser.h"
 
 #include <QtTest>
 
 #include <csignal>
 #include <memory>
+#include <unistd.h>
 
 using namespace e2e;
 
@@ -27,6 +29,7 @@ private slots:
     void portChosenInTheWindowIsRemembered();
     void leavingWhileSamplingStopsTheDevice_data();
     void leavingWhileSamplingStopsTheDevice();
+    void brokenPipeSignalIsIgnored();
     void losingTheLineEndsSampling_data();
     void losingTheLineEndsSampling();
 
@@ -149,14 +152,31 @@ void TestE2eCli::portChoice_data()
     QTest::addColumn<bool>("emptyEnvironment"); // QUORVEL_PORT set but empty
     QTest::addColumn<QString>("expected");
     QTest::addColumn<QStringList>("qtOptions"); // Qt's own, around --port
+    QTest::addColumn<QString>("form"); // how the option is written: DEV stands for A's path
+    QTest::addColumn<bool>("notText"); // A's path ends in a byte that is not UTF-8
 
-    QTest::newRow("--port over QUORVEL_PORT") << true << true << false << QStringLiteral("A") << QStringList();
-    QTest::newRow("QUORVEL_PORT alone") << false << true << false << QStringLiteral("B") << QStringList();
-    QTest::newRow("--port, QUORVEL_PORT empty") << true << false << true << QStringLiteral("A") << QStringList();
+    const QString separate = QStringLiteral("--port DEV");
+    QTest::newRow("--port over QUORVEL_PORT") << true << true << false << QStringLiteral("A") << QStringList()
+                                              << separate << false;
+    QTest::newRow("QUORVEL_PORT alone") << false << true << false << QStringLiteral("B") << QStringList()
+                                        << separate << false;
+    QTest::newRow("--port, QUORVEL_PORT empty") << true << false << true << QStringLiteral("A") << QStringList()
+                                                << separate << false;
     QTest::newRow("--port among Qt's own options")
             << true << true << false << QStringLiteral("A")
             << QStringList{QStringLiteral("-style"), QStringLiteral("Fusion"), QStringLiteral("-name"),
-                           QStringLiteral("quorvel-test")};
+                           QStringLiteral("quorvel-test")}
+            << separate << false;
+    // Every spelling the parser takes opens the device it names.
+    for (const char *form : {"--port=DEV", "-port DEV", "-port=DEV"})
+        QTest::newRow(qPrintable(QStringLiteral("%1 over QUORVEL_PORT").arg(QLatin1String(form))))
+                << true << true << false << QStringLiteral("A") << QStringList() << QString::fromLatin1(form)
+                << false;
+    // A device's name is bytes, not text.
+    for (const char *form : {"--port DEV", "--port=DEV", "-port=DEV"})
+        QTest::newRow(qPrintable(QStringLiteral("%1, a name not in UTF-8").arg(QLatin1String(form))))
+                << true << true << false << QStringLiteral("A") << QStringList() << QString::fromLatin1(form)
+                << true;
 }
 
 void TestE2eCli::portChoice()
@@ -166,21 +186,44 @@ void TestE2eCli::portChoice()
     QFETCH(bool, emptyEnvironment);
     QFETCH(QString, expected);
     QFETCH(QStringList, qtOptions);
+    QFETCH(QString, form);
+    QFETCH(bool, notText);
 
     LinkedDevice a(*m_dir, QStringLiteral("dev-A"));
     LinkedDevice b(*m_dir, QStringLiteral("dev-B"));
     QVERIFY(a.isValid() && b.isValid());
+    // A second link to A's terminal whose name ends in the byte 0xFF; it
+    // reaches the program through the shell, since QProcess passes text.
+    const QByteArray rawName = QFile::encodeName(a.path()) + "\xff";
+    if (notText)
+        QCOMPARE(::symlink(QFile::encodeName(a.pty().slavePath()).constData(), rawName.constData()), 0);
     QStringList arguments = qtOptions.mid(0, 2);
-    if (option)
-        arguments << QStringLiteral("--port") << a.path();
+    if (option) {
+        const QString device = notText ? QStringLiteral("$1$(printf '\\377')") : a.path();
+        for (const QString &word : form.split(QLatin1Char(' ')))
+            arguments << QString(word).replace(QLatin1String("DEV"), device);
+    }
     arguments << qtOptions.mid(2);
     QProcessEnvironment env;
     if (environment)
         env.insert(QStringLiteral("QUORVEL_PORT"), b.path());
     if (emptyEnvironment)
         env.insert(QStringLiteral("QUORVEL_PORT"), QString());
-    m_program = startQuorvel(*m_x, m_dir->path(), arguments, env);
-    QVERIFY(m_program);
+    if (notText) {
+        env.insert(QStringLiteral("XDG_CONFIG_HOME"), m_dir->path());
+        QString script = QStringLiteral("exec \"$0\"");
+        for (const QString &argument : std::as_const(arguments))
+            script += QStringLiteral(" \"%1\"").arg(argument);
+        m_program = std::make_unique<Program>(*m_x, QStringLiteral("/bin/sh"),
+                                              QStringList{QStringLiteral("-c"), script,
+                                                          buildPath(QStringLiteral("quorvel")), a.path()},
+                                              env);
+        QVERIFY(waitUntil([&] { return !m_program->running() || mainWindowInPlace(*m_x); }, 20000));
+        QVERIFY(m_program->running());
+    } else {
+        m_program = startQuorvel(*m_x, m_dir->path(), arguments, env);
+        QVERIFY(m_program);
+    }
 
     LinkedDevice &chosen = expected == QLatin1String("A") ? a : b;
     LinkedDevice &other = expected == QLatin1String("A") ? b : a;
@@ -247,24 +290,39 @@ void TestE2eCli::leavingWhileSamplingStopsTheDevice_data()
 {
     QTest::addColumn<int>("signal"); // 0: the window manager's close button, -1: the X server goes
     QTest::addColumn<int>("status");
+    QTest::addColumn<bool>("ordinary"); // run as an ordinary user, else as root
 
-    QTest::newRow("close box") << 0 << 0;
-    QTest::newRow("SIGTERM") << int(SIGTERM) << 0;
-    QTest::newRow("SIGINT") << int(SIGINT) << 0;
-    QTest::newRow("SIGHUP") << int(SIGHUP) << 0;
+    QTest::newRow("close box") << 0 << 0 << false;
+    QTest::newRow("SIGTERM") << int(SIGTERM) << 0 << false;
+    QTest::newRow("SIGINT") << int(SIGINT) << 0 << false;
+    QTest::newRow("SIGHUP") << int(SIGHUP) << 0 << false;
+    // Ctrl+\, and the signals a script or a timer may send: by default each
+    // would end the program on the spot.
+    QTest::newRow("SIGQUIT") << int(SIGQUIT) << 0 << false;
+    QTest::newRow("SIGUSR1") << int(SIGUSR1) << 0 << false;
+    QTest::newRow("SIGUSR2") << int(SIGUSR2) << 0 << false;
+    QTest::newRow("SIGALRM") << int(SIGALRM) << 0 << false;
     // Logging out can take the display away first; Qt then ends the
     // program at once with status 1, and the device must still hear "d".
-    QTest::newRow("X server gone") << -1 << 1;
+    QTest::newRow("X server gone") << -1 << 1 << false;
+    // The lock is the user's own to remove.
+    QTest::newRow("close box, ordinary user") << 0 << 0 << true;
+    for (int signal : {SIGTERM, SIGINT, SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM})
+        QTest::newRow(qPrintable(QStringLiteral("SIG%1, ordinary user").arg(QLatin1String(sigabbrev_np(signal)))))
+                << signal << 0 << true;
 }
 
 void TestE2eCli::leavingWhileSamplingStopsTheDevice()
 {
     QFETCH(int, signal);
     QFETCH(int, status);
+    QFETCH(bool, ordinary);
 
     LinkedDevice device(*m_dir, QStringLiteral("dev-leave"));
     QVERIFY(device.isValid());
-    m_program = startQuorvel(*m_x, m_dir->path(), {QStringLiteral("--port"), device.path()});
+    if (ordinary)
+        QVERIFY(handToOrdinaryUser(device.pty().slavePath()));
+    m_program = startQuorvelAs(ordinary, *m_x, m_dir->path(), {QStringLiteral("--port"), device.path()});
     QVERIFY(m_program);
     connectAndStart(device);
     QVERIFY(QFile::exists(device.lockFile()));
@@ -281,6 +339,26 @@ void TestE2eCli::leavingWhileSamplingStopsTheDevice()
     QVERIFY(m_program->exitedWith(status));
     QVERIFY(!QFile::exists(device.lockFile()));
     QVERIFY(device.pty().readAvailable().isEmpty());
+}
+
+void TestE2eCli::brokenPipeSignalIsIgnored()
+{
+    LinkedDevice device(*m_dir, QStringLiteral("dev-pipe"));
+    QVERIFY(device.isValid());
+    m_program = startQuorvel(*m_x, m_dir->path(), {QStringLiteral("--port"), device.path()});
+    QVERIFY(m_program);
+    connectAndStart(device);
+    QVERIFY(device.pty().write(QByteArray(300, char(128))));
+
+    // What a write to a reader that went away brings: it ends nothing.
+    QCOMPARE(::kill(pid_t(m_program->process().processId()), SIGPIPE), 0);
+    // The next click is taken after the signal came: sampling stops.
+    QVERIFY(m_x->click(command1));
+    QCOMPARE(device.read(1), QByteArray("d"));
+    QVERIFY(m_program->running());
+    QVERIFY(QFile::exists(device.lockFile()));
+    disconnectAndEnd(device);
+    QVERIFY(!QFile::exists(device.lockFile()));
 }
 
 void TestE2eCli::losingTheLineEndsSampling_data()

@@ -11,6 +11,9 @@
 #include <cstdlib>
 #include <memory>
 
+#include <sys/ioctl.h>
+#include <termios.h>
+
 using namespace e2e;
 
 class TestE2eDevice : public QObject
@@ -24,6 +27,7 @@ private slots:
     void startUpShowsTheBareGraticule();
     void deviceBytesBecomeTheTrace();
     void guardsAnswerWithAMessageBox();
+    void connectsAgainAndAfterARestart();
 
 private:
     // Starts the program on the pseudo-terminal and waits for its window.
@@ -236,4 +240,44 @@ void TestE2eDevice::guardsAnswerWithAMessageBox()
 }
 
 QTEST_GUILESS_MAIN(TestE2eDevice)
+void TestE2eDevice::connectsAgainAndAfterARestart()
+{
+    // The device stays open at this test's end all along, as the simulator
+    // keeps its side; the line is found at 9600 baud, canonical.
+    termios found{};
+    QCOMPARE(::tcgetattr(m_device->slaveFd(), &found), 0);
+    found.c_lflag |= ICANON | ECHO;
+    ::cfsetispeed(&found, B9600);
+    ::cfsetospeed(&found, B9600);
+    QCOMPARE(::tcsetattr(m_device->slaveFd(), TCSANOW, &found), 0);
+    QCOMPARE(::tcgetattr(m_device->slaveFd(), &found), 0);
+
+    QVERIFY(startProgram());
+    // 串口连接, 串口断开, 串口连接: each connect tells the device "d".
+    QVERIFY(m_x->click(command2));
+    QCOMPARE(m_device->read(1, 10000), QByteArray("d"));
+    QVERIFY(m_x->click(command2));
+    QCOMPARE(m_device->read(1, 10000), QByteArray("d"));
+    QVERIFY(m_x->click(command2));
+    QCOMPARE(m_device->read(1, 10000), QByteArray("d"));
+    disconnectAndEnd();
+    if (QTest::currentTestFailed())
+        return;
+
+    // The line as it was found, open to anyone.
+    int exclusive = -1;
+    QCOMPARE(::ioctl(m_device->slaveFd(), TIOCGEXCL, &exclusive), 0);
+    QCOMPARE(exclusive, 0);
+    termios left{};
+    QCOMPARE(::tcgetattr(m_device->slaveFd(), &left), 0);
+    QCOMPARE(cfgetospeed(&left), speed_t(B9600));
+    QCOMPARE(left.c_lflag & (ICANON | ECHO), tcflag_t(ICANON | ECHO));
+
+    // A second instance after the first closed.
+    QVERIFY(startProgram());
+    QVERIFY(m_x->click(command2));
+    QCOMPARE(m_device->read(1, 10000), QByteArray("d"));
+    disconnectAndEnd();
+}
+
 #include "tst_e2e_device.moc"

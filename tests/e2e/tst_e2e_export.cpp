@@ -2,12 +2,15 @@
 // the real file dialog, and a recording of every byte the device sent.
 
 #include "e2e/e2efeatures.h"
+#include "e2e/ordinaryuser.h"
+#include "support/smalldisk.h"
 
 #include <QRandomGenerator>
 #include <QtTest>
 
 #include <csignal>
 #include <memory>
+#include <sys/stat.h>
 
 using namespace e2e;
 
@@ -42,6 +45,8 @@ private slots:
     void recordingHoldsEveryByteOfAFlood();
     void recordingThatCannotBeOpened_data();
     void recordingThatCannotBeOpened();
+    void recordingLostAtExitIsReported_data();
+    void recordingLostAtExitIsReported();
 
 private:
     // The program on a device, connected, with knownTrace() drawn and
@@ -145,21 +150,19 @@ void TestE2eExport::exportsTheTraceThroughTheDialog()
     QFile file(path);
     QVERIFY(file.open(QIODevice::ReadOnly));
     const QList<QByteArray> lines = file.readAll().split('\n');
-    // The header, one row per position 0..400, and the last line's end.
-    QCOMPARE(lines.size(), 1 + 401 + 1);
+    // The header, one row per position the sweep wrote, 0..398 (399 and
+    // 400, past the last sample, are never written), and the last line's end.
+    QCOMPARE(lines.size(), 1 + 399 + 1);
     QCOMPARE(lines.first(), QByteArray("position,time_ms,volts,value"));
     QVERIFY(lines.last().isEmpty());
     const QByteArray sent = knownTrace();
-    for (int p = 0; p <= 400; ++p) {
+    for (int p = 0; p <= 398; ++p) {
         const QList<QByteArray> fields = lines[1 + p].split(',');
         QCOMPARE(fields.size(), 4);
         QCOMPARE(fields[0].toInt(), p);
         const int value = fields[3].toInt();
-        // Even positions hold the samples, odd ones the midpoints between;
-        // 399 and 400, past the last sample, are not reached and stay 0.
-        if (p >= 399)
-            QCOMPARE(value, 0);
-        else if (p % 2 == 0)
+        // Even positions hold the samples, odd ones the midpoints between.
+        if (p % 2 == 0)
             QCOMPARE(value, int(quint8(sent[p / 2])));
         else
             QVERIFY(std::abs(2 * value - int(quint8(sent[p / 2])) - int(quint8(sent[p / 2 + 1]))) <= 1);
@@ -259,24 +262,79 @@ void TestE2eExport::recordingThatCannotBeOpened_data()
 {
     QTest::addColumn<QString>("name"); // under the test's folder
     QTest::addColumn<QString>("reason");
+    QTest::addColumn<bool>("ordinary"); // run as an ordinary user, else as root
 
+    const QString notRegular = QStringLiteral("Not a regular file");
     QTest::newRow("missing folder") << QStringLiteral("no such folder/rec.bin")
-                                    << QStringLiteral("No such file or directory");
-    QTest::newRow("a folder") << QStringLiteral(".") << QString(); // whatever the system says, but something
+                                    << QStringLiteral("No such file or directory") << false;
+    QTest::newRow("a folder") << QStringLiteral(".") << QString() << false; // whatever the system says, but something
+    // Opening a FIFO for writing waits for a reader; with one, a reader
+    // that stops would stop the window and one that goes would end it.
+    QTest::newRow("a FIFO, no reader") << QStringLiteral("fifo") << notRegular << false;
+    QTest::newRow("a FIFO, its reader stopped") << QStringLiteral("fifo stopped reader") << notRegular << false;
+    QTest::newRow("a device") << QStringLiteral("/dev/null") << notRegular << false;
+    QTest::newRow("a FIFO, no reader, ordinary user") << QStringLiteral("fifo") << notRegular << true;
+    QTest::newRow("a device, ordinary user") << QStringLiteral("/dev/null") << notRegular << true;
+    // Root may write any file; a user is refused.
+    QTest::newRow("a read-only file, ordinary user") << QStringLiteral("read-only")
+                                                     << QStringLiteral("Permission denied") << true;
 }
 
 void TestE2eExport::recordingThatCannotBeOpened()
 {
     QFETCH(QString, name);
     QFETCH(QString, reason);
+    QFETCH(bool, ordinary);
 
-    const QString path = name == QLatin1String(".") ? m_dir->path() : m_dir->filePath(name);
+    const bool fifo = name.startsWith(QLatin1String("fifo"));
+    QString path = name;
+    if (name == QLatin1String("."))
+        path = m_dir->path();
+    else if (!name.startsWith(QLatin1Char('/')))
+        path = m_dir->filePath(name);
+    std::unique_ptr<QProcess> reader;
+    if (fifo) {
+        path = m_dir->filePath(QStringLiteral("fifo"));
+        QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0666), 0);
+    } else if (name == QLatin1String("read-only")) {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        QVERIFY(file.setPermissions(QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther));
+    }
+    if (name == QLatin1String("fifo stopped reader")) {
+        // A reader that opened the FIFO, then was stopped.
+        reader = std::make_unique<QProcess>();
+        reader->start(QStringLiteral("/usr/bin/python3"),
+                      {QStringLiteral("-c"),
+                       QStringLiteral("import os, signal, sys\n"
+                                      "fd = os.open(sys.argv[1], os.O_RDONLY | os.O_NONBLOCK)\n"
+                                      "os.kill(os.getpid(), signal.SIGSTOP)\n"
+                                      "os.set_blocking(fd, True)\n"
+                                      "sys.stdout.buffer.write(os.read(fd, 4096))\n"),
+                       path});
+        QVERIFY(reader->waitForStarted(10000));
+        QVERIFY(waitUntil([&] {
+            QFile status(QStringLiteral("/proc/%1/stat").arg(reader->processId()));
+            return status.open(QIODevice::ReadOnly) && status.readAll().contains(") T ");
+        }));
+    }
     QProcessEnvironment env = m_x->environment();
-    env.insert(QStringLiteral("XDG_CONFIG_HOME"), m_dir->filePath(QStringLiteral("config")));
+    if (ordinary) {
+        QVERIFY(handToOrdinaryUser(m_device->pty().slavePath()));
+        const QProcessEnvironment home = ordinaryHome(m_dir->path());
+        for (const QString &key : home.keys())
+            env.insert(key, home.value(key));
+    } else {
+        env.insert(QStringLiteral("XDG_CONFIG_HOME"), m_dir->filePath(QStringLiteral("config")));
+    }
     env.insert(QStringLiteral("QUORVEL_PORT"), m_device->path());
+    const QStringList arguments{QStringLiteral("--record"), path};
     QProcess process;
     process.setProcessEnvironment(env);
-    process.start(buildPath(QStringLiteral("quorvel")), {QStringLiteral("--record"), path});
+    if (ordinary)
+        process.start(QStringLiteral("setpriv"), asOrdinaryUser(buildPath(QStringLiteral("quorvel")), arguments));
+    else
+        process.start(buildPath(QStringLiteral("quorvel")), arguments);
     QVERIFY(process.waitForStarted(10000));
     bool windowSeen = false;
     QVERIFY(waitUntil([&] {
@@ -297,9 +355,136 @@ void TestE2eExport::recordingThatCannotBeOpened()
     QVERIFY2(!given.trimmed().isEmpty(), qPrintable(lines.first()));
     if (!reason.isEmpty())
         QCOMPARE(given, reason);
-    // Nothing was made, and the device heard nothing.
-    QVERIFY(!QFileInfo(path).isFile());
+    // Nothing was made or written, and the device heard nothing.
+    if (name != QLatin1String("read-only"))
+        QVERIFY(!QFileInfo(path).isFile());
+    else
+        QCOMPARE(QFileInfo(path).size(), 0);
+    if (fifo) {
+        struct stat status = {};
+        QCOMPARE(::stat(QFile::encodeName(path).constData(), &status), 0);
+        QVERIFY(S_ISFIFO(status.st_mode));
+    }
+    if (reader) {
+        QCOMPARE(::kill(pid_t(reader->processId()), SIGCONT), 0);
+        QVERIFY(reader->waitForFinished(10000));
+        QCOMPARE(reader->readAllStandardOutput(), QByteArray());
+    }
     QVERIFY(m_device->pty().readAvailable().isEmpty());
+}
+
+void TestE2eExport::recordingLostAtExitIsReported_data()
+{
+    QTest::addColumn<QString>("way"); // how the program is left
+    QTest::addColumn<bool>("ordinary"); // run as an ordinary user, else as root
+
+    for (const char *way : {"close box", "SIGTERM", "SIGINT", "Command3"})
+        QTest::newRow(way) << QString::fromLatin1(way) << false;
+    // The box the failed write brought is up and waits for an answer.
+    QTest::newRow("SIGTERM, the failure box up") << QStringLiteral("SIGTERM, box up") << false;
+    for (const char *way : {"close box", "SIGTERM", "Command3"})
+        QTest::newRow(qPrintable(QStringLiteral("%1, ordinary user").arg(QLatin1String(way))))
+                << QString::fromLatin1(way) << true;
+    // Nobody reads standard error: the report cannot be given, and the
+    // write that fails must not end the program by SIGPIPE.
+    QTest::newRow("SIGTERM, standard error not read") << QStringLiteral("SIGTERM, no reader") << false;
+}
+
+void TestE2eExport::recordingLostAtExitIsReported()
+{
+    QFETCH(QString, way);
+    QFETCH(bool, ordinary);
+
+    SmallDisk disk(64);
+    if (!disk.isMounted())
+        QSKIP(qPrintable(disk.errorText()));
+    const QString recording = disk.filePath(QStringLiteral("rec.bin"));
+    if (ordinary)
+        QVERIFY(handToOrdinaryUser(m_device->pty().slavePath()));
+    const QStringList arguments{QStringLiteral("--port"), m_device->path(), QStringLiteral("--record"), recording};
+    const bool noReader = way.endsWith(QLatin1String("no reader"));
+    if (noReader) {
+        // Standard error a pipe whose reader is gone from the start: every
+        // line written there (Qt's warnings, the report) fails with EPIPE.
+        QProcessEnvironment env;
+        env.insert(QStringLiteral("XDG_CONFIG_HOME"), m_dir->filePath(QStringLiteral("config")));
+        m_program = std::make_unique<Program>(*m_x, buildPath(QStringLiteral("quorvel")), arguments, env, [] {
+            int ends[2];
+            if (::pipe(ends) == 0) {
+                ::dup2(ends[1], STDERR_FILENO);
+                ::close(ends[0]);
+                ::close(ends[1]);
+            }
+        });
+        QVERIFY(waitUntil([&] { return !m_program->running() || mainWindowInPlace(*m_x); }, 20000));
+        QVERIFY(m_program->running());
+    } else {
+        m_program = startQuorvelAs(ordinary, *m_x, m_dir->path(), arguments);
+        QVERIFY(m_program);
+    }
+    QVERIFY(m_x->click(command2));
+    QCOMPARE(m_device->read(1), QByteArray("d"));
+    QVERIFY(m_x->click(command1));
+    QCOMPARE(m_device->read(1), QByteArray("o"));
+
+    // The first part reaches the disk; then the disk is full.
+    const QByteArray first(16 * 1024, char(0x5A));
+    QVERIFY(writeWithin(m_device->pty(), first, 10000));
+    QVERIFY(waitUntil([&] { return QFileInfo(recording).size() == first.size(); }));
+    QVERIFY(disk.fill());
+    const QByteArray rest(5000, char(0xA5));
+    QVERIFY(writeWithin(m_device->pty(), rest, 10000));
+
+    // The failure box comes from the next write: the once-a-second one, the
+    // disconnect's, or none if the program is left before either.
+    const auto dismissBox = [&] {
+        const QStringList boxes = m_x->windows(QStringLiteral("^Quorvel$"));
+        if (boxes.isEmpty())
+            return false;
+        m_x->tool(QStringLiteral("xdotool"), {QStringLiteral("windowfocus"), QStringLiteral("--sync"), boxes.first()});
+        keys(*m_x, {QStringLiteral("Return")});
+        return waitUntil([&] { return m_x->windows(QStringLiteral("^Quorvel$")).isEmpty(); });
+    };
+    const pid_t pid = pid_t(m_program->process().processId());
+    if (way == QLatin1String("close box")) {
+        // A window under a box takes no close request: the box is answered first.
+        QVERIFY(requestClose(*m_x, mainWindow(*m_x)));
+        QVERIFY(waitUntil([&] {
+            if (dismissBox())
+                requestClose(*m_x, mainWindow(*m_x));
+            return !m_program->running();
+        }));
+        QCOMPARE(m_device->read(1), QByteArray("d"));
+    } else if (way == QLatin1String("Command3")) {
+        QVERIFY(m_x->click(command2));
+        QCOMPARE(m_device->read(1), QByteArray("d"));
+        // The disconnect writes what is held: the box is up by now.
+        QVERIFY(waitUntil([&] { return !m_x->windows(QStringLiteral("^Quorvel$")).isEmpty(); }));
+        QVERIFY(dismissBox());
+        QVERIFY(m_x->click(command3));
+    } else {
+        if (way.endsWith(QLatin1String("box up")))
+            QVERIFY(waitUntil([&] { return !m_x->windows(QStringLiteral("^Quorvel$")).isEmpty(); }));
+        QCOMPARE(::kill(pid, way.startsWith(QLatin1String("SIGINT")) ? SIGINT : SIGTERM), 0);
+        QCOMPARE(m_device->read(1), QByteArray("d"));
+    }
+    QVERIFY(waitUntil([&] { return !m_program->running(); }));
+    QVERIFY(m_program->exitedWith(1));
+    QVERIFY(!QFile::exists(lockFilePath(m_device->pty().slavePath())));
+    QCOMPARE(QFileInfo(recording).size(), first.size());
+    if (noReader)
+        return;
+    // One line says what was lost, where and why (the system's words for a
+    // full disk, in the language the program speaks).
+    QStringList said;
+    for (const QString &line : m_program->errors().split(QLatin1Char('\n')))
+        if (line.startsWith(QLatin1String("quorvel:")))
+            said << line;
+    QCOMPARE(said.size(), 1);
+    const QRegularExpression report(
+            QStringLiteral("^quorvel: recording to %1 incomplete: %2 bytes lost \\(.+\\)$")
+                    .arg(QRegularExpression::escape(recording), QString::number(rest.size())));
+    QVERIFY2(report.match(said.first()).hasMatch(), qPrintable(said.first()));
 }
 
 QTEST_GUILESS_MAIN(TestE2eExport)

@@ -154,19 +154,31 @@ void TestE2eTrigger::risingEdgeHoldsTheSquareWaveStill()
     QVERIFY(waitUntil([&] { return simulatorReceived("o") == 1; }));
     QVERIFY(waitUntil([&] { return ColourPixels(m_x->plotImage(), Red).count() > 300; }));
 
-    // The stored trace at two moments, sweeps apart (a sweep lasts an
-    // eighth of a second).
+    // The sweep on screen at two moments, sweeps apart (a sweep lasts an
+    // eighth of a second). An export holds what that sweep has written so
+    // far, so each is taken again until its sweep has written position 160.
+    const auto exportPast160 = [this](const QString &path) {
+        QList<int> values;
+        waitUntil([&] {
+            QFile::remove(path);
+            exportTo(path);
+            values = exportedValues(path);
+            return QTest::currentTestFailed() || values.size() >= 161;
+        }, 60000);
+        return values;
+    };
     const QString first = m_dir->filePath(QStringLiteral("first.csv"));
     const QString second = m_dir->filePath(QStringLiteral("second.csv"));
     QElapsedTimer timer;
     timer.start();
-    exportTo(first);
+    const QList<int> a = exportPast160(first);
     QVERIFY(waitUntil([&] { return timer.elapsed() > 1000; }));
-    exportTo(second);
-    const QList<int> a = exportedValues(first);
-    const QList<int> b = exportedValues(second);
-    QCOMPARE(a.size(), 401);
-    QCOMPARE(b.size(), 401);
+    const QList<int> b = exportPast160(second);
+    if (QTest::currentTestFailed())
+        return;
+    // At most the positions a sweep writes, 0 to 398.
+    QVERIFY2(a.size() >= 161 && a.size() <= 399, qPrintable(QString::number(a.size())));
+    QVERIFY2(b.size() >= 161 && b.size() <= 399, qPrintable(QString::number(b.size())));
 
     // Each sweep starts on a rising edge: 40 samples high (positions 0 to
     // 78), the step's midpoint at 79, then 40 low.
@@ -260,16 +272,17 @@ void TestE2eTrigger::checkMeasurementBox(const QStringList &levels, double perio
         if (!reader.waitForFinished(15000) || reader.exitCode() != 0)
             return false;
         lines = QString::fromUtf8(reader.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-        return lines.size() >= 6;
+        return lines.size() >= 10;
     }, 30000));
-    QCOMPARE(lines.size(), 6);
+    // Ten figures, and the whole cycles when there are any.
+    QCOMPARE(lines.size(), periodMs == 0 ? 10 : 11);
     QCOMPARE(lines.mid(0, 4), levels);
 
     const QRegularExpression period(QStringLiteral("^周期 (\\d+\\.?\\d*)ms$"));
     const QRegularExpression frequency(QStringLiteral("^频率 (\\d+\\.?\\d*)Hz$"));
     if (periodMs == 0) {
-        QCOMPARE(lines[4], QStringLiteral("周期 —"));
-        QCOMPARE(lines[5], QStringLiteral("频率 —"));
+        QCOMPARE(lines[4], QStringLiteral("周期 —（不足一个周期）"));
+        QCOMPARE(lines[5], QStringLiteral("频率 —（不足一个周期）"));
     } else {
         const QRegularExpressionMatch p = period.match(lines[4]);
         const QRegularExpressionMatch f = frequency.match(lines[5]);

@@ -2,6 +2,7 @@
 // program's own, in every size the desktop entry installs.
 
 #include "window/appicon.h"
+#include "window/settingskeys.h"
 
 #include <QDir>
 #include <QFile>
@@ -13,7 +14,7 @@
 
 namespace {
 
-const QString IconName = QStringLiteral("io.github.quorvel.Quorvel");
+const QString IconName = QLatin1String(settingskeys::ApplicationId);
 
 // Pixels of the trace's red (blended with the screen at the small sizes) and
 // of the screen's dark green.

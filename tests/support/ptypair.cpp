@@ -116,3 +116,32 @@ bool PtyPair::hangUp()
     }
     return ::ioctl(m_slave, TIOCVHANGUP) == 0;
 }
+
+bool PtyPair::fillTowardsDevice()
+{
+    const int flags = ::fcntl(m_slave, F_GETFL);
+    ::fcntl(m_slave, F_SETFL, flags | O_NONBLOCK);
+    const QByteArray filler(4096, 'f');
+    qsizetype chunk = filler.size();
+    bool ok = true;
+    for (;;) {
+        const ssize_t n = ::write(m_slave, filler.constData(), size_t(chunk));
+        if (n > 0)
+            continue;
+        if (n < 0 && errno != EAGAIN) {
+            ok = false;
+            break;
+        }
+        // Room for a few bytes may remain where a whole chunk did not fit.
+        if (chunk > 1) {
+            chunk = 1;
+            continue;
+        }
+        pollfd p{m_slave, POLLOUT, 0};
+        if (::poll(&p, 1, 100) == 0)
+            break; // still full after a while: the device really is not reading
+        chunk = filler.size();
+    }
+    ::fcntl(m_slave, F_SETFL, flags);
+    return ok;
+}

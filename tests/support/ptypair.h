@@ -34,6 +34,11 @@ public:
     // Everything readable right now, without waiting.
     QByteArray readAvailable();
 
+    // Fills the line towards the device until the kernel takes no more, as
+    // a device that stopped reading leaves it (through the test's own
+    // descriptor of the slave). False on an error other than a full line.
+    bool fillTowardsDevice();
+
     // Closes the device end, as when a USB adapter is unplugged. The slave
     // is closed too so that the program's open descriptor sees a hang-up.
     void closeMaster();

@@ -23,19 +23,14 @@
 
 // A shown window whose serial port is a fresh pseudo-terminal; the test
 // plays the device on the master side.
-struct DeviceWindow
+struct DeviceWindow : ShownForm
 {
     DeviceWindow()
     {
-        QObject::connect(&form.internals().line, &SerialLine::received, &form,
+        QObject::connect(&line(), &SerialLine::received, &form,
                          [this](const QByteArray &bytes) { received += bytes.size(); });
-        form.setDevicePath(device.slavePath().toLocal8Bit());
-        form.show();
-        exposed = QTest::qWaitForWindowExposed(&form);
+        attach(device);
     }
-
-    template <typename T>
-    T *find(const char *name) { return form.findChild<T *>(QLatin1String(name)); }
 
     // Connects and starts sampling; what the device was sent is read away.
     bool connectAndStart()
@@ -66,18 +61,9 @@ struct DeviceWindow
 
     QString status() const { return label1->text(); }
 
-    Form1 form;
     PtyPair device;
-    bool exposed = false;
     qint64 sent = 0;     // bytes the device sent
     qint64 received = 0; // bytes the window was handed
-    QLineEdit *text2 = find<QLineEdit>("Text2");
-    QLineEdit *text6 = find<QLineEdit>("Text6");
-    QLabel *label1 = find<QLabel>("Label1");
-    QPushButton *command1 = find<QPushButton>("Command1");
-    QPushButton *command2 = find<QPushButton>("Command2");
-    QScrollBar *hScroll2 = find<QScrollBar>("HScroll2");
-    QWidget *picture1 = find<QWidget>("Picture1");
 };
 
 // count bytes of one value, as a device holding a level sends them.
@@ -95,26 +81,5 @@ inline QByteArray squareWave(int count, int periodSamples, int low, int high, in
         bytes.append(char(quint8(((i + phase) % periodSamples) < periodSamples / 2 ? high : low)));
     return bytes;
 }
-
-// The text of the next message box, which is then answered with OK.
-struct BoxReader
-{
-    BoxReader()
-    {
-        whenShown([this] {
-            auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
-            if (!box)
-                return false;
-            title = box->windowTitle();
-            text = box->text();
-            buttons = box->buttons().size();
-            box->button(QMessageBox::Ok)->click();
-            return true;
-        });
-    }
-    QString title;
-    QString text;
-    qsizetype buttons = 0;
-};
 
 #endif // DEVICEWINDOW_H

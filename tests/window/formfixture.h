@@ -103,6 +103,8 @@ public:
     }
 
     QList<Seen> seen;
+    // The first box seen; empty until one was.
+    Seen first() const { return seen.value(0); }
 
 private:
     void poll()

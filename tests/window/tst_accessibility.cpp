@@ -7,6 +7,7 @@
 #include "window/captionfit.h"
 #include "window/captions.h"
 #include "window/controls.h"
+#include "window/messagebox.h"
 #include "window/form1.h"
 #include "window/translations.h"
 
@@ -35,7 +36,6 @@
 
 namespace {
 
-QString text(const char *utf8) { return QString::fromUtf8(utf8); }
 
 // A dark desktop palette as dark themes set it: light text on dark faces.
 QPalette darkPalette()

@@ -7,6 +7,9 @@
 
 #include <QTest>
 
+#include <cmath>
+#include <utility>
+
 namespace {
 
 QString utf8(const char *text)
@@ -27,14 +30,18 @@ private slots:
     void disconnectOrLossEndsSampling();
     void noDataHintAfterSilence();
     void noHintWhileDataFlows();
+    void noDataHintGivesWayToData();
+    void stalledLineHintTakesPrecedence_data();
+    void stalledLineHintTakesPrecedence();
     void risingTriggerStartsEachSweepAtTheEdge_data();
     void risingTriggerStartsEachSweepAtTheEdge();
     void waitingForTheTriggerIsShown();
     void levelMarkOnlyWithAnEdge();
     void singleSweepStopsAfterOneFullSweep_data();
     void singleSweepStopsAfterOneFullSweep();
+    void readoutFollowsAStopAtZero();
     void measurementsOfASquareWave();
-    void measurementsWithoutTwoPeriods();
+    void measurementsWithoutAWholePeriod();
 };
 
 void TestCapture::init()
@@ -128,6 +135,56 @@ void TestCapture::noHintWhileDataFlows()
     while (timer.elapsed() < 2600)
         QTest::qWait(50);
     QCOMPARE(w.status(), utf8(status::Started));
+}
+
+void TestCapture::noDataHintGivesWayToData()
+{
+    DeviceWindow w;
+    QVERIFY(w.connectAndStart());
+    QTRY_COMPARE_WITH_TIMEOUT(w.status(), utf8(status::NoDataPrefix) + w.device.slavePath(), 4000);
+    // Data after all: the hint goes, what the start said is back.
+    QVERIFY(w.feed(QByteArray(10, char(100))));
+    QCOMPARE(w.status(), utf8(status::Started));
+}
+
+void TestCapture::stalledLineHintTakesPrecedence_data()
+{
+    QTest::addColumn<bool>("kernelFindsRoom");
+    // The kernel takes the waiting commands, but the device still reads
+    // nothing and sends nothing: the no-data timer comes after the line's.
+    QTest::newRow("room found after the hint") << true;
+    // Nothing leaves: a start clicked then is no success either.
+    QTest::newRow("click while nothing leaves") << false;
+}
+
+void TestCapture::stalledLineHintTakesPrecedence()
+{
+    QFETCH(bool, kernelFindsRoom);
+    DeviceWindow w;
+    w.command2->click();
+    QCOMPARE(w.receive(1), QByteArray("d"));
+    QVERIFY(w.device.fillTowardsDevice());
+    // A command that cannot leave starts the line's 2 s before the start
+    // click starts the window's.
+    w.line().send("d");
+    QVERIFY(w.line().sendPending());
+    QTest::qWait(1500);
+    w.command1->click();
+    QTRY_COMPARE_WITH_TIMEOUT(w.status(), utf8(status::DeviceNotReading), 3000);
+    if (kernelFindsRoom) {
+        // Some room towards the device, well before the no-data hint is due.
+        QVERIFY(!w.device.readAvailable().isEmpty());
+        QTRY_VERIFY_WITH_TIMEOUT(!w.line().sendPending(), 3000);
+        // Past the no-data timer, 2 s after the start.
+        QTest::qWait(2500);
+        QCOMPARE(w.status(), utf8(status::DeviceNotReading));
+        return;
+    }
+    QVERIFY(w.line().sendPending());
+    w.command1->click();
+    QCOMPARE(w.status(), utf8(status::Stopped));
+    w.command1->click();
+    QCOMPARE(w.status(), utf8(status::DeviceNotReading));
 }
 
 void TestCapture::risingTriggerStartsEachSweepAtTheEdge_data()
@@ -227,6 +284,8 @@ void TestCapture::singleSweepStopsAfterOneFullSweep()
     QCOMPARE(w.hScroll2->value(), 0);
     const Sweep &sweep = w.form.internals().sweep;
     QCOMPARE(sweep.position(), 400);
+    // The readout is the held sweep's, though the cursor never moved.
+    QCOMPARE(w.text6->text(), cursorReadout(0, 255));
     const Sweep held = sweep;
     const QImage picture = w.form.internals().surface.image().copy();
 
@@ -242,6 +301,20 @@ void TestCapture::singleSweepStopsAfterOneFullSweep()
     QVERIFY(w.form.internals().sweep.position() < 400);
 }
 
+void TestCapture::readoutFollowsAStopAtZero()
+{
+    DeviceWindow w;
+    QVERIFY(w.connectAndStart());
+    QCOMPARE(w.hScroll2->value(), 0);
+    QVERIFY(w.feed(levelBytes(30, 128)));
+    const QImage shown = w.picture().copy();
+    w.command1->click();
+    QCOMPARE(w.receive(1), QByteArray("d"));
+    QCOMPARE(w.text6->text(), cursorReadout(0, 128));
+    // Only the readout: the cursor is not redrawn.
+    QCOMPARE(w.picture(), shown);
+}
+
 void TestCapture::measurementsOfASquareWave()
 {
     DeviceWindow w;
@@ -253,32 +326,45 @@ void TestCapture::measurementsOfASquareWave()
         wave.append(char(quint8((i % 40) < 20 ? 204 - (i % 3) : 0 + (i % 3))));
     QVERIFY(w.feed(wave));
     QCOMPARE(w.form.internals().sweep.position(), 400);
-    BoxReader box;
+    MessageBoxCloser box;
     QVERIFY(chooseFromContextMenu(w.picture1, utf8(caption::Measure)));
-    QTRY_VERIFY(!box.text.isEmpty());
-    QCOMPARE(box.title, QStringLiteral("Quorvel"));
-    QCOMPARE(box.buttons, 1);
-    const QStringList lines = box.text.split(QLatin1Char('\n'));
+    QTRY_VERIFY(!box.first().text.isEmpty());
+    QCOMPARE(box.first().title, QStringLiteral("Quorvel"));
+    QCOMPARE(box.first().buttonCount, 1);
+    const QStringList lines = box.first().text.split(QLatin1Char('\n'));
     QCOMPARE(lines.value(0), utf8("最大值 4.00V"));
     QCOMPARE(lines.value(1), utf8("最小值 0.00V"));
     QCOMPARE(lines.value(2), utf8("峰峰值 4.00V"));
     QCOMPARE(lines.value(3), utf8("平均值 2.00V"));
     QCOMPARE(lines.value(4), utf8("周期 3.20ms"));
     QCOMPARE(lines.value(5), utf8("频率 313Hz"));
+    QCOMPARE(lines.value(6), utf8("占空比 50.0%"));
+    // Each edge a step between two samples, 0.064 ms from 10 % to 90 %; the
+    // noise on the levels moves the marks a little.
+    for (const auto &[row, label] : {std::pair{7, "上升时间 "}, std::pair{8, "下降时间 "}}) {
+        const QString edge = lines.value(row);
+        QVERIFY2(edge.startsWith(utf8(label)) && edge.endsWith(QLatin1String("ms")), qPrintable(edge));
+        const double ms = edge.mid(utf8(label).size()).chopped(2).toDouble();
+        QVERIFY2(std::abs(ms - 0.064) <= 0.002, qPrintable(edge));
+    }
+    // Half the time near 4 V: 4 / sqrt(2), over the three whole cycles.
+    QCOMPARE(lines.value(9), utf8("有效值 2.81V"));
+    QCOMPARE(lines.value(10), utf8("3 个周期"));
+    QCOMPARE(lines.size(), 11);
 }
 
-void TestCapture::measurementsWithoutTwoPeriods()
+void TestCapture::measurementsWithoutAWholePeriod()
 {
     DeviceWindow w;
     QVERIFY(w.connectAndStart());
-    // One and a half periods in the sweep, then a level.
+    // One and a half periods in the sweep, then a level: no whole cycle.
     QByteArray wave = squareWave(60, 40, 0, 255);
     wave.append(QByteArray(140, char(0)));
     QVERIFY(w.feed(wave));
     const QStringList lines = w.form.measurementText().split(QLatin1Char('\n'));
     QCOMPARE(lines.value(2), utf8("峰峰值 5.00V"));
-    QCOMPARE(lines.value(4), utf8("周期 —"));
-    QCOMPARE(lines.value(5), utf8("频率 —"));
+    QCOMPARE(lines.value(4), utf8("周期 —（不足一个周期）"));
+    QCOMPARE(lines.value(5), utf8("频率 —（不足一个周期）"));
 }
 
 QTEST_MAIN(TestCapture)

@@ -7,6 +7,7 @@
 
 #include "acquisition/serialline.h"
 #include "support/literalintake.h"
+#include "window/settingskeys.h"
 
 #include <QDir>
 #include <QProcess>
@@ -200,7 +201,6 @@ int holdPort(int &argc, char *argv[])
     if (mode == QLatin1String("serial")) {
         line = std::make_unique<SerialLine>();
         line->setDevicePath(path.toLocal8Bit());
-        line->setLineSettings(QStringLiteral("19200,n,8,1"));
         if (!line->open()) {
             ::printf("failed: %s\n", qPrintable(line->errorText()));
             return 1;
@@ -566,7 +566,7 @@ int main(int argc, char *argv[])
     if (argc == 4 && qstrcmp(argv[1], "--hold") == 0)
         return holdPort(argc, argv);
     QApplication app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("Quorvel"));
+    QApplication::setApplicationName(QLatin1String(settingskeys::Application));
     TestFaults test;
     QTEST_SET_MAIN_SOURCE_PATH
     return QTest::qExec(&test, argc, argv);

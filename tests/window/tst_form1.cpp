@@ -88,7 +88,7 @@ const char *className(controls::Kind kind)
     case controls::Kind::PictureBox: return "PlotView";
     case controls::Kind::Frame: return "QGroupBox";
     case controls::Kind::Label: return "QLabel";
-    case controls::Kind::ScrollBar: return "QScrollBar";
+    case controls::Kind::ScrollBar: return "CursorScrollBar"; // a QScrollBar
     case controls::Kind::Option: return "QRadioButton";
     }
     return "";
@@ -268,7 +268,7 @@ void TestForm1::startUpState()
     QVERIFY(!w.form.framePending());
 
     QVERIFY(!w.line().isOpen());
-    QCOMPARE(w.line().lineSettings(), QStringLiteral("19200,n,8,1"));
+    QCOMPARE(w.line().lineSettings().baud, 19200); // 8 data bits, no parity, one stop bit: fixed
 
     PlotSurface &surface = w.surface();
     QCOMPARE(surface.style(), PlotSurface::Style::Solid);

@@ -1,7 +1,13 @@
+#include "devicewindow.h"
 #include "formfixture.h"
+
+#include "acquisition/recorder.h"
+#include "support/smalldisk.h"
 
 #include <QEventLoop>
 #include <QtTest>
+
+#include <memory>
 
 // Ending the program stops every event loop of the process for good, so the
 // case that ends it runs last and alone in this executable.
@@ -10,6 +16,8 @@ class TestForm1Exit : public QObject
     Q_OBJECT
 
 private slots:
+    void leavingSaysWhetherTheRecordingReachedItsFile_data();
+    void leavingSaysWhetherTheRecordingReachedItsFile();
     void refusedWhilePortOpen();
     void endsAfterADisconnectDuringSampling();
 
@@ -29,6 +37,67 @@ int TestForm1Exit::clickCommand3InLoop(ShownForm &w)
         QTimer::singleShot(0, &loop, [&loop] { loop.exit(7); });
     });
     return loop.exec();
+}
+
+void TestForm1Exit::leavingSaysWhetherTheRecordingReachedItsFile_data()
+{
+    QTest::addColumn<int>("room"); // bytes the disk still takes, -1: plenty
+    QTest::addColumn<int>("bytes");
+    QTest::addColumn<bool>("connected"); // at the leaving, else disconnected first
+
+    // Fed and left within the second the recording is held in memory: the
+    // write on the way out is the one that meets the full disk.
+    QTest::newRow("room enough") << -1 << 3000 << true;
+    QTest::newRow("full disk, still connected") << 0 << 3000 << true;
+    QTest::newRow("the disk fills at the last write") << 8192 << 20000 << true;
+    // The disconnect's write failed; leaving still says so.
+    QTest::newRow("full disk, disconnected first") << 0 << 3000 << false;
+}
+
+void TestForm1Exit::leavingSaysWhetherTheRecordingReachedItsFile()
+{
+    QFETCH(int, room);
+    QFETCH(int, bytes);
+    QFETCH(bool, connected);
+
+    SmallDisk disk(64);
+    if (!disk.isMounted())
+        QSKIP(qPrintable(disk.errorText()));
+    const QString path = disk.filePath(QStringLiteral("rec.bin"));
+    DeviceWindow w;
+    auto owned = std::make_unique<Recorder>();
+    QVERIFY(owned->open(path));
+    const Recorder &recorder = *owned;
+    w.form.setRecorder(std::move(owned));
+    if (room >= 0) {
+        QVERIFY(disk.fill());
+        QVERIFY(QFile::resize(disk.filePath(QStringLiteral(".filler")),
+                              QFileInfo(disk.filePath(QStringLiteral(".filler"))).size() - room));
+    }
+    QVERIFY(w.connectAndStart());
+    QByteArray given(bytes, Qt::Uninitialized);
+    for (int i = 0; i < bytes; ++i)
+        given[i] = char(i % 251);
+    // In pieces the terminal holds: the window reads on this thread.
+    for (int at = 0; at < bytes; at += 2000)
+        QVERIFY(w.feed(given.mid(at, 2000)));
+    MessageBoxCloser boxes;
+    if (!connected) {
+        w.command2->click();
+        QCOMPARE(w.receive(1), QByteArray("d"));
+        QTRY_COMPARE(boxes.seen.size(), 1);
+    }
+
+    const bool complete = w.form.leave();
+    if (connected)
+        QCOMPARE(w.receive(1), QByteArray("d"));
+    QVERIFY(!w.form.internals().line.isOpen());
+    const qint64 onDisk = QFileInfo(path).size();
+    QCOMPARE(complete, room < 0);
+    QCOMPARE(recorder.lostBytes(), bytes - onDisk);
+    QCOMPARE(onDisk, room < 0 ? bytes : qMin(room, bytes));
+    // Nothing is shown on the way out: the caller reports it.
+    QCOMPARE(boxes.seen.size(), connected ? 0 : 1);
 }
 
 void TestForm1Exit::refusedWhilePortOpen()

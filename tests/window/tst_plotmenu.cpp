@@ -10,12 +10,29 @@
 
 namespace {
 
+// The box's ten lines; the whole cycles, when there are any, after them.
 QString boxText(const char *maximum, const char *minimum, const char *peakToPeak, const char *mean,
-                const char *period = "—", const char *frequency = "—")
+                const char *rms, const char *period = "—（不足一个周期）",
+                const char *frequency = "—（不足一个周期）", const char *dutyCycle = "—（不足一个周期）",
+                const char *rise = "—（无上升沿）", const char *fall = "—（无下降沿）", int cycles = 0)
 {
-    return utf8Text("最大值 %1V\n最小值 %2V\n峰峰值 %3V\n平均值 %4V\n周期 %5\n频率 %6")
-            .arg(QLatin1String(maximum), QLatin1String(minimum), QLatin1String(peakToPeak),
-                 QLatin1String(mean), utf8Text(period), utf8Text(frequency));
+    QString text = utf8Text("最大值 %1V\n最小值 %2V\n峰峰值 %3V\n平均值 %4V\n周期 %5\n频率 %6\n")
+                           .arg(QLatin1String(maximum), QLatin1String(minimum), QLatin1String(peakToPeak),
+                                QLatin1String(mean), utf8Text(period), utf8Text(frequency))
+            + utf8Text("占空比 %1\n上升时间 %2\n下降时间 %3\n有效值 %4V")
+                      .arg(utf8Text(dutyCycle), utf8Text(rise), utf8Text(fall), QLatin1String(rms));
+    if (cycles > 0)
+        text += utf8Text("\n%1 个周期").arg(cycles);
+    return text;
+}
+
+// The box of a sweep that has stored nothing yet.
+QString noSamplesText()
+{
+    QStringList lines;
+    for (const char *label : {"最大值", "最小值", "峰峰值", "平均值", "周期", "频率", "占空比", "上升时间", "下降时间", "有效值"})
+        lines << utf8Text(label) + utf8Text(" —（无采样）");
+    return lines.join(QLatin1Char('\n'));
 }
 
 // The text of the open context menu's item that starts with item, read when
@@ -104,34 +121,39 @@ void TestPlotMenu::measuresTheSweepOnScreen_data()
     // 4 and 5 V. Five periods of 40 samples are 3.20 ms.
     QTest::newRow("first sweep under way: not the empty rest")
             << false << QList<QByteArray>{levelBytes(50, 51) + levelBytes(50, 204)} << 200
-            << boxText("4.00", "1.00", "3.00", "2.50");
+            << boxText("4.00", "1.00", "3.00", "2.50", "2.92", "—（不足一个周期）", "—（不足一个周期）",
+                       "—（不足一个周期）", "0.0640ms");
     QTest::newRow("first sample after connecting")
             << false << QList<QByteArray>{levelBytes(1, 204)} << 2
-            << boxText("4.00", "4.00", "0.00", "4.00");
+            << boxText("4.00", "4.00", "0.00", "4.00", "4.00");
     QTest::newRow("later sweep under way: not the rest of the one before")
             << false
             << QList<QByteArray>{levelBytes(1, 102) + levelBytes(199, 255), levelBytes(1, 0), levelBytes(60, 102)}
-            << 122 << boxText("2.00", "2.00", "0.00", "2.00");
-    QTest::newRow("just after a wrap: the whole sweep before")
+            << 122 << boxText("2.00", "2.00", "0.00", "2.00", "2.00");
+    // The plot is bare: nothing of the sweep before is on it.
+    QTest::newRow("just after a wrap: nothing yet")
             << false << QList<QByteArray>{squareWave(200, 40, 51, 204), levelBytes(1, 0)} << 2
-            << boxText("4.00", "1.00", "3.00", "2.50", "3.20ms", "313Hz");
+            << noSamplesText();
     QTest::newRow("full, not yet wrapped")
             << false << QList<QByteArray>{squareWave(200, 40, 51, 204)} << 400
-            << boxText("4.00", "1.00", "3.00", "2.50", "3.20ms", "313Hz");
+            << boxText("4.00", "1.00", "3.00", "2.50", "2.92", "3.20ms", "313Hz", "50.0%", "0.0640ms", "0.0640ms", 3);
     // The crossing into the first 204 starts each sweep; the byte after a
-    // full sweep is dropped, and nothing low after it crosses again.
-    QTest::newRow("waiting for the trigger: the whole sweep before")
+    // full sweep is dropped and clears the plot, and nothing low after it
+    // crosses again.
+    QTest::newRow("waiting for the trigger: nothing yet")
             << true << QList<QByteArray>{levelBytes(10, 51) + squareWave(200, 40, 51, 204), levelBytes(30, 51)} << 0
-            << boxText("4.00", "1.00", "3.00", "2.50", "3.20ms", "313Hz");
+            << noSamplesText();
     QTest::newRow("the trigger just came: its first sample")
             << true
             << QList<QByteArray>{levelBytes(10, 51) + squareWave(200, 40, 51, 204), levelBytes(30, 51), levelBytes(1, 255)}
-            << 2 << boxText("5.00", "5.00", "0.00", "5.00");
+            << 2 << boxText("5.00", "5.00", "0.00", "5.00", "5.00");
     QTest::newRow("triggered sweep under way")
             << true
             << QList<QByteArray>{levelBytes(10, 51) + squareWave(200, 40, 51, 204), levelBytes(30, 51),
                                  levelBytes(1, 255) + levelBytes(9, 102)}
-            << 20 << boxText("5.00", "2.00", "3.00", "2.30");
+            << 20
+            << boxText("5.00", "2.00", "3.00", "2.30", "2.47", "—（不足一个周期）", "—（不足一个周期）",
+                       "—（不足一个周期）", "—（无上升沿）", "0.0640ms");
 }
 
 void TestPlotMenu::measuresTheSweepOnScreen()

@@ -3,6 +3,8 @@
 #include "devicewindow.h"
 
 #include "window/commandline.h"
+#include "window/portmenu.h"
+#include "window/settingskeys.h"
 
 #include <QDir>
 #include <QFile>
@@ -47,6 +49,8 @@ private slots:
     void failedOpenSaysHowToChoose();
     void portHeldByAnotherProgram_data();
     void portHeldByAnotherProgram();
+    void manyPortsFitOnTheScreen_data();
+    void manyPortsFitOnTheScreen();
 
 private:
     QTemporaryDir m_config;
@@ -55,8 +59,8 @@ private:
 void TestPortMenu::initTestCase()
 {
     // The settings of this test only, under the names the program uses.
-    QCoreApplication::setOrganizationName(QStringLiteral("Quorvel"));
-    QCoreApplication::setApplicationName(QStringLiteral("Quorvel"));
+    QCoreApplication::setOrganizationName(QLatin1String(settingskeys::Organization));
+    QCoreApplication::setApplicationName(QLatin1String(settingskeys::Application));
     QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, m_config.path());
 }
 
@@ -111,7 +115,7 @@ void TestPortMenu::menuOpensFromTheKeyboard()
     QFETCH(int, key);
     QFETCH(int, modifiers);
     DeviceWindow w;
-    for (QWidget *widget : {static_cast<QWidget *>(w.command2), w.picture1}) {
+    for (QWidget *widget : {static_cast<QWidget *>(w.command2), static_cast<QWidget *>(w.picture1)}) {
         widget->setFocus();
         QStringList items;
         whenShown([&items] {
@@ -138,10 +142,10 @@ void TestPortMenu::failedOpenSaysHowToChoose()
 {
     DeviceWindow w;
     w.form.setDevicePath("/dev/quorvel-no-such-device");
-    BoxReader box;
+    MessageBoxCloser box;
     w.command2->click();
-    QTRY_VERIFY(!box.text.isEmpty());
-    const QStringList lines = box.text.split(QLatin1Char('\n'));
+    QTRY_VERIFY(!box.first().text.isEmpty());
+    const QStringList lines = box.first().text.split(QLatin1Char('\n'));
     QCOMPARE(lines.value(0), utf8(status::OpenFailed));
     QCOMPARE(lines.value(1), QStringLiteral("/dev/quorvel-no-such-device: No such file or directory"));
     QVERIFY2(lines.value(2) == utf8(message::NoPortsFound)
@@ -178,13 +182,13 @@ void TestPortMenu::portHeldByAnotherProgram()
         other.setDevicePath(w.device.path());
         QVERIFY2(other.open(), qPrintable(other.errorText()));
     }
-    BoxReader box;
+    MessageBoxCloser box;
     w.command2->click();
-    QTRY_VERIFY(!box.text.isEmpty());
+    QTRY_VERIFY(!box.first().text.isEmpty());
     QString expected = w.device.slavePath() + QStringLiteral(": in use by another program");
     if (lockFile)
         expected += QStringLiteral(" (process %1)").arg(holder.processId());
-    QCOMPARE(box.text.split(QLatin1Char('\n')).value(1), expected);
+    QCOMPARE(box.first().text.split(QLatin1Char('\n')).value(1), expected);
     QVERIFY(!w.form.internals().line.isOpen());
     if (lockFile) {
         QVERIFY(QFile::exists(lockPath)); // another program's lock is never taken away
@@ -192,6 +196,62 @@ void TestPortMenu::portHeldByAnotherProgram()
         holder.kill();
         holder.waitForFinished();
     }
+}
+
+void TestPortMenu::manyPortsFitOnTheScreen_data()
+{
+    QTest::addColumn<int>("count");
+    QTest::newRow("none") << 0;
+    QTest::newRow("16, one menu") << 16;
+    QTest::newRow("17, one more") << 17;
+    QTest::newRow("200") << 200;
+}
+
+void TestPortMenu::manyPortsFitOnTheScreen()
+{
+    QFETCH(int, count);
+    QList<FoundPort> ports;
+    for (int i = 0; i < count; ++i) {
+        FoundPort port;
+        port.path = "/dev/ttyUSB" + QByteArray::number(i);
+        ports << port;
+    }
+    QMenu menu;
+    QList<QByteArray> chosen;
+    addPortEntries(menu, ports, "/dev/ttyUSB20", [&chosen](const QByteArray &path) { chosen << path; });
+
+    // Every port once, in order, at most 16 to a menu, the rest one level
+    // down; each menu fits a 1024 x 768 screen in one column.
+    QList<QByteArray> reached;
+    int checked = 0;
+    for (QMenu *level = &menu; level;) {
+        QVERIFY2(level->sizeHint().height() < 768, qPrintable(QString::number(level->sizeHint().height())));
+        QMenu *next = nullptr;
+        int entries = 0;
+        for (QAction *action : level->actions()) {
+            if (action->menu()) {
+                QCOMPARE(action->text(), utf8(caption::MorePorts));
+                QVERIFY(!next);
+                next = action->menu();
+                continue;
+            }
+            ++entries;
+            checked += action->isChecked() ? 1 : 0;
+            if (action->isChecked())
+                QCOMPARE(action->text(), QStringLiteral("/dev/ttyUSB20"));
+            action->trigger();
+            reached << chosen.last();
+        }
+        QVERIFY(entries <= MaxPortsShown);
+        if (next)
+            QCOMPARE(entries, MaxPortsShown);
+        level = next;
+    }
+    QList<QByteArray> expected;
+    for (const FoundPort &port : ports)
+        expected << port.path;
+    QCOMPARE(reached, expected);
+    QCOMPARE(checked, count > 20 ? 1 : 0);
 }
 
 QTEST_MAIN(TestPortMenu)

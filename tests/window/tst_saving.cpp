@@ -3,9 +3,15 @@
 // and a folder; and the recording of every byte received.
 #include "devicewindow.h"
 
+#include "acquisition/measurements.h"
 #include "acquisition/recorder.h"
 #include "display/cursorreadout.h"
+#include "display/plotsurface.h"
 #include "display/plotview.h"
+#include "support/literalintake.h"
+#include "support/smalldisk.h"
+#include "window/measurementtext.h"
+#include "window/settingskeys.h"
 #include "window/translations.h"
 
 #include <QClipboard>
@@ -24,6 +30,9 @@
 #include <cerrno>
 #include <fcntl.h>
 #include <memory>
+#include <set>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 namespace {
@@ -135,6 +144,57 @@ bool writeWhileReading(PtyPair &device, const QByteArray &data)
     return !failed;
 }
 
+// One thing the operator or the device does.
+struct Step
+{
+    enum Kind { Feed, TimeBase, Stop } kind = Feed;
+    QByteArray bytes;  // Feed
+    int option = 0;    // TimeBase: the option's number
+    int span = 0;      // TimeBase: the span it chooses
+};
+using Steps = QList<Step>;
+
+Step feedStep(const QByteArray &bytes) { return {Step::Feed, bytes, 0, 0}; }
+Step timeBaseStep(int option, int span) { return {Step::TimeBase, {}, option, span}; }
+Step stopStep() { return {Step::Stop, {}, 0, 0}; }
+
+// The per-byte procedure fed the same bytes, noting which positions each
+// byte wrote: a byte at position 0 writes 0, one further on its position
+// and the midpoint before it, and the byte that finds the sweep full
+// starts a sweep that has written nothing.
+struct WrittenPositions
+{
+    LiteralState state;
+    PlotSurface picture;
+    std::set<int> written;
+
+    void take(const QByteArray &bytes)
+    {
+        for (const char byte : bytes) {
+            const int before = state.sweepPos;
+            if (before >= state.xSpan) {
+                written.clear();
+            } else {
+                written.insert(before);
+                if (before > 0)
+                    written.insert(before - 1);
+            }
+            literalTakeSamples(state, picture, QByteArrayView(&byte, 1));
+        }
+    }
+
+    // Those the time base in force shows.
+    QList<int> onScreen() const
+    {
+        QList<int> positions;
+        for (const int p : written) {
+            if (p <= state.xSpan)
+                positions << p;
+        }
+        return positions;
+    }
+};
+
 // The reason a write to /dev/full fails, as Qt words it in the language
 // loaded.
 QString noSpaceReason()
@@ -152,6 +212,8 @@ QByteArray fileContents(const QString &path)
 }
 
 } // namespace
+
+Q_DECLARE_METATYPE(Step)
 
 class TestSaving : public QObject
 {
@@ -173,8 +235,14 @@ private slots:
     void pictureIsThePlotPixelForPixel();
     void dataRowsAreTheReadout_data();
     void dataRowsAreTheReadout();
+    void dataRowsAreThisSweepsPositions_data();
+    void dataRowsAreThisSweepsPositions();
     void failureLeavesNothingBehind_data();
     void failureLeavesNothingBehind();
+    void fullDiskKeepsTheOldFile_data();
+    void fullDiskKeepsTheOldFile();
+    void onlyRegularFilesAreReplaced_data();
+    void onlyRegularFilesAreReplaced();
     void copyPutsThePictureOnTheClipboard();
 
 private:
@@ -187,8 +255,8 @@ void TestSaving::initTestCase()
 {
     // This test's settings only, under the names the program uses, and Qt's
     // own texts in Chinese as the program loads them.
-    QCoreApplication::setOrganizationName(QStringLiteral("Quorvel"));
-    QCoreApplication::setApplicationName(QStringLiteral("Quorvel"));
+    QCoreApplication::setOrganizationName(QLatin1String(settingskeys::Organization));
+    QCoreApplication::setApplicationName(QLatin1String(settingskeys::Application));
     QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, m_config.filePath(QStringLiteral("settings")));
     // No user-dirs.dirs: the Pictures folder is the one in the home folder.
     qputenv("XDG_CONFIG_HOME", QFile::encodeName(m_config.filePath(QStringLiteral("xdg"))));
@@ -403,22 +471,27 @@ void TestSaving::recordingFailureIsShown()
 {
     QFETCH(int, bytes);
     DeviceWindow w;
-    // Opens for appending; every write fails with ENOSPC.
+    // A file on a disk already full: every write fails with ENOSPC.
+    SmallDisk disk(64);
+    if (!disk.isMounted())
+        QSKIP(qPrintable(disk.errorText()));
+    const QString path = disk.filePath(QStringLiteral("rec.bin"));
     auto recorder = std::make_unique<Recorder>();
-    QVERIFY(recorder->open(QStringLiteral("/dev/full")));
+    QVERIFY(recorder->open(path));
+    QVERIFY(disk.fill());
     w.form.setRecorder(std::move(recorder));
     w.command2->click();
     QCOMPARE(w.receive(1), QByteArray("d"));
 
-    BoxReader box;
+    MessageBoxCloser box;
     QElapsedTimer timer;
     timer.start();
     QVERIFY(writeWhileReading(w.device, ramp(bytes)));
     qInfo("%d bytes written in %lld ms", bytes, timer.elapsed());
-    QTRY_VERIFY_WITH_TIMEOUT(!box.text.isEmpty(), 5000);
-    QCOMPARE(box.title, QStringLiteral("Quorvel"));
-    QCOMPARE(box.text, utf8Text(message::RecordingFailed).arg(QStringLiteral("/dev/full"), noSpaceReason()));
-    QCOMPARE(box.buttons, 1);
+    QTRY_VERIFY_WITH_TIMEOUT(!box.first().text.isEmpty(), 5000);
+    QCOMPARE(box.first().title, QStringLiteral("Quorvel"));
+    QCOMPARE(box.first().text, utf8Text(message::RecordingFailed).arg(path, noSpaceReason()));
+    QCOMPARE(box.first().buttonCount, 1);
 
     // Said once: neither more bytes nor the disconnect, which writes out what
     // is held, bring it again. The box came before the window had read the
@@ -489,9 +562,12 @@ void TestSaving::dataRowsAreTheReadout()
     DeviceWindow w;
     w.form.findChild<QRadioButton *>(option)->click();
     QVERIFY(w.connectAndStart());
-    // A sweep and a half: the trace holds a wrap.
-    QVERIFY(w.feed(ramp(span / 2 * 3 / 2 + 3)));
+    // A sweep and a half: the trace holds a wrap. The later sweep stored
+    // its samples from 2, and the midpoint before the first at 1.
+    const int bytes = span / 2 * 3 / 2 + 3;
+    QVERIFY(w.feed(ramp(bytes)));
     w.command1->click();
+    const int last = 2 * (bytes - span / 2 - 1);
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("trace.csv"));
     QVERIFY(w.form.exportDataTo(path));
@@ -500,12 +576,12 @@ void TestSaving::dataRowsAreTheReadout()
     const QByteArray csv = file.readAll();
     QVERIFY(!csv.contains('\r'));
     const QList<QByteArray> lines = csv.split('\n');
-    QCOMPARE(lines.size(), span + 3); // header, rows 0..span, and the end after the last LF
+    QCOMPARE(lines.size(), last + 2); // header, rows 1..last, and the end after the last LF
     QCOMPARE(lines.first(), QByteArray("position,time_ms,volts,value"));
     QCOMPARE(lines.last(), QByteArray());
     const Sweep &sweep = w.form.internals().sweep;
-    for (int p = 0; p <= span; ++p) {
-        const QList<QByteArray> fields = lines[p + 1].split(',');
+    for (int p = 1; p <= last; ++p) {
+        const QList<QByteArray> fields = lines[p].split(',');
         QCOMPARE(fields.size(), 4);
         QCOMPARE(fields[0].toInt(), p);
         // Exactly the numbers the readout shows at that position.
@@ -514,6 +590,98 @@ void TestSaving::dataRowsAreTheReadout()
         QCOMPARE(QString::fromUtf8(fields[1] + "ms," + fields[2] + "V"), readout);
         QCOMPARE(fields[3].toInt(), sweep.valueAt(p));
     }
+}
+
+void TestSaving::dataRowsAreThisSweepsPositions_data()
+{
+    QTest::addColumn<Steps>("steps");
+    QTest::addColumn<int>("first"); // -1: the header alone
+    QTest::addColumn<int>("last");
+
+    // 8ms: 200 samples fill the sweep, the next one wraps it. A square of 80
+    // samples a period, 51 (1 V) and 204 (4 V).
+    const Step eightMs = timeBaseStep(1, 400);
+    const Step thirtyTwoMs = timeBaseStep(15, 1600);
+    const QByteArray toPosition266 = squareWave(200 + 1 + 133, 80, 51, 204);
+    QTest::newRow("stopped in the first sweep")
+            << Steps{eightMs, feedStep(squareWave(100, 80, 51, 204)), stopStep()} << 0 << 198;
+    QTest::newRow("first sweep full, not yet wrapped")
+            << Steps{eightMs, feedStep(squareWave(200, 80, 51, 204)), stopStep()} << 0 << 398;
+    QTest::newRow("stopped mid-sweep after a wrap")
+            << Steps{eightMs, feedStep(toPosition266), stopStep()} << 1 << 266;
+    QTest::newRow("bytes after the stop are not taken")
+            << Steps{eightMs, feedStep(toPosition266), stopStep(), feedStep(levelBytes(50, 255))} << 1 << 266;
+    QTest::newRow("right after a wrap: a bare plot")
+            << Steps{eightMs, feedStep(squareWave(201, 80, 51, 204)), stopStep()} << -1 << -1;
+    QTest::newRow("a wider time base after the stop")
+            << Steps{eightMs, feedStep(toPosition266), stopStep(), thirtyTwoMs} << 1 << 266;
+    QTest::newRow("a wider time base while sampling")
+            << Steps{eightMs, feedStep(toPosition266), thirtyTwoMs, feedStep(squareWave(300, 80, 51, 204)),
+                     stopStep()}
+            << 1 << 866;
+    // 500 samples wrote 0 to 998; 8ms shows 0 to 400 of them.
+    QTest::newRow("a narrower time base while sampling")
+            << Steps{thirtyTwoMs, feedStep(squareWave(500, 80, 51, 204)), eightMs, stopStep()} << 0 << 400;
+    QTest::newRow("a narrower time base after the stop")
+            << Steps{thirtyTwoMs, feedStep(squareWave(500, 80, 51, 204)), stopStep(), eightMs} << 0 << 400;
+}
+
+void TestSaving::dataRowsAreThisSweepsPositions()
+{
+    QFETCH(Steps, steps);
+    QFETCH(int, first);
+    QFETCH(int, last);
+    DeviceWindow w;
+    QVERIFY(w.connectAndStart());
+    WrittenPositions model;
+    bool sampling = true;
+    for (const Step &step : steps) {
+        switch (step.kind) {
+        case Step::Feed:
+            QVERIFY(w.feed(step.bytes));
+            if (sampling)
+                model.take(step.bytes);
+            break;
+        case Step::TimeBase:
+            w.option(step.option)->click();
+            model.state.xSpan = step.span;
+            break;
+        case Step::Stop:
+            w.command1->click();
+            QCOMPARE(w.receive(1), QByteArray("d"));
+            sampling = false;
+            break;
+        }
+    }
+    QVERIFY(sameState(model.state, w.sweep()));
+
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("trace.csv"));
+    QVERIFY(w.form.exportDataTo(path));
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QList<QByteArray> lines = file.readAll().split('\n');
+    QCOMPARE(lines.takeFirst(), QByteArray("position,time_ms,volts,value"));
+    QCOMPARE(lines.takeLast(), QByteArray());
+    QList<int> positions;
+    for (const QByteArray &line : std::as_const(lines)) {
+        const QList<QByteArray> fields = line.split(',');
+        QCOMPARE(fields.size(), 4);
+        const int p = fields[0].toInt();
+        positions << p;
+        QCOMPARE(fields[1], readoutTime(p).toUtf8());
+        QCOMPARE(fields[3].toInt(), int(model.state.samples[std::size_t(p)]));
+    }
+    const QList<int> expected = model.onScreen();
+    QCOMPARE(positions, expected);
+    QCOMPARE(positions.isEmpty() ? -1 : positions.first(), first);
+    QCOMPARE(positions.isEmpty() ? -1 : positions.last(), last);
+
+    // The measurement box takes the same positions.
+    const Measurements m = expected.isEmpty()
+            ? Measurements{}
+            : measure(model.state.samples.data(), {expected.first(), expected.last()});
+    QCOMPARE(w.form.measurementText(), measurementBoxText(m, MillisecondsPerUnit));
 }
 
 void TestSaving::failureLeavesNothingBehind_data()
@@ -534,14 +702,14 @@ void TestSaving::failureLeavesNothingBehind()
     QVERIFY(blocker.open(QIODevice::WriteOnly));
     blocker.close();
     const QString path = dir.filePath(QStringLiteral("blocker/out.file"));
-    BoxReader box;
+    MessageBoxCloser box;
     QVERIFY(picture ? !w.form.savePictureTo(path) : !w.form.exportDataTo(path));
-    QTRY_VERIFY(!box.text.isEmpty());
-    QCOMPARE(box.title, QStringLiteral("Quorvel"));
-    QVERIFY2(box.text.contains(path), qPrintable(box.text));
-    QVERIFY2(box.text.contains(QStringLiteral("Not a directory"), Qt::CaseInsensitive)
-                     || box.text.contains(QStringLiteral("directory"), Qt::CaseInsensitive),
-             qPrintable(box.text));
+    QTRY_VERIFY(!box.first().text.isEmpty());
+    QCOMPARE(box.first().title, QStringLiteral("Quorvel"));
+    QVERIFY2(box.first().text.contains(path), qPrintable(box.first().text));
+    QVERIFY2(box.first().text.contains(QStringLiteral("Not a directory"), Qt::CaseInsensitive)
+                     || box.first().text.contains(QStringLiteral("directory"), Qt::CaseInsensitive),
+             qPrintable(box.first().text));
     QCOMPARE(QDir(dir.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries), QStringList{"blocker"});
     QCOMPARE(QFileInfo(blocker).size(), 0);
 
@@ -556,13 +724,115 @@ void TestSaving::failureLeavesNothingBehind()
     // A directory of that name in the way of the temporary file's rename.
     const QString target = readOnlyDir + QStringLiteral("/sub");
     QVERIFY(QDir().mkdir(target));
-    BoxReader second;
     QVERIFY(picture ? !w.form.savePictureTo(target) : !w.form.exportDataTo(target));
-    QTRY_VERIFY(!second.text.isEmpty());
+    QTRY_VERIFY(!box.seen.value(1).text.isEmpty());
     QCOMPARE(QDir(readOnlyDir).entryList(QDir::NoDotAndDotDot | QDir::AllEntries),
              (QStringList{"existing", "sub"}));
     QVERIFY(old.open(QIODevice::ReadOnly));
     QCOMPARE(old.readAll(), QByteArray("old contents"));
+}
+
+void TestSaving::fullDiskKeepsTheOldFile_data()
+{
+    QTest::addColumn<bool>("picture");
+    QTest::addColumn<bool>("existing");
+    QTest::addColumn<int>("option"); // the time base: the CSV's size
+    QTest::addColumn<int>("freeBytes");
+
+    // 8ms: a CSV of about 12 KB, which Qt holds in its buffer until the
+    // flush; 64ms: about 100 KB, written as it goes.
+    QTest::newRow("data onto a file, 8ms, no room") << false << true << 1 << 0;
+    QTest::newRow("data onto a file, 8ms, 4 KB free") << false << true << 1 << 4096;
+    QTest::newRow("data onto a file, 64ms, 4 KB free") << false << true << 16 << 4096;
+    QTest::newRow("data, new file, 8ms, no room") << false << false << 1 << 0;
+    QTest::newRow("picture onto a file, no room") << true << true << 1 << 0;
+    QTest::newRow("picture, new file, no room") << true << false << 1 << 0;
+}
+
+void TestSaving::fullDiskKeepsTheOldFile()
+{
+    QFETCH(bool, picture);
+    QFETCH(bool, existing);
+    QFETCH(int, option);
+    QFETCH(int, freeBytes);
+
+    SmallDisk disk(64);
+    if (!disk.isMounted())
+        QSKIP(qPrintable(QStringLiteral("no tmpfs to fill: ") + disk.errorText()));
+    const QString path = disk.filePath(picture ? QStringLiteral("keep.png") : QStringLiteral("keep.csv"));
+    const QByteArray old(18000, 'k');
+    if (existing) {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        QCOMPARE(file.write(old), old.size());
+    }
+    QVERIFY(disk.fill(freeBytes));
+
+    ShownForm w;
+    w.option(option)->click();
+    w.sweep().take(squareWave(1600, 40, 20, 230));
+    MessageBoxCloser box;
+    QVERIFY(picture ? !w.form.savePictureTo(path) : !w.form.exportDataTo(path));
+    QCOMPARE(box.seen.size(), 1);
+    QVERIFY2(box.first().text.startsWith(utf8Text(message::SaveFailed).arg(path, QString())),
+             qPrintable(box.first().text));
+    if (existing)
+        QCOMPARE(fileContents(path), old);
+    else
+        QVERIFY(!QFile::exists(path));
+    // No temporary file is left behind either.
+    QStringList expected{QStringLiteral(".filler")};
+    if (existing)
+        expected << QFileInfo(path).fileName();
+    expected.sort();
+    QStringList entries = QDir(disk.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries | QDir::Hidden);
+    entries.sort();
+    QCOMPARE(entries, expected);
+}
+
+void TestSaving::onlyRegularFilesAreReplaced_data()
+{
+    QTest::addColumn<bool>("picture");
+    QTest::addColumn<QString>("kind");
+    for (const char *kind : {"fifo", "folder", "device"}) {
+        QTest::addRow("picture onto a %s", kind) << true << QString::fromLatin1(kind);
+        QTest::addRow("data onto a %s", kind) << false << QString::fromLatin1(kind);
+    }
+}
+
+void TestSaving::onlyRegularFilesAreReplaced()
+{
+    QFETCH(bool, picture);
+    QFETCH(QString, kind);
+
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("target"));
+    const QByteArray name = QFile::encodeName(path);
+    mode_t type = 0;
+    if (kind == QLatin1String("fifo")) {
+        QCOMPARE(::mkfifo(name.constData(), 0644), 0);
+        type = S_IFIFO;
+    } else if (kind == QLatin1String("folder")) {
+        QVERIFY(QDir().mkdir(path));
+        type = S_IFDIR;
+    } else {
+        // The null device's numbers; only root may make a device node.
+        if (::mknod(name.constData(), S_IFCHR | 0666, makedev(1, 3)) != 0)
+            QSKIP("no device node can be made here");
+        type = S_IFCHR;
+    }
+
+    ShownForm w;
+    w.sweep().take(squareWave(400, 40, 20, 230));
+    MessageBoxCloser box;
+    QVERIFY(picture ? !w.form.savePictureTo(path) : !w.form.exportDataTo(path));
+    QCOMPARE(box.seen.size(), 1);
+    QCOMPARE(box.first().text, utf8Text(message::SaveFailed).arg(path, utf8Text(message::NotRegularFile)));
+    struct stat st {};
+    QCOMPARE(::lstat(name.constData(), &st), 0);
+    QCOMPARE(st.st_mode & S_IFMT, type);
+    QCOMPARE(QDir(dir.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries | QDir::Hidden | QDir::System),
+             QStringList{QStringLiteral("target")});
 }
 
 void TestSaving::copyPutsThePictureOnTheClipboard()

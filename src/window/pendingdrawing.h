@@ -1,14 +1,15 @@
-#ifndef LIVEFRAME_H
-#define LIVEFRAME_H
+#ifndef PENDINGDRAWING_H
+#define PENDINGDRAWING_H
 
 #include "acquisition/sweep.h"
 
 class PlotSurface;
 
-// What received bytes have changed since the plot was last drawn: the sweep's
-// changes of several blocks gathered into one, so that a display frame draws
-// only what can still be seen, and the last byte for the last-sample box.
-class LiveFrame
+// The drawing that received bytes ask for, waiting for the next display
+// frame: the sweep's changes of several blocks gathered into one, so that a
+// frame draws only what can still be seen, and the last byte for the
+// last-sample box.
+class PendingDrawing
 {
 public:
     void add(const Sweep::Change &change);
@@ -26,4 +27,4 @@ private:
     Sweep::Change m_change;
 };
 
-#endif // LIVEFRAME_H
+#endif // PENDINGDRAWING_H

@@ -1,0 +1,158 @@
+#include "window/liveplot.h"
+
+#include "display/cursorreadout.h"
+#include "display/numbertext.h"
+#include "display/plotsurface.h"
+#include "display/plotview.h"
+#include "display/tracepainter.h"
+#include "window/captions.h"
+
+#include <QLineEdit>
+
+#include <array>
+#include <cmath>
+
+namespace {
+
+// How much later than due the last bytes of a stream may show.
+constexpr int FrameSlackMs = 25;
+
+// The last-sample box shows one of only 256 texts.
+const QString &sampleText(int value)
+{
+    static const std::array<QString, 256> texts = [] {
+        std::array<QString, 256> t;
+        for (int v = 0; v < 256; ++v)
+            t[std::size_t(v)] = numberText(v);
+        return t;
+    }();
+    return texts[std::size_t(value)];
+}
+
+} // namespace
+
+LivePlot::LivePlot(Sweep &sweep, PlotSurface &surface, PlotView &view, QLineEdit &lastSampleBox)
+    : m_sweep(sweep), m_surface(surface), m_view(view), m_lastSampleBox(lastSampleBox)
+{
+    m_frameTimer.setSingleShot(true);
+    m_sincePublished.start();
+    connect(&m_frameTimer, &QTimer::timeout, this, &LivePlot::publish);
+    // What the operator types is shaped as usual, until the next number.
+    connect(&m_lastSampleBox, &QLineEdit::textEdited, this, [this] {
+        if (m_lastSampleBox.font().styleStrategy() & QFont::PreferNoShaping)
+            m_lastSampleBox.setFont(QFont());
+    });
+}
+
+void LivePlot::add(const Sweep::Change &change)
+{
+    m_frame.add(change);
+    schedule();
+}
+
+void LivePlot::addShownOnly(quint8 lastSample)
+{
+    Sweep::Change shownOnly;
+    shownOnly.lastSample = lastSample;
+    add(shownOnly);
+}
+
+void LivePlot::schedule()
+{
+    const qint64 wait = FrameIntervalMs - m_sincePublished.elapsed();
+    if (wait <= 0) {
+        // A frame is due: it goes out with these bytes, from idle at once.
+        if (!m_frameTimer.isActive() || m_frameTimer.remainingTime() > 0)
+            m_frameTimer.start(0);
+        return;
+    }
+    // Not yet. Bytes that come in the meantime bring the frame out once it
+    // is due; the timer only catches the end of a stream, a little later,
+    // so that it does not wake the program just before the next bytes.
+    if (!m_frameTimer.isActive())
+        m_frameTimer.start(int(wait) + FrameSlackMs);
+}
+
+void LivePlot::publish()
+{
+    m_frameTimer.stop();
+    if (!m_frame.isPending())
+        return;
+    const int lastSample = m_frame.lastSample();
+    m_frame.paint(m_surface, m_sweep);
+    m_view.showChanges();
+    showLastSample(sampleText(lastSample));
+    m_sincePublished.start();
+    emit published(FrameIntervalMs);
+}
+
+void LivePlot::showLastSample(const QString &shown)
+{
+    // Setting the same text again would lay it out again for nothing.
+    if (m_lastSampleBox.text() == shown)
+        return;
+    // The program's numbers need no text shaping: laid out without it they
+    // draw the same pixels for a fraction of the cost, twenty times a second.
+    if (!(m_lastSampleBox.font().styleStrategy() & QFont::PreferNoShaping)) {
+        QFont numbers; // only the strategy: the rest follows the window's font
+        numbers.setStyleStrategy(QFont::PreferNoShaping);
+        m_lastSampleBox.setFont(numbers);
+    }
+    m_lastSampleBox.setText(shown);
+}
+
+void LivePlot::setXSpan(int span)
+{
+    // What waits was received under the old span.
+    publish();
+    m_sweep.setXSpan(span);
+}
+
+void LivePlot::setYSpan(int span)
+{
+    publish();
+    m_sweep.setYSpan(span);
+}
+
+void LivePlot::rescale()
+{
+    publish();
+    m_surface.setSpans(m_sweep.xSpan(), m_sweep.ySpan());
+    m_view.setAccessibleDescription(QString::fromUtf8(caption::PlotDescription)
+                                            .arg(QString::number(m_sweep.xSpan() * MillisecondsPerUnit / 2),
+                                                 QString::number(m_sweep.xSpan()),
+                                                 QString::number(m_sweep.ySpan())));
+}
+
+void LivePlot::updateLevelMark()
+{
+    if (m_sweep.trigger() == Sweep::Trigger::Free) {
+        m_view.setLevelMark(-1);
+        return;
+    }
+    // The level's row in the vertical span in force.
+    const int ySpan = m_sweep.ySpan();
+    const int row = int(std::lround((ySpan - m_sweep.triggerLevel()) * double(PlotSurface::Height - 1) / ySpan));
+    m_view.setLevelMark(row >= 0 && row < PlotSurface::Height ? row : -1);
+}
+
+void LivePlot::drawCursor(int position)
+{
+    publish();
+    tracepainter::paintCursor(m_surface, position, m_sweep.trace().data(), m_sweep.position());
+    m_view.showChanges();
+}
+
+void LivePlot::clear()
+{
+    publish();
+    showLastSample(QString());
+    m_surface.clear();
+    m_view.showChanges();
+}
+
+QImage LivePlot::picture()
+{
+    publish();
+    return m_view.shownPicture();
+}

@@ -1,0 +1,74 @@
+#ifndef LIVEPLOT_H
+#define LIVEPLOT_H
+
+#include "acquisition/sweep.h"
+#include "window/pendingdrawing.h"
+
+#include <QElapsedTimer>
+#include <QObject>
+#include <QTimer>
+
+class PlotSurface;
+class PlotView;
+class QLineEdit;
+
+// The plot and the last-sample box as the operator sees them, and the frame
+// clock that brings them up to date.
+//
+// Received bytes go into the sweep at once; what they changed waits here and
+// is drawn at most once per display frame. Every other change of the
+// picture (spans, clearing, the cursor) goes through this object too, and
+// each first publishes what waits, so the picture is always what drawing
+// each byte as it came would have left.
+class LivePlot : public QObject
+{
+    Q_OBJECT
+
+public:
+    // The least time between two published frames.
+    static constexpr int FrameIntervalMs = 50;
+
+    LivePlot(Sweep &sweep, PlotSurface &surface, PlotView &view, QLineEdit &lastSampleBox);
+
+    // What a block of received bytes changed, shown at the next frame.
+    void add(const Sweep::Change &change);
+    // A byte received while the picture stands still: only the box shows it.
+    void addShownOnly(quint8 lastSample);
+    bool isPending() const { return m_frame.isPending(); }
+    // Draws what waits now, without waiting for the frame.
+    void publish();
+
+    // The sweep's spans change; the surface keeps its coordinate system
+    // until rescale().
+    void setXSpan(int span);
+    void setYSpan(int span);
+    // The surface takes the sweep's spans.
+    void rescale();
+    // The trigger level's tick at the plot's edge, for the sweep's trigger.
+    void updateLevelMark();
+    // The cursor line at this position over the whole stored trace.
+    void drawCursor(int position);
+    // An empty plot and an empty last-sample box.
+    void clear();
+    // The inside as shown, for saving and copying.
+    QImage picture();
+
+signals:
+    // A frame was drawn; the next one is due in nextFrameMs, so reading may
+    // wait until then.
+    void published(int nextFrameMs);
+
+private:
+    void schedule();
+    void showLastSample(const QString &shown);
+
+    Sweep &m_sweep;
+    PlotSurface &m_surface;
+    PlotView &m_view;
+    QLineEdit &m_lastSampleBox;
+    PendingDrawing m_frame;
+    QTimer m_frameTimer;
+    QElapsedTimer m_sincePublished;
+};
+
+#endif // LIVEPLOT_H

@@ -1,0 +1,90 @@
+#include "window/portmenu.h"
+
+#include "acquisition/portlist.h"
+#include "window/captions.h"
+#include "window/messagebox.h"
+#include "window/settingskeys.h"
+#include "window/settingsstore.h"
+
+#include <QFile>
+#include <QInputDialog>
+#include <QMenu>
+#include <QPushButton>
+
+PortMenu::PortMenu(QPushButton &button, SettingsStore &settings)
+    : m_button(button), m_settings(settings)
+{
+    m_button.setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(&m_button, &QWidget::customContextMenuRequested, this, &PortMenu::showMenu);
+}
+
+void PortMenu::setDevicePath(const QByteArray &path)
+{
+    m_devicePath = path;
+    updateTip();
+}
+
+void PortMenu::chooseDevice(const QByteArray &path)
+{
+    setDevicePath(path);
+    m_settings.save(settingskeys::Port, path);
+}
+
+void PortMenu::updateTip()
+{
+    QString shown = QFile::decodeName(m_devicePath);
+    for (const FoundPort &port : availablePorts()) {
+        if (port.path == m_devicePath)
+            shown = describePort(port);
+    }
+    m_button.setToolTip(text(caption::NextConnectTip).arg(shown));
+}
+
+void addPortEntries(QMenu &menu, const QList<FoundPort> &ports, const QByteArray &current,
+                    const std::function<void(const QByteArray &)> &choose)
+{
+    QMenu *into = &menu;
+    for (qsizetype i = 0; i < ports.size(); ++i) {
+        if (i > 0 && i % MaxPortsShown == 0)
+            into = into->addMenu(text(caption::MorePorts));
+        const FoundPort &port = ports[i];
+        QString label = describePort(port);
+        if (port.heldBy > 0)
+            label += text(caption::PortHeldByProcess).arg(port.heldBy);
+        else if (port.heldBy < 0)
+            label += text(caption::PortHeld);
+        QAction *action = into->addAction(label);
+        action->setCheckable(true);
+        action->setChecked(port.path == current);
+        const QByteArray path = port.path;
+        QObject::connect(action, &QAction::triggered, &menu, [choose, path] { choose(path); });
+    }
+}
+
+void PortMenu::showMenu(const QPoint &at)
+{
+    QMenu menu(m_button.window());
+    addPortEntries(menu, availablePorts(), m_devicePath, [this](const QByteArray &path) { chooseDevice(path); });
+    menu.addSeparator();
+    connect(menu.addAction(text(caption::OtherPort)), &QAction::triggered, this, &PortMenu::askForDevicePath);
+    menu.exec(m_button.mapToGlobal(at));
+}
+
+void PortMenu::askForDevicePath()
+{
+    bool ok = false;
+    const QString path = QInputDialog::getText(m_button.window(), text(caption::ApplicationTitle),
+                                               text(caption::DevicePathPrompt), QLineEdit::Normal,
+                                               QFile::decodeName(m_devicePath), &ok);
+    if (ok && !path.trimmed().isEmpty())
+        chooseDevice(QFile::encodeName(path.trimmed()));
+}
+
+QString PortMenu::portsFoundText()
+{
+    QStringList found;
+    for (const FoundPort &port : availablePorts())
+        found << QFile::decodeName(port.path);
+    return found.isEmpty() ? text(message::NoPortsFound)
+                           : text(message::PortsFound).arg(found.join(QLatin1String(", ")));
+}

@@ -1,0 +1,58 @@
+#include "window/recording.h"
+
+#include "window/captions.h"
+#include "window/messagebox.h"
+
+namespace {
+
+// A recording is never more than this behind on disk.
+constexpr int FlushMs = 1000;
+
+} // namespace
+
+Recording::Recording(QWidget &window)
+    : m_window(window)
+{
+    m_flushTimer.setInterval(FlushMs);
+    connect(&m_flushTimer, &QTimer::timeout, this, [this] { flush(true); });
+}
+
+void Recording::setRecorder(std::unique_ptr<Recorder> recorder)
+{
+    m_recorder = std::move(recorder);
+}
+
+void Recording::take(const QByteArray &bytes)
+{
+    if (m_recorder && !m_recorder->append(bytes))
+        QTimer::singleShot(0, this, &Recording::failed);
+}
+
+void Recording::lineOpened()
+{
+    if (m_recorder)
+        m_flushTimer.start();
+}
+
+void Recording::flush(bool lineOpen)
+{
+    if (!m_recorder || !m_recorder->isOpen())
+        return;
+    if (!lineOpen)
+        m_flushTimer.stop();
+    if (!m_recorder->flush())
+        failed();
+}
+
+void Recording::failed()
+{
+    m_flushTimer.stop();
+    showMessage(&m_window, text(message::RecordingFailed).arg(m_recorder->path(), m_recorder->errorText()));
+}
+
+bool Recording::leave()
+{
+    if (m_recorder && m_recorder->isOpen())
+        m_recorder->flush();
+    return !m_recorder || m_recorder->lostBytes() == 0;
+}

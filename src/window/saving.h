@@ -1,0 +1,53 @@
+#ifndef SAVING_H
+#define SAVING_H
+
+#include <QAction>
+#include <QByteArray>
+#include <QImage>
+#include <QList>
+#include <QObject>
+
+#include <functional>
+
+class QWidget;
+class SettingsStore;
+
+// Keeping what the window shows: the plot's picture as a PNG file or on the
+// clipboard, and the stored trace as CSV. Its three actions carry the
+// shortcuts and appear in the plot's menu; the save dialog proposes a
+// dated name in the folder used last.
+class Saving : public QObject
+{
+    Q_OBJECT
+
+public:
+    using PictureSource = std::function<QImage()>;
+    using DataSource = std::function<QByteArray()>;
+
+    // Boxes and dialogs are shown over window; the sources give what is on
+    // screen when asked.
+    Saving(QWidget &window, SettingsStore &settings, PictureSource picture, DataSource data);
+
+    QList<QAction *> actions() { return {&m_savePicture, &m_copyPicture, &m_exportData}; }
+
+    // On failure a box says why and nothing is left under the path.
+    bool savePictureTo(const QString &path);
+    bool exportDataTo(const QString &path);
+
+private:
+    void savePicture();
+    void copyPicture();
+    void exportData();
+    QString askForSavePath(const char *extension, const char *filter);
+    bool writeFile(const QString &path, const QByteArray &contents);
+
+    QWidget &m_window;
+    SettingsStore &m_settings;
+    PictureSource m_picture;
+    DataSource m_data;
+    QAction m_savePicture;
+    QAction m_copyPicture;
+    QAction m_exportData;
+};
+
+#endif // SAVING_H
