@@ -70,10 +70,12 @@ normal_pass() {
   # The benchmarks once, briefly: they must still build and run, and the
   # stream run fails if a byte is left unprocessed or the plot differs from
   # the byte-by-byte result. Figures: docs/performance.md.
+  # Each has 5 minutes (a few seconds is usual), so a hang fails the run
+  # instead of holding it for ever.
   echo "== benchmarks (smoke run)"
-  "$here/build/bench/bench_intake" --benchmark_min_time=0.01 || status=1
-  "$here/build/bench/bench_cursor" --benchmark_min_time=0.01 || status=1
-  "$here/build/bench/bench_stream" --benchmark_filter='rate:1000000/MB:8/noise:0' || status=1
+  timeout 300 "$here/build/bench/bench_intake" --benchmark_min_time=0.01 || status=1
+  timeout 300 "$here/build/bench/bench_cursor" --benchmark_min_time=0.01 || status=1
+  timeout 300 "$here/build/bench/bench_stream" --benchmark_filter='rate:1000000/MB:8/noise:0' || status=1
   echo "$status" >"$work/normal.status"
 }
 sanitizer_pass() {
