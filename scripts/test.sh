@@ -1,11 +1,13 @@
 #!/usr/bin/env bash
 # Sets up, builds and runs every test of Quorvel: the whole suite in the
-# normal build, a smoke run of the benchmarks, the whole suite again built
-# with AddressSanitizer and UndefinedBehaviorSanitizer, and meanwhile a
-# bounded run of each fuzzer, and of the intake fuzzer built without the
-# sanitizers (its speed).
+# normal build followed by a smoke run of the benchmarks, and side by side
+# with them the whole suite again built with AddressSanitizer and
+# UndefinedBehaviorSanitizer, and meanwhile a bounded run of each fuzzer, and
+# of the intake fuzzer built without the sanitizers (its speed). Each pass
+# writes to a log of its own, printed when both are done.
 #   QUORVEL_FUZZ_SECONDS=n   seconds per fuzzer (default 60, 0 leaves fuzzing out)
-#   QUORVEL_TEST_JOBS=n      tests run at once (default: the number of cores, at most 8)
+#   QUORVEL_TEST_JOBS=n      tests each pass runs at once (default: the number
+#                            of cores, at most 8)
 set -euo pipefail
 
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
@@ -57,22 +59,54 @@ if [ "$fuzz_seconds" -gt 0 ]; then
   done
 fi
 
+# The normal pass and the benchmarks, and the sanitizer pass: their tests
+# mostly wait (on terminals, timers, Xvfb), so the two fit side by side. Each
+# ends by writing its status.
+normal_pass() {
+  local status=0
+  echo "== tests (normal build)"
+  ctest --test-dir "$here/build" --output-on-failure --timeout 900 -j "$jobs" || status=1
+  figures "$here/build"
+  # The benchmarks once, briefly: they must still build and run, and the
+  # stream run fails if a byte is left unprocessed or the plot differs from
+  # the byte-by-byte result. Figures: docs/performance.md.
+  # Each has 5 minutes (a few seconds is usual), so a hang fails the run
+  # instead of holding it for ever.
+  echo "== benchmarks (smoke run)"
+  timeout 300 "$here/build/bench/bench_intake" --benchmark_min_time=0.01 || status=1
+  timeout 300 "$here/build/bench/bench_cursor" --benchmark_min_time=0.01 || status=1
+  timeout 300 "$here/build/bench/bench_stream" --benchmark_filter='rate:1000000/MB:8/noise:0' || status=1
+  echo "$status" >"$work/normal.status"
+}
+sanitizer_pass() {
+  local status=0
+  echo "== tests (AddressSanitizer + UndefinedBehaviorSanitizer)"
+  ctest --preset asan -j "$jobs" || status=1
+  figures "$here/build-asan"
+  echo "$status" >"$work/asan.status"
+}
+
+echo "== tests: the normal build (then the benchmarks) and the sanitizer build, side by side"
+# Each pass in a process group of its own, so that an interrupt ends it with
+# every test it started (started in the background, they would ignore ^C).
+set -m
+normal_pass >"$work/normal.log" 2>&1 &
+normal=$!
+sanitizer_pass >"$work/asan.log" 2>&1 &
+sanitizer=$!
+set +m
+trap 'kill -TERM -- "-$normal" "-$sanitizer" "${pids[@]}" 2>/dev/null; exit 130' INT TERM
+wait "$normal" || true
+wait "$sanitizer" || true
+trap - INT TERM
 failed=0
-echo "== tests (normal build)"
-ctest --test-dir "$here/build" --output-on-failure --timeout 900 -j "$jobs" || failed=1
-figures "$here/build"
-
-# The benchmarks once, briefly: they must still build and run, and the stream
-# run fails if a byte is left unprocessed or the plot differs from the
-# byte-by-byte result. Figures: docs/performance.md.
-echo "== benchmarks (smoke run)"
-"$here/build/bench/bench_intake" --benchmark_min_time=0.01 || failed=1
-"$here/build/bench/bench_cursor" --benchmark_min_time=0.01 || failed=1
-"$here/build/bench/bench_stream" --benchmark_filter='rate:1000000/MB:8/noise:0' || failed=1
-
-echo "== tests (AddressSanitizer + UndefinedBehaviorSanitizer)"
-ctest --preset asan -j "$jobs" || failed=1
-figures "$here/build-asan"
+for pass in normal asan; do
+  cat "$work/$pass.log"
+  # A pass that wrote no status did not get to its end.
+  if [ "$(cat "$work/$pass.status" 2>/dev/null)" != 0 ]; then
+    failed=1
+  fi
+done
 
 for i in "${!pids[@]}"; do
   r=${runs[$i]}
@@ -98,5 +132,8 @@ for i in "${!pids[@]}"; do
     continue
   fi
   echo "$name: $executed executions ($rate per second, $cov), no failure"
+done
+for pass in normal asan; do
+  [ "$(cat "$work/$pass.status" 2>/dev/null)" = 0 ] || echo "FAILED: the ${pass/asan/sanitizer} pass (its log above)"
 done
 exit "$failed"

@@ -3,9 +3,13 @@
 # acquisition and display never include each other or the window. All three
 # may use common, which is neutral: it includes nothing of the project and of
 # Qt at most <QtGlobal>, so that either side can share its types and
-# constants without reaching the other.
-#   check_layers.sh SOURCE_DIR
+# constants without reaching the other. Of acquisition and display only the
+# view (display/plotview.*) is a widget, so only it may include Qt Widgets'
+# headers. The simulator links no Qt GUI module.
+#   check_layers.sh SOURCE_DIR QTWIDGETS_INCLUDE_DIR SIMULATOR
 src=$1/src
+widgets=$2
+simulator=$3
 status=0
 check() { # folder, pattern of includes it must not have[, pattern of those it may]
   found=$(grep -n "^#include $2" "$src/$1"/*.h "$src/$1"/*.cpp 2>/dev/null | grep -v "${3:-^$}")
@@ -22,6 +26,45 @@ check common '<Q' '<QtGlobal>'
 bare=$(grep -n '^#include "[^/]*"' "$src"/acquisition/* "$src"/common/* "$src"/display/* "$src"/window/* | grep -v 'ui_\|\.moc"')
 if [ -n "$bare" ]; then
   printf 'includes without their folder:\n%s\n' "$bare"
+  status=1
+fi
+
+# Widget headers: any <...> include that names a header of Qt Widgets
+# (<QFrame>, <QtWidgets/QFrame>, <QtWidgets>).
+if [ ! -f "$widgets/QWidget" ]; then
+  printf 'no Qt Widgets headers in %s\n' "$widgets"
+  status=1
+fi
+for file in "$src"/acquisition/* "$src"/display/*; do
+  case $file in
+  "$src"/display/plotview.h | "$src"/display/plotview.cpp) continue ;;
+  esac
+  # shellcheck disable=SC2013  # header names hold no spaces
+  for header in $(sed -n 's/^#include <\([^>]*\)>.*/\1/p' "$file"); do
+    name=${header#QtWidgets/}
+    if [ "$header" = QtWidgets ] || [ -f "$widgets/$name" ]; then
+      printf '%s includes the widget header <%s>; only the view may\n' "${file#"$1"/}" "$header"
+      status=1
+    fi
+  done
+done
+
+# The simulator: the libraries it needs at run time, and none of Qt's GUI.
+needed=$(readelf -d "$simulator" | sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p')
+if [ -z "$needed" ]; then
+  printf 'cannot read the libraries %s needs\n' "$simulator"
+  status=1
+fi
+gui=$(printf '%s\n' "$needed" | grep 'libQt6\(Widgets\|Gui\|SerialPort\)')
+if [ -n "$gui" ]; then
+  printf '%s links what it must not:\n%s\n' "$simulator" "$gui"
+  status=1
+fi
+# With --as-needed the linker drops unused GUI libraries, yet what the
+# program's library brings along stays: its window icon registered as a Qt
+# resource, for one.
+if nm -D --undefined-only "$simulator" | grep -q qRegisterResourceData; then
+  printf '%s carries Qt resources: it links the program'"'"'s library\n' "$simulator"
   status=1
 fi
 exit $status

@@ -350,12 +350,14 @@ if wait_for 10 test -s "$scratch/sim.out"; then
   pids+=("$app")
   if wait_for 30 window_or_gone "$app" && have_window; then
     window=$(window_of)
-    # The button centres in the window's 590 x 421 layout: 串口连接, then 采样开始.
-    xdotool mousemove --window "$window" 548 220 click 1
+    # The button centres, from the window's control table: 串口连接, then 采样开始.
+    read -r connect_x connect_y < <("$here/scripts/centre.sh" Command2)
+    read -r start_x start_y < <("$here/scripts/centre.sh" Command1)
+    xdotool mousemove --window "$window" "$connect_x" "$connect_y" click 1
     if ! wait_for 10 grep -q "received 'd'" "$scratch/sim.err"; then
       fail "串口连接 did not reach the simulator on $pty"
     fi
-    xdotool mousemove --window "$window" 548 180 click 1
+    xdotool mousemove --window "$window" "$start_x" "$start_y" click 1
     if wait_for 10 grep -q "received 'o'" "$scratch/sim.err"; then
       pass "QUORVEL_PORT=$pty: 串口连接, 采样开始 started the simulator"
       if wait_for 10 has_trace "$window" "$scratch/sim-window.png"; then

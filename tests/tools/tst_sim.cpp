@@ -18,6 +18,7 @@
 #include <random>
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/stat.h>
 #include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
@@ -202,6 +203,20 @@ double cpuSeconds(qint64 pid)
     return (fields.at(11).toLongLong() + fields.at(12).toLongLong()) / double(::sysconf(_SC_CLK_TCK));
 }
 
+// The resident memory of a process, VmRSS in /proc/PID/status; -1 if unknown.
+qint64 residentKilobytes(qint64 pid)
+{
+    QFile status(QString("/proc/%1/status").arg(pid));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    // Read whole: a file of /proc has no size, so atEnd() holds from the start.
+    for (const QByteArray &line : status.readAll().split('\n')) {
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').value(0).toLongLong();
+    }
+    return -1;
+}
+
 } // namespace
 
 class tst_Sim : public QObject
@@ -230,6 +245,8 @@ private slots:
     void replayOnce();
     void replayUnreadable_data();
     void replayUnreadable();
+    void replayLargeFile();
+    void replayFileCutShort();
     void linkAndSignals_data();
     void linkAndSignals();
     void linkRefusesOtherFiles();
@@ -273,6 +290,20 @@ void tst_Sim::initTestCase()
     QVERIFY(empty.open(QIODevice::WriteOnly));
     empty.close();
     QVERIFY(QDir(m_dir.path()).mkdir("directory"));
+    QCOMPARE(::mkfifo(QFile::encodeName(fixture("fifo")).constData(), 0600), 0);
+    // For the unprivileged rows: a folder anyone may enter, a FIFO anyone may
+    // open and a file that only root may read.
+    QVERIFY(QDir(m_dir.path()).mkdir("shared"));
+    QVERIFY(QFile::setPermissions(m_dir.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner
+                                      | QFileDevice::ExeOwner | QFileDevice::ExeGroup | QFileDevice::ExeOther));
+    QVERIFY(QFile::setPermissions(fixture("shared"), QFileDevice::ReadOwner | QFileDevice::WriteOwner
+                                      | QFileDevice::ExeOwner | QFileDevice::ExeGroup | QFileDevice::ExeOther));
+    QCOMPARE(::mkfifo(QFile::encodeName(fixture("shared/fifo")).constData(), 0666), 0);
+    QFile secret(fixture("shared/private.bin"));
+    QVERIFY(secret.open(QIODevice::WriteOnly));
+    QCOMPARE(secret.write("not yours"), qint64(9));
+    secret.close();
+    QVERIFY(QFile::setPermissions(fixture("shared/private.bin"), QFileDevice::Permissions()));
 
     QSet<int> values;
     for (char c : fixtureBytes("all-values.bin"))
@@ -655,27 +686,102 @@ void tst_Sim::replayOnce()
 void tst_Sim::replayUnreadable_data()
 {
     QTest::addColumn<QString>("file");
+    QTest::addColumn<bool>("unprivileged");
     QTest::addColumn<QString>("reason");
 
-    QTest::newRow("missing") << "no-such-file.bin" << QString::fromLocal8Bit(std::strerror(ENOENT));
-    QTest::newRow("directory") << "directory" << QString::fromLocal8Bit(std::strerror(EISDIR));
-    QTest::newRow("empty") << "empty.bin" << "file is empty";
+    QTest::newRow("missing") << "no-such-file.bin" << false << QString::fromLocal8Bit(std::strerror(ENOENT));
+    QTest::newRow("directory") << "directory" << false << QString::fromLocal8Bit(std::strerror(EISDIR));
+    QTest::newRow("empty") << "empty.bin" << false << "file is empty";
+    // Neither would end: zeros for ever, or a wait for a writer that never comes.
+    QTest::newRow("device") << "/dev/zero" << false << "not a regular file";
+    QTest::newRow("FIFO without a writer") << "fifo" << false << "not a regular file";
+    // As a user runs it: root reads what others may not.
+    QTest::newRow("unprivileged, FIFO") << "shared/fifo" << true << "not a regular file";
+    QTest::newRow("unprivileged, device") << "/dev/zero" << true << "not a regular file";
+    QTest::newRow("unprivileged, a file it may not read") << "shared/private.bin" << true
+                                                       << QString::fromLocal8Bit(std::strerror(EACCES));
 }
 
 // One line with the path and why, status 1, and no terminal.
 void tst_Sim::replayUnreadable()
 {
     QFETCH(QString, file);
+    QFETCH(bool, unprivileged);
     QFETCH(QString, reason);
 
+    const QString path = QDir::isAbsolutePath(file) ? file : fixture(file);
+    QStringList command{simulatorPath(), "--replay", path};
+    if (unprivileged && ::geteuid() == 0)
+        command = QStringList{"--reuid=nobody", "--regid=nogroup", "--clear-groups"} + command;
     QProcess process;
-    process.start(simulatorPath(), {"--replay", fixture(file)});
+    if (unprivileged && ::geteuid() == 0)
+        process.start("setpriv", command);
+    else
+        process.start(command.takeFirst(), command);
     QVERIFY(process.waitForFinished(5000));
     QCOMPARE(process.exitStatus(), QProcess::NormalExit);
     QCOMPARE(process.exitCode(), 1);
     QVERIFY(process.readAllStandardOutput().isEmpty());
     QCOMPARE(QString::fromLocal8Bit(process.readAllStandardError()),
-             QString("quorvel-sim: cannot read %1: %2\n").arg(fixture(file), reason));
+             QString("quorvel-sim: cannot read %1: %2\n").arg(path, reason));
+}
+
+// A file far larger than memory should be is read as it plays: the terminal
+// comes at once and the process stays small.
+void tst_Sim::replayLargeFile()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString path = dir.filePath("large-sparse.bin");
+    const qint64 size = qint64(2) << 30;
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    QCOMPARE(file.write("start"), qint64(5));
+    QVERIFY(file.resize(size));
+    file.close();
+
+    SimProcess sim({"--rate", "0", "--replay", path});
+    QVERIFY(sim.start());
+    QTRY_VERIFY_WITH_TIMEOUT(sim.log().contains(QString("%1 (%2 bytes)").arg(path).arg(size)), 5000);
+    QVERIFY(sim.send("o"));
+    const QByteArray data = sim.readAtLeast(1000000, 10000);
+    QVERIFY2(data.size() >= 1000000, qPrintable(QString::number(data.size())));
+    QCOMPARE(data.left(5), QByteArray("start"));
+    QCOMPARE(data.mid(5).count('\0'), data.size() - 5);
+
+    // Loading the whole file would take 2 GB; a block at a time, a few MB
+    // (the sanitizers' own share included).
+    const qint64 residentKb = residentKilobytes(sim.process().processId());
+    QVERIFY2(residentKb > 0 && residentKb < 100 * 1024, qPrintable(QString("%1 kB resident").arg(residentKb)));
+}
+
+// A file cut short while it plays ends the replay with the reason, after
+// bytes that are all the file's own, in order; the simulator keeps serving.
+void tst_Sim::replayFileCutShort()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString path = dir.filePath("cut.bin");
+    const QByteArray bytes = fixtureBytes("large.bin");
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    QCOMPARE(file.write(bytes), qint64(bytes.size()));
+    file.close();
+
+    SimProcess sim({"--rate", "0", "--replay", path});
+    QVERIFY(sim.start());
+    QVERIFY(sim.send("o"));
+    QByteArray data = sim.readAtLeast(1000);
+    QVERIFY(file.resize(1000));
+    const auto rest = sim.readUntilQuiet(300, 10000);
+    QVERIFY(rest);
+    data += *rest;
+    QVERIFY2(data.size() < bytes.size(), qPrintable(QString::number(data.size())));
+    QCOMPARE(data, bytes.left(data.size()));
+    QTRY_VERIFY_WITH_TIMEOUT(
+        sim.log().contains(QString("cannot read %1: the file became shorter while playing, sending no more").arg(path)),
+        5000);
+    QCOMPARE(sim.process().state(), QProcess::Running);
 }
 
 void tst_Sim::linkAndSignals_data()

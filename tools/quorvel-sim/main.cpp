@@ -86,9 +86,10 @@ Options:
                     0 sends as fast as the terminal takes them
   --interval MS     milliseconds between paced packets (default 10); a USB
                     adapter delivers about every 16.7
-  --replay FILE     send FILE's bytes instead of a wave: from its start at the
-                    first "%s", paused by "%s" and resumed where it paused by
-                    "%s", starting over at its end; not with the wave options
+  --replay FILE     send FILE's bytes instead of a wave (a regular file, read
+                    as it plays): from its start at the first "%s", paused by
+                    "%s" and resumed where it paused by "%s", starting over at
+                    its end; not with the wave options
   --once            with --replay: stop sending at the end of FILE
   --link PATH       also make PATH a symbolic link to the terminal (replaces
                     an old symbolic link, never another file); removed on exit
@@ -291,8 +292,8 @@ public:
     int run()
     {
         if (m_replay)
-            std::fprintf(stderr, "quorvel-sim: serving %s: %s (%zu bytes)%s, ", m_slavePath.c_str(),
-                         m_options.replay.c_str(), m_replay->size(), m_options.once ? " once" : "");
+            std::fprintf(stderr, "quorvel-sim: serving %s: %s (%llu bytes)%s, ", m_slavePath.c_str(),
+                         m_options.replay.c_str(), static_cast<unsigned long long>(m_replay->size()), m_options.once ? " once" : "");
         else
             std::fprintf(stderr, "quorvel-sim: serving %s: %s, period %d, %g Vpp, offset %g V, ",
                          m_slavePath.c_str(), waveName(m_options.wave.wave), m_options.wave.period,
@@ -438,8 +439,13 @@ private:
         }
         const bool wasFinished = m_replay->finished();
         m_replay->append(m_pending, count);
-        if (m_replay->finished() && !wasFinished)
-            std::fprintf(stderr, "quorvel-sim: end of %s, sending no more\n", m_options.replay.c_str());
+        if (m_replay->finished() && !wasFinished) {
+            if (m_replay->error().empty())
+                std::fprintf(stderr, "quorvel-sim: end of %s, sending no more\n", m_options.replay.c_str());
+            else
+                std::fprintf(stderr, "quorvel-sim: cannot read %s: %s, sending no more\n", m_options.replay.c_str(),
+                             m_replay->error().c_str());
+        }
     }
 
     // A single replay that has sent its last byte has nothing to wait for.
@@ -546,13 +552,12 @@ int main(int argc, char **argv)
     }
     std::optional<Replay> replay;
     if (!options.replay.empty()) {
-        std::vector<std::uint8_t> bytes;
         std::string error;
-        if (!Replay::load(options.replay, bytes, error)) {
+        replay = Replay::open(options.replay, options.once, error);
+        if (!replay) {
             std::fprintf(stderr, "quorvel-sim: cannot read %s: %s\n", options.replay.c_str(), error.c_str());
             return ExitFailure;
         }
-        replay.emplace(std::move(bytes), options.once);
     }
     if (!installSignalHandlers()) {
         std::fprintf(stderr, "quorvel-sim: cannot install signal handlers: %s\n", std::strerror(errno));
