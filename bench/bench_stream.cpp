@@ -255,6 +255,7 @@ void BM_Stream(benchmark::State &st)
         std::atomic<qint64> writtenSoFar{0};
         std::atomic<bool> writing{true};
         std::atomic<bool> probing{true};
+        std::atomic<bool> probeEnded{false};
         Clock::time_point lastWrite;
         const Clock::time_point start = Clock::now();
 
@@ -303,6 +304,7 @@ void BM_Stream(benchmark::State &st)
                     ++clicks;
                 }
             }
+            probeEnded = true;
         });
 
         // Wait for the writer, then for the window to show the last byte.
@@ -337,6 +339,10 @@ void BM_Stream(benchmark::State &st)
         loop.exec();
         poll.stop();
         probing = false;
+        // A click the probe is handing over waits for this thread to deliver
+        // it: events go on being processed until the probe has let go.
+        while (!probeEnded)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
         probe.join();
         if (!done) {
             writer.join();
