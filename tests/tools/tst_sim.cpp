@@ -237,6 +237,8 @@ private slots:
     void periodicWaves();
     void noise_data();
     void noise();
+    void addedNoise_data();
+    void addedNoise();
     void replayBytes_data();
     void replayBytes();
     void replayPauseResume_data();
@@ -584,6 +586,53 @@ void tst_Sim::noise()
     QVERIFY(capture("8") != data);
 }
 
+void tst_Sim::addedNoise_data()
+{
+    QTest::addColumn<QStringList>("wave");
+    QTest::addColumn<int>("counts");
+
+    QTest::newRow("square, 3 counts") << QStringList{"--wave", "square", "--period", "40"} << 3;
+    QTest::newRow("sine, 1 count") << QStringList{"--wave", "sine", "--period", "50"} << 1;
+    QTest::newRow("triangle clipped at both ends, 20 counts")
+            << QStringList{"--wave", "triangle", "--period", "64", "--vpp", "5"} << 20;
+}
+
+// Noise on a wave: each sample within the counts of the clean wave's, clipped
+// to 0..255, every start the same for a seed.
+void tst_Sim::addedNoise()
+{
+    QFETCH(QStringList, wave);
+    QFETCH(int, counts);
+
+    auto capture = [&](const QStringList &extra) {
+        SimProcess sim(QStringList{"--rate", "0"} + wave + extra);
+        if (!sim.start() || !sim.send("o"))
+            return QByteArray();
+        return sim.readAtLeast(4000).left(4000);
+    };
+    const QByteArray clean = capture({});
+    const QString amount = QString::number(counts);
+    const QByteArray noisy = capture({"--noise", amount, "--seed", "5"});
+    QCOMPARE(clean.size(), 4000);
+    QCOMPARE(noisy.size(), 4000);
+    int moved = 0;
+    int largest = 0;
+    for (int i = 0; i < clean.size(); ++i) {
+        const int c = quint8(clean[i]);
+        const int n = quint8(noisy[i]);
+        const int expectedLow = std::max(0, c - counts);
+        const int expectedHigh = std::min(255, c + counts);
+        QVERIFY2(n >= expectedLow && n <= expectedHigh, qPrintable(QString("%1 against %2 at %3").arg(n).arg(c).arg(i)));
+        moved += n != c;
+        largest = std::max(largest, std::abs(n - c));
+    }
+    QVERIFY2(moved > 1000, qPrintable(QString::number(moved)));
+    QCOMPARE(largest, counts);
+    QCOMPARE(capture({"--noise", amount, "--seed", "5"}), noisy);
+    QVERIFY(capture({"--noise", amount, "--seed", "6"}) != noisy);
+    QCOMPARE(capture({"--noise", "0"}), clean);
+}
+
 void tst_Sim::replayBytes_data()
 {
     QTest::addColumn<QStringList>("arguments");
@@ -861,6 +910,10 @@ void tst_Sim::badArguments_data()
     QTest::newRow("offset nan") << QStringList{"--offset", "nan"};
     QTest::newRow("negative rate") << QStringList{"--rate", "-5"};
     QTest::newRow("negative seed") << QStringList{"--seed", "-1"};
+    QTest::newRow("negative noise") << QStringList{"--noise", "-1"};
+    QTest::newRow("noise past a byte") << QStringList{"--noise", "256"};
+    QTest::newRow("noise text") << QStringList{"--noise", "some"};
+    QTest::newRow("replay with noise") << QStringList{"--replay", "x.bin", "--noise", "2"};
     QTest::newRow("missing value") << QStringList{"--wave", "saw", "--rate"};
     QTest::newRow("empty link") << QStringList{"--link="};
     QTest::newRow("replay without a file") << QStringList{"--replay"};

@@ -82,6 +82,8 @@ Options:
                     0..255, with shape running over -1..+1
   --seed N          seed of the noise wave, 0..4294967295 (default 1); every
                     start replays the same noise
+  --noise COUNTS    adds noise to any wave, uniform within COUNTS sample
+                    values either way (0..255, default 0), seeded by --seed
   --rate BYTES      bytes per second (default 1920, the 19200 baud 8N1 line);
                     0 sends as fast as the terminal takes them
   --interval MS     milliseconds between paced packets (default 10); a USB
@@ -99,6 +101,12 @@ Options:
 The default draws four cycles of 0.5..4.5 V (samples 26..230) across the
 oscilloscope's start-up sweep of 200 samples, inside its 250 vertical span.
 Every start begins a cycle at phase 0.
+
+A period of N samples lasts N x 0.08 ms in the oscilloscope's default time
+per sample, and N x 0.5208 ms at the line rate (10 bits a byte at 19200
+baud), at which this device sends by default: choose 按线路速率 in the
+oscilloscope's plot menu to read its periods in its own time. --period 80
+reads 6.40 ms (156 Hz) by default and 41.7 ms (24.0 Hz) at the line rate.
 )",
                  StartCode, StopCode, StartCode, StopCode, StartCode);
 }
@@ -149,7 +157,7 @@ std::string parseArguments(int argc, char **argv, Options &options)
             continue;
         }
         const bool waveOption = name == "--wave" || name == "--period" || name == "--vpp"
-                || name == "--offset" || name == "--seed";
+                || name == "--offset" || name == "--seed" || name == "--noise";
         options.waveGiven = options.waveGiven || waveOption;
         const bool known = waveOption || name == "--rate" || name == "--interval" || name == "--link"
                 || name == "--replay";
@@ -186,6 +194,11 @@ std::string parseArguments(int argc, char **argv, Options &options)
             if (!seed)
                 return bad + " (0 to 4294967295)";
             options.wave.seed = std::uint32_t(*seed);
+        } else if (name == "--noise") {
+            const auto noise = parseInteger(*value, 0, 255);
+            if (!noise)
+                return bad + " (sample values, 0 to 255)";
+            options.wave.noise = int(*noise);
         } else if (name == "--rate") {
             const auto rate = parseInteger(*value, 0, 1000000000);
             if (!rate)

@@ -55,7 +55,7 @@ std::uint8_t sampleValue(double shape, double vpp, double offset)
 }
 
 WaveGenerator::WaveGenerator(const WaveSettings &settings)
-    : m_settings(settings)
+    : m_settings(settings), m_added(-settings.noise, settings.noise)
 {
     reset();
 }
@@ -65,6 +65,8 @@ void WaveGenerator::reset()
     m_index = 0;
     m_random.seed(m_settings.seed);
     m_uniform.reset();
+    m_addedRandom.seed(m_settings.seed);
+    m_added.reset();
 }
 
 std::uint8_t WaveGenerator::next()
@@ -73,7 +75,10 @@ std::uint8_t WaveGenerator::next()
             ? m_uniform(m_random)
             : waveShape(m_settings.wave, m_index, m_settings.period);
     ++m_index;
-    return sampleValue(shape, m_settings.vpp, m_settings.offset);
+    const std::uint8_t clean = sampleValue(shape, m_settings.vpp, m_settings.offset);
+    if (m_settings.noise == 0)
+        return clean;
+    return std::uint8_t(std::clamp(clean + m_added(m_addedRandom), 0, 255));
 }
 
 void WaveGenerator::append(std::vector<std::uint8_t> &out, std::size_t count)

@@ -30,6 +30,8 @@ struct WaveSettings
     double vpp = 4.0;
     double offset = 2.5;
     std::uint32_t seed = 1;
+    // Noise added to every sample, uniform in -noise..+noise counts.
+    int noise = 0;
 };
 
 // Produces the sample stream; reset() starts a capture again at phase 0
@@ -48,6 +50,9 @@ private:
     std::uint64_t m_index = 0;
     std::mt19937 m_random;
     std::uniform_real_distribution<double> m_uniform{-1.0, 1.0};
+    // Its own sequence, so a noise wave's samples stay what they were.
+    std::mt19937 m_addedRandom;
+    std::uniform_int_distribution<int> m_added;
 };
 
 #endif // WAVEFORM_H
