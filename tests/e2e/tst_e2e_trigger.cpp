@@ -51,6 +51,7 @@ private slots:
     void singleSweepStopsWhenFull();
     void measurementBoxReadsAKnownWave_data();
     void measurementBoxReadsAKnownWave();
+    void singleTriggeredSweepOfTheSimulatorMeasured_data();
     void singleTriggeredSweepOfTheSimulatorMeasured();
     void autoTriggerShowsTheSignalWhateverTheLevel();
     void noiseMovesTheTriggerWithoutABand_data();
@@ -63,7 +64,8 @@ private:
     QProcessEnvironment startAccessibilityBus();
     // The lines of the measurement box on screen, as a screen reader hears
     // them; checks the box's levels and period (0: none) and closes it.
-    void checkMeasurementBox(const QStringList &levels, double periodMs);
+    void checkMeasurementBox(const QStringList &levels, double periodMs,
+                             const QString &interval = QStringLiteral("0.08"));
     // Picture1's menu by the keyboard: the keys after it opens.
     void plotMenu(const QStringList &keyNames);
     // The simulator's square wave of 80 samples (40 at 230, 40 at 26) and
@@ -338,7 +340,7 @@ QProcessEnvironment TestE2eTrigger::startAccessibilityBus()
     return a11y;
 }
 
-void TestE2eTrigger::checkMeasurementBox(const QStringList &levels, double periodMs)
+void TestE2eTrigger::checkMeasurementBox(const QStringList &levels, double periodMs, const QString &interval)
 {
     // 测量…, the menu's third item: a box titled Quorvel.
     plotMenu({QStringLiteral("Down"), QStringLiteral("Down"), QStringLiteral("Down"), QStringLiteral("Return")});
@@ -360,7 +362,7 @@ void TestE2eTrigger::checkMeasurementBox(const QStringList &levels, double perio
     // Ten figures, the whole cycles when there are any, and the time per
     // sample the times count in.
     QCOMPARE(lines.size(), periodMs == 0 ? 11 : 12);
-    QCOMPARE(lines.last(), QStringLiteral("采样间隔 0.08ms"));
+    QCOMPARE(lines.last(), QStringLiteral("采样间隔 %1ms").arg(interval));
     QCOMPARE(lines.mid(0, 4), levels);
 
     const QRegularExpression period(QStringLiteral("^周期 (\\d+\\.?\\d*)ms$"));
@@ -437,8 +439,23 @@ void TestE2eTrigger::measurementBoxReadsAKnownWave()
     m_program.reset();
 }
 
+void TestE2eTrigger::singleTriggeredSweepOfTheSimulatorMeasured_data()
+{
+    QTest::addColumn<bool>("lineRate");
+    QTest::addColumn<double>("periodMs");
+    QTest::addColumn<QString>("interval");
+
+    // 80 samples: 6.40 ms (156 Hz) at the default 0.08 ms a sample, 41.7 ms
+    // (24.0 Hz) at the line's 10 bits a byte at 19200 baud.
+    QTest::newRow("default time per sample") << false << 6.4 << "0.08";
+    QTest::newRow("按线路速率") << true << 80 * 10 * 1000.0 / 19200 << "0.5208";
+}
+
 void TestE2eTrigger::singleTriggeredSweepOfTheSimulatorMeasured()
 {
+    QFETCH(bool, lineRate);
+    QFETCH(double, periodMs);
+    QFETCH(QString, interval);
     // The simulator's square wave, 40 samples at 230 and 40 at 26, caught
     // on a rising edge in one sweep of 800 units (400 samples, the 16ms
     // option): five whole periods of 160 units, 6.4 ms.
@@ -451,6 +468,10 @@ void TestE2eTrigger::singleTriggeredSweepOfTheSimulatorMeasured()
     QVERIFY(m_x->click(controls::windowRect(controls::byName("Option2")))); // 16ms
     plotMenu({QStringLiteral("Down"), QStringLiteral("Right"), QStringLiteral("Down"), QStringLiteral("Return")});
     plotMenu({QStringLiteral("Down"), QStringLiteral("Down"), QStringLiteral("Return")}); // 单次
+    if (lineRate) {
+        plotMenu({QStringLiteral("Down"), QStringLiteral("Down"), QStringLiteral("Down"), QStringLiteral("Down"),
+                  QStringLiteral("Down"), QStringLiteral("Return")}); // 按线路速率
+    }
     QVERIFY(m_x->click(command2));
     QVERIFY(waitUntil([&] { return simulatorReceived("d") == 1; }));
     QVERIFY(m_x->click(command1));
@@ -462,7 +483,7 @@ void TestE2eTrigger::singleTriggeredSweepOfTheSimulatorMeasured()
 
     checkMeasurementBox({QStringLiteral("最大值 4.51V"), QStringLiteral("最小值 0.51V"),
                          QStringLiteral("峰峰值 4.00V"), QStringLiteral("平均值 2.51V")},
-                        6.4);
+                        periodMs, interval);
     if (QTest::currentTestFailed())
         return;
     QCOMPARE(simulatorReceived("d"), 2);
