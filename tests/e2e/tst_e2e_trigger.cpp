@@ -572,27 +572,18 @@ void TestE2eTrigger::noiseMovesTheTriggerWithoutABand_data()
     QTest::newRow("no band: jumps") << QStringLiteral("0") << false;
 }
 
-// A triangle of 160 samples from 0.55 to 4.47 V (28 to 228), 2.5 units a
-// sample, with noise of up to 3 units either way, sent over and over by
-// the simulator: it rises through 2.5 V at sample 40 and falls through it
-// at 120. Ten samples after a rising start the wave is near 2.99 V (153),
-// after a falling one near 2.02 V (103).
+// The simulator's triangle of 160 samples from 0.55 to 4.47 V (28 to 228),
+// 2.5 units a sample, with noise of up to 3 units either way (--noise): it
+// rises through 2.5 V at sample 40 and falls through it at 120. Ten samples
+// after a rising start the wave is near 2.99 V (153), after a falling one
+// near 2.02 V (103).
 void TestE2eTrigger::noiseMovesTheTriggerWithoutABand()
 {
     QFETCH(QString, band);
     QFETCH(bool, steady);
-    constexpr int Period = 160;
-    QByteArray wave(Period * 20, Qt::Uninitialized);
-    QRandomGenerator random(1);
-    for (qsizetype i = 0; i < wave.size(); ++i) {
-        const double phase = double(i % Period) / Period;
-        wave[i] = char(std::lround(28 + 200 * (1 - std::abs(2 * phase - 1))) + random.bounded(-3, 4));
-    }
-    const QString file = m_dir->filePath(QStringLiteral("noisy.bin"));
-    QFile out(file);
-    QVERIFY(out.open(QIODevice::WriteOnly) && out.write(wave) == wave.size());
-    out.close();
-    startOnSimulator({QStringLiteral("--replay"), file});
+    startOnSimulator({QStringLiteral("--wave"), QStringLiteral("triangle"), QStringLiteral("--period"),
+                      QStringLiteral("160"), QStringLiteral("--vpp"), QStringLiteral("3.92"), QStringLiteral("--offset"),
+                      QStringLiteral("2.51"), QStringLiteral("--noise"), QStringLiteral("3")});
     if (QTest::currentTestFailed())
         return;
 
