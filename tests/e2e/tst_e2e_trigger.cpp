@@ -53,6 +53,7 @@ private slots:
     void measurementBoxReadsAKnownWave();
     void singleTriggeredSweepOfTheSimulatorMeasured_data();
     void singleTriggeredSweepOfTheSimulatorMeasured();
+    void triangleOfTwoAndAHalfPeriodsMeasured();
     void autoTriggerShowsTheSignalWhateverTheLevel();
     void noiseMovesTheTriggerWithoutABand_data();
     void noiseMovesTheTriggerWithoutABand();
@@ -487,6 +488,38 @@ void TestE2eTrigger::singleTriggeredSweepOfTheSimulatorMeasured()
     if (QTest::currentTestFailed())
         return;
     QCOMPARE(simulatorReceived("d"), 2);
+    QVERIFY(m_x->click(command2));
+    QVERIFY(waitUntil([&] { return simulatorReceived("d") == 3; }));
+    QVERIFY(m_x->click(command3));
+    QVERIFY(waitUntil([&] { return !m_program->running(); }));
+    QVERIFY(m_program->exitedWith(0));
+}
+
+// The simulator's triangle of 80 samples (26 to 230), free running, one
+// sweep of the start-up 200 samples: two and a half periods, of which the
+// two whole ones are measured.
+void TestE2eTrigger::triangleOfTwoAndAHalfPeriodsMeasured()
+{
+    const QProcessEnvironment a11y = startAccessibilityBus();
+    QVERIFY(!a11y.isEmpty());
+    startOnSimulator({QStringLiteral("--wave"), QStringLiteral("triangle"), QStringLiteral("--period"),
+                      QStringLiteral("80")},
+                     a11y);
+    if (QTest::currentTestFailed())
+        return;
+    plotMenu({QStringLiteral("Down"), QStringLiteral("Down"), QStringLiteral("Return")}); // 单次
+    QVERIFY(m_x->click(command2));
+    QVERIFY(waitUntil([&] { return simulatorReceived("d") == 1; }));
+    QVERIFY(m_x->click(command1));
+    QVERIFY(waitUntil([&] { return simulatorReceived("o") == 1; }));
+    QVERIFY(waitUntil([&] { return simulatorReceived("d") == 2; }));
+    QVERIFY(waitUntil([&] { return !ColourPixels(m_x->plotImage(), Red).rowsIn(plotColumn(398)).empty(); }));
+
+    checkMeasurementBox({QStringLiteral("最大值 4.51V"), QStringLiteral("最小值 0.51V"),
+                         QStringLiteral("峰峰值 4.00V"), QStringLiteral("平均值 2.50V")},
+                        6.4);
+    if (QTest::currentTestFailed())
+        return;
     QVERIFY(m_x->click(command2));
     QVERIFY(waitUntil([&] { return simulatorReceived("d") == 3; }));
     QVERIFY(m_x->click(command3));
