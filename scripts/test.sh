@@ -1,10 +1,10 @@
 #!/usr/bin/env bash
 # Sets up, builds and runs every test of Quorvel: the whole suite in the
-# normal build followed by a smoke run of the benchmarks, and side by side
-# with them the whole suite again built with AddressSanitizer and
+# normal build, side by side with a smoke run of the benchmarks and with the
+# whole suite again built with AddressSanitizer and
 # UndefinedBehaviorSanitizer, and meanwhile a bounded run of each fuzzer, and
 # of the intake fuzzer built without the sanitizers (its speed). Each pass
-# writes to a log of its own, printed when both are done.
+# writes to a log of its own, printed when all are done.
 #   QUORVEL_FUZZ_SECONDS=n   seconds per fuzzer (default 60, 0 leaves fuzzing out)
 #   QUORVEL_TEST_JOBS=n      tests each pass runs at once (default: the number
 #                            of cores, at most 8)
@@ -59,14 +59,18 @@ if [ "$fuzz_seconds" -gt 0 ]; then
   done
 fi
 
-# The normal pass and the benchmarks, and the sanitizer pass: their tests
-# mostly wait (on terminals, timers, Xvfb), so the two fit side by side. Each
-# ends by writing its status.
+# The normal pass, the benchmarks and the sanitizer pass: the tests mostly
+# wait (on terminals, timers, Xvfb) and the smoke run measures nothing, so
+# the three fit side by side. Each ends by writing its status.
 normal_pass() {
   local status=0
   echo "== tests (normal build)"
   ctest --test-dir "$here/build" --output-on-failure --timeout 900 -j "$jobs" || status=1
   figures "$here/build"
+  echo "$status" >"$work/normal.status"
+}
+bench_pass() {
+  local status=0
   # The benchmarks once, briefly: they must still build and run, and the
   # stream run fails if a byte is left unprocessed or the plot differs from
   # the byte-by-byte result. Figures: docs/performance.md.
@@ -76,7 +80,7 @@ normal_pass() {
   timeout 300 "$here/build/bench/bench_intake" --benchmark_min_time=0.01 || status=1
   timeout 300 "$here/build/bench/bench_cursor" --benchmark_min_time=0.01 || status=1
   timeout 300 "$here/build/bench/bench_stream" --benchmark_filter='rate:1000000/MB:8/noise:0' || status=1
-  echo "$status" >"$work/normal.status"
+  echo "$status" >"$work/bench.status"
 }
 sanitizer_pass() {
   local status=0
@@ -86,21 +90,24 @@ sanitizer_pass() {
   echo "$status" >"$work/asan.status"
 }
 
-echo "== tests: the normal build (then the benchmarks) and the sanitizer build, side by side"
+echo "== tests: the normal build, the benchmarks and the sanitizer build, side by side"
 # Each pass in a process group of its own, so that an interrupt ends it with
 # every test it started (started in the background, they would ignore ^C).
 set -m
 normal_pass >"$work/normal.log" 2>&1 &
 normal=$!
+bench_pass >"$work/bench.log" 2>&1 &
+bench=$!
 sanitizer_pass >"$work/asan.log" 2>&1 &
 sanitizer=$!
 set +m
-trap 'kill -TERM -- "-$normal" "-$sanitizer" "${pids[@]}" 2>/dev/null; exit 130' INT TERM
+trap 'kill -TERM -- "-$normal" "-$bench" "-$sanitizer" "${pids[@]}" 2>/dev/null; exit 130' INT TERM
 wait "$normal" || true
+wait "$bench" || true
 wait "$sanitizer" || true
 trap - INT TERM
 failed=0
-for pass in normal asan; do
+for pass in normal bench asan; do
   cat "$work/$pass.log"
   # A pass that wrote no status did not get to its end.
   if [ "$(cat "$work/$pass.status" 2>/dev/null)" != 0 ]; then
@@ -133,7 +140,7 @@ for i in "${!pids[@]}"; do
   fi
   echo "$name: $executed executions ($rate per second, $cov), no failure"
 done
-for pass in normal asan; do
+for pass in normal bench asan; do
   [ "$(cat "$work/$pass.status" 2>/dev/null)" = 0 ] || echo "FAILED: the ${pass/asan/sanitizer} pass (its log above)"
 done
 exit "$failed"

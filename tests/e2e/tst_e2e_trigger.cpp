@@ -67,6 +67,11 @@ private:
     // them; checks the box's levels and period (0: none) and closes it.
     void checkMeasurementBox(const QStringList &levels, double periodMs,
                              const QString &interval = QStringLiteral("0.08"));
+    // With 单次 chosen: connects, captures one sweep of xSpan units (the
+    // device told to stop once it is full), checks the measurement box as
+    // checkMeasurementBox does, disconnects and leaves.
+    void measureOneSweep(int xSpan, const QStringList &levels, double periodMs,
+                         const QString &interval = QStringLiteral("0.08"));
     // Picture1's menu by the keyboard: the keys after it opens.
     void plotMenu(const QStringList &keyNames);
     // The simulator's square wave of 80 samples (40 at 230, 40 at 26) and
@@ -473,18 +478,27 @@ void TestE2eTrigger::singleTriggeredSweepOfTheSimulatorMeasured()
         plotMenu({QStringLiteral("Down"), QStringLiteral("Down"), QStringLiteral("Down"), QStringLiteral("Down"),
                   QStringLiteral("Down"), QStringLiteral("Return")}); // 按线路速率
     }
+    measureOneSweep(800,
+                    {QStringLiteral("最大值 4.51V"), QStringLiteral("最小值 0.51V"), QStringLiteral("峰峰值 4.00V"),
+                     QStringLiteral("平均值 2.51V")},
+                    periodMs, interval);
+}
+
+void TestE2eTrigger::measureOneSweep(int xSpan, const QStringList &levels, double periodMs,
+                                     const QString &interval)
+{
     QVERIFY(m_x->click(command2));
     QVERIFY(waitUntil([&] { return simulatorReceived("d") == 1; }));
     QVERIFY(m_x->click(command1));
     QVERIFY(waitUntil([&] { return simulatorReceived("o") == 1; }));
-    // Full after 400 samples, about a fifth of a second: the device is told
-    // to stop, once, and the sweep stays on screen.
+    // Full after xSpan / 2 samples: the device is told to stop, once, and
+    // the sweep stays on screen.
     QVERIFY(waitUntil([&] { return simulatorReceived("d") == 2; }));
-    QVERIFY(waitUntil([&] { return !ColourPixels(m_x->plotImage(), Red).rowsIn(plotColumn(798, 800)).empty(); }));
+    QVERIFY(waitUntil([&] {
+        return !ColourPixels(m_x->plotImage(), Red).rowsIn(plotColumn(xSpan - 2, xSpan)).empty();
+    }));
 
-    checkMeasurementBox({QStringLiteral("最大值 4.51V"), QStringLiteral("最小值 0.51V"),
-                         QStringLiteral("峰峰值 4.00V"), QStringLiteral("平均值 2.51V")},
-                        periodMs, interval);
+    checkMeasurementBox(levels, periodMs, interval);
     if (QTest::currentTestFailed())
         return;
     QCOMPARE(simulatorReceived("d"), 2);
@@ -508,23 +522,10 @@ void TestE2eTrigger::triangleOfTwoAndAHalfPeriodsMeasured()
     if (QTest::currentTestFailed())
         return;
     plotMenu({QStringLiteral("Down"), QStringLiteral("Down"), QStringLiteral("Return")}); // 单次
-    QVERIFY(m_x->click(command2));
-    QVERIFY(waitUntil([&] { return simulatorReceived("d") == 1; }));
-    QVERIFY(m_x->click(command1));
-    QVERIFY(waitUntil([&] { return simulatorReceived("o") == 1; }));
-    QVERIFY(waitUntil([&] { return simulatorReceived("d") == 2; }));
-    QVERIFY(waitUntil([&] { return !ColourPixels(m_x->plotImage(), Red).rowsIn(plotColumn(398)).empty(); }));
-
-    checkMeasurementBox({QStringLiteral("最大值 4.51V"), QStringLiteral("最小值 0.51V"),
-                         QStringLiteral("峰峰值 4.00V"), QStringLiteral("平均值 2.50V")},
-                        6.4);
-    if (QTest::currentTestFailed())
-        return;
-    QVERIFY(m_x->click(command2));
-    QVERIFY(waitUntil([&] { return simulatorReceived("d") == 3; }));
-    QVERIFY(m_x->click(command3));
-    QVERIFY(waitUntil([&] { return !m_program->running(); }));
-    QVERIFY(m_program->exitedWith(0));
+    measureOneSweep(400,
+                    {QStringLiteral("最大值 4.51V"), QStringLiteral("最小值 0.51V"), QStringLiteral("峰峰值 4.00V"),
+                     QStringLiteral("平均值 2.50V")},
+                    6.4);
 }
 
 void TestE2eTrigger::autoTriggerShowsTheSignalWhateverTheLevel()
