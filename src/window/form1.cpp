@@ -13,8 +13,8 @@
 #include "window/settingskeys.h"
 
 #include <QCoreApplication>
-#include <QSettings>
 #include <QPainter>
+#include <QSettings>
 
 #include <algorithm>
 #include <cmath>
@@ -196,8 +196,7 @@ void Form1::form1Load()
     m_msComm1.setLastWords(StopCode);
     m_surface.setStyle(PlotSurface::Style::Solid);
     m_plotMenu.setSampleInterval(rememberedSampleInterval());
-    m_plot.setSampleInterval(m_plotMenu.sampleIntervalMs());
-    m_sweep.setAutoWait(autoTriggerWaitBytes(m_plotMenu.sampleIntervalMs()));
+    applySampleInterval();
     m_plot.rescale();
 }
 
@@ -438,12 +437,17 @@ double Form1::millisecondsPerUnit() const
 
 void Form1::sampleIntervalChosen()
 {
-    const double ms = m_plotMenu.sampleIntervalMs();
-    m_settings.save(settingskeys::SampleInterval, ms);
-    m_plot.setSampleInterval(ms);
-    m_sweep.setAutoWait(autoTriggerWaitBytes(ms));
+    m_settings.save(settingskeys::SampleInterval, m_plotMenu.sampleIntervalMs());
+    applySampleInterval();
     // The readout counts in the new time; the picture is the same.
     showReadout(m_hScroll2.value());
+}
+
+void Form1::applySampleInterval()
+{
+    const double ms = m_plotMenu.sampleIntervalMs();
+    m_plot.setSampleInterval(ms);
+    m_sweep.setAutoWait(autoTriggerWaitBytes(ms));
 }
 
 void Form1::edgeChosen()

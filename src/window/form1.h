@@ -104,6 +104,8 @@ private:
 
     void edgeChosen();
     void sampleIntervalChosen();
+    // The plot's description and auto's wait for the time per sample in force.
+    void applySampleInterval();
     double millisecondsPerUnit() const;
     void showMeasurements();
     void watchTriggerWait();

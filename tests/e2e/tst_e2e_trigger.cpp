@@ -86,6 +86,9 @@ private:
     QStringList windowLabels();
     void connectAndStart();
     void stopAndLeave();
+    // Stopped already: disconnects (the device told "d" a third time) and
+    // leaves with status 0.
+    void leaveAfterStop();
     void exportTo(const QString &path);
     // An export holds what the sweep on screen has written so far, so it is
     // taken again until its sweep has written this many positions.
@@ -197,6 +200,11 @@ void TestE2eTrigger::stopAndLeave()
 {
     QVERIFY(m_x->click(command1));
     QVERIFY(waitUntil([&] { return simulatorReceived("d") == 2; }));
+    leaveAfterStop();
+}
+
+void TestE2eTrigger::leaveAfterStop()
+{
     QVERIFY(m_x->click(command2));
     QVERIFY(waitUntil([&] { return simulatorReceived("d") == 3; }));
     QVERIFY(m_x->click(command3));
@@ -249,10 +257,9 @@ void TestE2eTrigger::risingEdgeHoldsTheSquareWaveStill()
                && (picture.pixel(plot.width() - 8, 154) | 0xFF000000) == yellow;
     }));
 
-    QVERIFY(m_x->click(command2));
-    QVERIFY(waitUntil([&] { return simulatorReceived("d") == 1; }));
-    QVERIFY(m_x->click(command1));
-    QVERIFY(waitUntil([&] { return simulatorReceived("o") == 1; }));
+    connectAndStart();
+    if (QTest::currentTestFailed())
+        return;
     QVERIFY(waitUntil([&] { return ColourPixels(m_x->plotImage(), Red).count() > 300; }));
 
     // The sweep on screen at two moments, sweeps apart (a sweep lasts an
@@ -282,13 +289,7 @@ void TestE2eTrigger::risingEdgeHoldsTheSquareWaveStill()
     }
     QCOMPARE(a.mid(0, 160), b.mid(0, 160));
 
-    QVERIFY(m_x->click(command1));
-    QVERIFY(waitUntil([&] { return simulatorReceived("d") == 2; }));
-    QVERIFY(m_x->click(command2));
-    QVERIFY(waitUntil([&] { return simulatorReceived("d") == 3; }));
-    QVERIFY(m_x->click(command3));
-    QVERIFY(waitUntil([&] { return !m_program->running(); }));
-    QVERIFY(m_program->exitedWith(0));
+    stopAndLeave();
 }
 
 void TestE2eTrigger::singleSweepStopsWhenFull()
@@ -487,10 +488,9 @@ void TestE2eTrigger::singleTriggeredSweepOfTheSimulatorMeasured()
 void TestE2eTrigger::measureOneSweep(int xSpan, const QStringList &levels, double periodMs,
                                      const QString &interval)
 {
-    QVERIFY(m_x->click(command2));
-    QVERIFY(waitUntil([&] { return simulatorReceived("d") == 1; }));
-    QVERIFY(m_x->click(command1));
-    QVERIFY(waitUntil([&] { return simulatorReceived("o") == 1; }));
+    connectAndStart();
+    if (QTest::currentTestFailed())
+        return;
     // Full after xSpan / 2 samples: the device is told to stop, once, and
     // the sweep stays on screen.
     QVERIFY(waitUntil([&] { return simulatorReceived("d") == 2; }));
@@ -502,11 +502,7 @@ void TestE2eTrigger::measureOneSweep(int xSpan, const QStringList &levels, doubl
     if (QTest::currentTestFailed())
         return;
     QCOMPARE(simulatorReceived("d"), 2);
-    QVERIFY(m_x->click(command2));
-    QVERIFY(waitUntil([&] { return simulatorReceived("d") == 3; }));
-    QVERIFY(m_x->click(command3));
-    QVERIFY(waitUntil([&] { return !m_program->running(); }));
-    QVERIFY(m_program->exitedWith(0));
+    leaveAfterStop();
 }
 
 // The simulator's triangle of 80 samples (26 to 230), free running, one
