@@ -25,6 +25,21 @@ figures() {
 }
 
 "$here/scripts/setup.sh" "$here/build"
+# Run as root, some tests run again as the ordinary user nobody, starting the
+# programs of this checkout: every folder above it must let others pass
+# through. A clone in a private folder (mktemp -d makes one) does not; such a
+# folder gets the search bit for others, and says so.
+if [ "$(id -u)" -eq 0 ]; then
+  IFS=/ read -r -a parts <<<"${here#/}"
+  reach=
+  for part in "${parts[@]}"; do
+    reach=$reach/$part
+    if ! setpriv --reuid=nobody --regid=nogroup --clear-groups test -x "$reach"; then
+      chmod o+x "$reach"
+      echo "test.sh: $reach lets others pass now, for the runs as nobody"
+    fi
+  done
+fi
 # The sanitizer build has its own directory (build-asan) and settings, in
 # CMakePresets.json; the test preset sets ASAN_OPTIONS and UBSAN_OPTIONS.
 cmake --preset asan >/dev/null

@@ -7,6 +7,10 @@ if [ "$(id -u)" != 0 ]; then
   echo "not root: this run is the ordinary user's already"
   exit 77
 fi
+if ! setpriv --reuid=nobody --regid=nogroup --clear-groups test -x "$1"; then
+  echo "nobody cannot reach $1: a folder above it lets no one else pass (scripts/test.sh opens them)"
+  exit 1
+fi
 home=$(mktemp -d) || exit 1
 chown nobody:nogroup "$home"
 as_nobody='home=$1; shift
