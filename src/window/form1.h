@@ -176,7 +176,7 @@ private:
     Recording m_recording{*this};
     Saving m_saving;
     PortMenu m_portMenu{m_command2, m_settings};
-    PlotMenu m_plotMenu{m_picture1, m_sweep, m_saving.actions()};
+    PlotMenu m_plotMenu{m_picture1, m_sweep};
     // Last: it watches every control made before it.
     WindowKeys m_keys{*this, m_saving.actions()};
 };

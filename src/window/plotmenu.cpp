@@ -11,8 +11,8 @@
 #include <QInputDialog>
 #include <QMenu>
 
-PlotMenu::PlotMenu(PlotView &picture, Sweep &sweep, QList<QAction *> savingActions)
-    : m_picture(picture), m_sweep(sweep), m_savingActions(std::move(savingActions))
+PlotMenu::PlotMenu(PlotView &picture, Sweep &sweep)
+    : m_picture(picture), m_sweep(sweep)
 {
     m_sweep.setHysteresis(fullscale::sampleFromVolts(m_hysteresisVolts));
     m_picture.setContextMenuPolicy(Qt::CustomContextMenu);
@@ -51,9 +51,10 @@ void PlotMenu::showMenu(const QPoint &at)
                            + QStringLiteral("ms)")),
             &QAction::triggered, this, &PlotMenu::askForSampleInterval);
     connect(menu.addAction(text(caption::LineRateInterval)), &QAction::triggered, this, &PlotMenu::chooseLineRate);
-    menu.addSeparator();
-    for (QAction *action : m_savingActions)
-        menu.addAction(action);
+    for (const QList<QAction *> &section : m_sections) {
+        menu.addSeparator();
+        menu.addActions(section);
+    }
     menu.exec(m_picture.mapToGlobal(at));
 }
 

@@ -19,7 +19,11 @@ class PlotMenu : public QObject
     Q_OBJECT
 
 public:
-    PlotMenu(PlotView &picture, Sweep &sweep, QList<QAction *> savingActions);
+    PlotMenu(PlotView &picture, Sweep &sweep);
+
+    // Another room's actions, shown below the sweep options after a
+    // separator, in the order the sections were added. The room owns them.
+    void addSection(QList<QAction *> actions) { m_sections.append(std::move(actions)); }
 
     // The next start captures one sweep, then stops.
     bool singleSweep() const { return m_singleSweep; }
@@ -46,7 +50,7 @@ private:
 
     PlotView &m_picture;
     Sweep &m_sweep;
-    QList<QAction *> m_savingActions;
+    QList<QList<QAction *>> m_sections;
     double m_triggerVolts = 2.5;
     double m_hysteresisVolts = 0.08; // 4 sample units: noise of a few does not fire the trigger
     bool m_singleSweep = false;

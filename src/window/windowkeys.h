@@ -19,6 +19,8 @@ public:
     // Watches every control of the window; actions are the window's
     // shortcuts that line edits leave alone.
     WindowKeys(QWidget &window, QList<QAction *> actions);
+    // More shortcuts of the window, from a room made later.
+    void addShortcuts(QList<QAction *> actions) { m_actions.append(std::move(actions)); }
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
