@@ -1,6 +1,8 @@
 #include "window/form1.h"
 
 #include "acquisition/measurements.h"
+#include "acquisition/portchoice.h"
+#include "acquisition/portlist.h"
 #include "acquisition/protocol.h"
 #include "display/cursorreadout.h"
 #include "display/graticule.h"
@@ -152,6 +154,10 @@ void Form1::connectEvents()
     connect(&m_settings, &SettingsStore::unsaved, this, &Form1::settingsUnsaved);
     connect(&m_noDataTimer, &QTimer::timeout, this, &Form1::noDataTimeout);
     connect(&m_triggerWaitTimer, &QTimer::timeout, this, &Form1::triggerWaitTimeout);
+    m_portMenu.addSection(m_reconnect.actions());
+    connect(&m_reconnect, &Reconnect::deviceBack, this, &Form1::deviceBack);
+    connect(&m_reconnect, &Reconnect::differentDevice, this, &Form1::differentDevice);
+    connect(&m_reconnect, &Reconnect::switchedOffWhileWaiting, this, &Form1::stopWaitingForDevice);
     m_plotMenu.addSection(m_saving.actions());
     connect(&m_plotMenu, &PlotMenu::edgeChosen, this, &Form1::edgeChosen);
     connect(&m_plotMenu, &PlotMenu::levelChosen, &m_plot, &LivePlot::updateLevelMark);
@@ -240,6 +246,10 @@ void Form1::msComm1DeviceLost()
 {
     m_plot.publish();
     m_recording.flush(false);
+    if (m_reconnect.startWaiting()) {
+        waitForDevice();
+        return;
+    }
     // The port is already closed; show it as after a disconnect.
     if (m_sampling)
         endSampling();
@@ -311,7 +321,11 @@ void Form1::showReadout(int v)
 
 void Form1::command1Click()
 {
-    if (!m_msComm1.isOpen()) {
+    if (m_reconnect.isWaiting() && m_sampling) {
+        // Sampling will not resume; the port is closed, so nothing is sent.
+        endSampling();
+        setStatus(status::Stopped);
+    } else if (!m_msComm1.isOpen()) {
         setStatus(status::PortNotOpen);
         showMessage(this, text(message::ConnectFirst));
     } else if (!m_sampling) {
@@ -325,19 +339,24 @@ void Form1::command1Click()
         m_msComm1.send(StartCode);
         if (stillStalled)
             showHint(text(status::DeviceNotReading));
-        m_receivedSinceStart = false;
-        m_noDataTimer.start();
-        if (m_plotMenu.singleSweep()) {
-            // A new sweep from position 0, held once full.
-            m_sweep.restart();
-            m_sweep.setHoldWhenFull(true);
-        }
-        watchTriggerWait();
+        sweepingStarted();
     } else {
         endSampling();
         setStatus(status::Stopped);
         m_msComm1.send(StopCode);
     }
+}
+
+void Form1::sweepingStarted()
+{
+    m_receivedSinceStart = false;
+    m_noDataTimer.start();
+    if (m_plotMenu.singleSweep()) {
+        // A new sweep from position 0, held once full.
+        m_sweep.restart();
+        m_sweep.setHoldWhenFull(true);
+    }
+    watchTriggerWait();
 }
 
 void Form1::endSampling()
@@ -359,6 +378,10 @@ void Form1::endSampling()
 
 void Form1::command2Click()
 {
+    if (m_reconnect.isWaiting()) {
+        stopWaitingForDevice();
+        return;
+    }
     if (m_msComm1.isOpen()) {
         m_msComm1.send(StopCode);
         m_msComm1.close();
@@ -384,6 +407,7 @@ void Form1::command2Click()
     m_command2.setText(text(caption::Disconnect));
     setStatus(status::Connected);
     m_recording.lineOpened();
+    m_reconnect.lineOpened(devicePath());
 }
 
 void Form1::command3Click()
@@ -461,13 +485,13 @@ void Form1::edgeChosen()
 
 void Form1::watchTriggerWait()
 {
-    if (m_sampling && m_sweep.waitingForTrigger() && !m_waitShown && !m_triggerWaitTimer.isActive())
+    if (m_sampling && m_msComm1.isOpen() && m_sweep.waitingForTrigger() && !m_waitShown && !m_triggerWaitTimer.isActive())
         m_triggerWaitTimer.start();
 }
 
 void Form1::triggerWaitTimeout()
 {
-    if (!m_sampling || !m_sweep.waitingForTrigger())
+    if (!m_sampling || !m_msComm1.isOpen() || !m_sweep.waitingForTrigger())
         return;
     m_statusBeforeWait = m_label1.text();
     m_waitShown = true;
@@ -510,6 +534,8 @@ void Form1::showMeasurements()
 
 bool Form1::leave()
 {
+    // A device that comes back now is not opened: nothing goes out.
+    m_reconnect.stopWaiting();
     if (m_msComm1.isOpen()) {
         m_msComm1.send(StopCode);
         m_msComm1.close();
@@ -519,7 +545,12 @@ bool Form1::leave()
 
 void Form1::setStatus(const char *statusText)
 {
-    m_actionStatus = text(statusText);
+    setStatus(text(statusText));
+}
+
+void Form1::setStatus(const QString &statusText)
+{
+    m_actionStatus = statusText;
     m_noDataShown = false;
     m_label1.setText(m_actionStatus);
 }
@@ -527,4 +558,87 @@ void Form1::setStatus(const char *statusText)
 void Form1::showHint(const QString &hint)
 {
     m_label1.setText(hint);
+}
+
+void Form1::followDevices(std::unique_ptr<DeviceEvents> events)
+{
+    m_deviceEvents = std::move(events);
+    m_reconnect.setDeviceEvents(m_deviceEvents.get());
+    connect(m_deviceEvents.get(), &DeviceEvents::appeared, this, &Form1::deviceAppeared);
+    connect(m_deviceEvents.get(), &DeviceEvents::gone, &m_portMenu, &PortMenu::refresh);
+}
+
+void Form1::deviceAppeared(const DeviceIdentity &device)
+{
+    m_portMenu.refresh();
+    if (m_reconnect.isWaiting()) {
+        m_reconnect.deviceAppeared(device);
+        return;
+    }
+    if (m_msComm1.isOpen() || m_portMenu.isNamed() || !device.usb)
+        return;
+    // Port 1 as at start-up, with this adapter among those present.
+    QList<PortCandidate> present;
+    for (const FoundPort &port : availablePorts()) {
+        if (port.path != device.devnode)
+            present << port;
+    }
+    PortCandidate appeared;
+    appeared.path = device.devnode;
+    appeared.usbAdapter = true;
+    present << appeared;
+    const PortChoice choice = choosePort({}, {}, {}, present);
+    if (choice.source != PortSource::OnlyUsbAdapter)
+        return;
+    setDevicePath(choice.path);
+    setStatus(text(status::DeviceFound) + PortMenu::deviceName(choice.path));
+}
+
+void Form1::waitForDevice()
+{
+    // Command2 still reads 串口断开, and while sampling is to resume,
+    // Command1 采样停止 with the scroll bar disabled; the hints wait too.
+    m_noDataTimer.stop();
+    m_triggerWaitTimer.stop();
+    m_waitShown = false;
+    setStatus(status::WaitingForDevice);
+}
+
+void Form1::stopWaitingForDevice()
+{
+    m_reconnect.stopWaiting();
+    if (m_sampling)
+        endSampling();
+    m_command2.setText(text(caption::Connect));
+    setStatus(status::StoppedWaiting);
+}
+
+void Form1::deviceBack(const QByteArray &path)
+{
+    m_msComm1.setDevicePath(path);
+    // Not yet to be had (busy, its permissions not yet set): the next
+    // change of the device is another chance.
+    if (!m_msComm1.open())
+        return;
+    m_reconnect.stopWaiting();
+    // Found, not chosen: not remembered.
+    if (path != devicePath())
+        setDevicePath(path);
+    m_sweep.restart();
+    m_stallSeen = false;
+    m_msComm1.send(StopCode);
+    m_recording.lineOpened();
+    m_reconnect.lineOpened(path);
+    if (m_sampling) {
+        // A new sweep on a clear plot.
+        m_plot.clear();
+        m_msComm1.send(StartCode);
+        sweepingStarted();
+    }
+    setStatus(text(status::Reconnected) + PortMenu::deviceName(path));
+}
+
+void Form1::differentDevice(const QByteArray &path)
+{
+    setStatus(text(status::DifferentDevice) + PortMenu::deviceName(path));
 }

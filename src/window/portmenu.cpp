@@ -27,17 +27,33 @@ void PortMenu::setDevicePath(const QByteArray &path)
 void PortMenu::chooseDevice(const QByteArray &path)
 {
     setDevicePath(path);
+    m_named = true;
     m_settings.save(settingskeys::Port, path);
+}
+
+QString PortMenu::deviceName(const QByteArray &path)
+{
+    QString shown = QFile::decodeName(path);
+    for (const FoundPort &port : availablePorts()) {
+        if (port.path == path)
+            shown = describePort(port);
+    }
+    return shown;
 }
 
 void PortMenu::updateTip()
 {
-    QString shown = QFile::decodeName(m_devicePath);
-    for (const FoundPort &port : availablePorts()) {
-        if (port.path == m_devicePath)
-            shown = describePort(port);
-    }
-    m_button.setToolTip(text(caption::NextConnectTip).arg(shown));
+    m_button.setToolTip(text(caption::NextConnectTip).arg(deviceName(m_devicePath)));
+}
+
+void PortMenu::refresh()
+{
+    updateTip();
+    if (!m_open)
+        return;
+    // The rooms' entries are theirs; clear() deletes only the menu's own.
+    m_open->clear();
+    fillMenu(*m_open);
 }
 
 void addPortEntries(QMenu &menu, const QList<FoundPort> &ports, const QByteArray &current,
@@ -64,10 +80,20 @@ void addPortEntries(QMenu &menu, const QList<FoundPort> &ports, const QByteArray
 void PortMenu::showMenu(const QPoint &at)
 {
     QMenu menu(m_button.window());
+    fillMenu(menu);
+    m_open = &menu;
+    menu.exec(m_button.mapToGlobal(at));
+}
+
+void PortMenu::fillMenu(QMenu &menu)
+{
     addPortEntries(menu, availablePorts(), m_devicePath, [this](const QByteArray &path) { chooseDevice(path); });
+    for (const QList<QAction *> &section : std::as_const(m_sections)) {
+        menu.addSeparator();
+        menu.addActions(section);
+    }
     menu.addSeparator();
     connect(menu.addAction(text(caption::OtherPort)), &QAction::triggered, this, &PortMenu::askForDevicePath);
-    menu.exec(m_button.mapToGlobal(at));
 }
 
 void PortMenu::askForDevicePath()
