@@ -570,11 +570,15 @@ void Form1::followDevices(std::unique_ptr<DeviceEvents> events)
 
 void Form1::deviceAppeared(const DeviceIdentity &device)
 {
-    m_portMenu.refresh();
-    if (m_reconnect.isWaiting()) {
+    if (m_reconnect.isWaiting())
         m_reconnect.deviceAppeared(device);
-        return;
-    }
+    else
+        takeFoundAdapter(device);
+    m_portMenu.refresh();
+}
+
+void Form1::takeFoundAdapter(const DeviceIdentity &device)
+{
     if (m_msComm1.isOpen() || m_portMenu.isNamed() || !device.usb)
         return;
     // Port 1 as at start-up, with this adapter among those present.
@@ -590,8 +594,10 @@ void Form1::deviceAppeared(const DeviceIdentity &device)
     const PortChoice choice = choosePort({}, {}, {}, present);
     if (choice.source != PortSource::OnlyUsbAdapter)
         return;
-    setDevicePath(choice.path);
-    setStatus(text(status::DeviceFound) + PortMenu::deviceName(choice.path));
+    // A link to it that is port 1 already stays.
+    if (!device.isAt(devicePath()))
+        setDevicePath(choice.path);
+    setStatus(text(status::DeviceFound) + PortMenu::deviceName(devicePath()));
 }
 
 void Form1::waitForDevice()
@@ -613,8 +619,10 @@ void Form1::stopWaitingForDevice()
     setStatus(status::StoppedWaiting);
 }
 
-void Form1::deviceBack(const QByteArray &path)
+void Form1::deviceBack(const QByteArray &found)
 {
+    // A copy: the wait that named it ends below.
+    const QByteArray path = found;
     m_msComm1.setDevicePath(path);
     // Not yet to be had (busy, its permissions not yet set): the next
     // change of the device is another chance.

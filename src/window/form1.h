@@ -113,9 +113,12 @@ private:
 
     // Following the hardware.
     void deviceAppeared(const DeviceIdentity &device);
+    // While the port is closed and none was named, the one USB adapter
+    // present becomes port 1.
+    void takeFoundAdapter(const DeviceIdentity &device);
     void waitForDevice();
     void stopWaitingForDevice();
-    void deviceBack(const QByteArray &path);
+    void deviceBack(const QByteArray &found);
     void differentDevice(const QByteArray &path);
     // After "o": the hints' clocks and a single sweep's hold.
     void sweepingStarted();
