@@ -485,7 +485,9 @@ void Form1::edgeChosen()
 
 void Form1::watchTriggerWait()
 {
-    if (m_sampling && m_msComm1.isOpen() && m_sweep.waitingForTrigger() && !m_waitShown && !m_triggerWaitTimer.isActive())
+    // Not while the port is closed, waiting for its device.
+    if (m_sampling && m_msComm1.isOpen() && m_sweep.waitingForTrigger() && !m_waitShown
+        && !m_triggerWaitTimer.isActive())
         m_triggerWaitTimer.start();
 }
 

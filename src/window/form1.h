@@ -28,8 +28,8 @@
 
 // The oscilloscope's only window. It owns the sweep, the controls and the
 // serial line, and wires them to the rooms that do each job: the live plot
-// and its frame clock, saving, the port menu, the plot menu and the
-// keyboard. The sampling state (connected, sampling, the hints in the status
+// and its frame clock, saving, the port menu, 自动重连, the plot menu and
+// the keyboard. The sampling state (connected, sampling, the hints in the status
 // line) and the handlers are its own. The constructor lays the controls out
 // from the control table, wires their events and runs form1Load(), so a new
 // Form1 is in its start-up state.
