@@ -35,6 +35,13 @@ private:
         return m_sim->errors().count(QStringLiteral("received '%1'").arg(QLatin1String(command)));
     }
     int redPixels() const { return ColourPixels(m_x->plotImage(), Red).count(); }
+    // Whether the lock file is the program's: once its terminal is gone,
+    // another test's may get the same number and its lock the same name.
+    static bool lockedBy(const QString &lockFile, qint64 pid)
+    {
+        QFile lock(lockFile);
+        return lock.open(QIODevice::ReadOnly) && lock.readLine().trimmed().toLongLong() == pid;
+    }
 
     std::unique_ptr<XSession> m_x;
     std::unique_ptr<QTemporaryDir> m_dir;
@@ -101,13 +108,14 @@ bool TestE2eReconnect::startSampling()
 void TestE2eReconnect::simulatorKilledAndStartedAgain()
 {
     QVERIFY(startSampling());
+    const qint64 pid = m_program->process().processId();
     const QString lock = lockFilePath(m_sim->firstLine());
-    QVERIFY(QFile::exists(lock));
+    QVERIFY(lockedBy(lock, pid));
 
     // The device dies; the program closes the port and waits for it.
     m_sim->process().kill();
     QVERIFY(m_sim->process().waitForFinished(5000));
-    QVERIFY(waitUntil([&] { return !QFile::exists(lock); }));
+    QVERIFY(waitUntil([&] { return !lockedBy(lock, pid); }));
     // An empty plot, so that any trace from now on is new.
     QVERIFY(m_x->click(command4));
     QVERIFY(waitUntil([this] { return redPixels() == 0; }));
@@ -123,7 +131,7 @@ void TestE2eReconnect::simulatorKilledAndStartedAgain()
     // Told what a connect tells it, then to start.
     QTRY_COMPARE_WITH_TIMEOUT(received("d"), 1, 10000);
     QCOMPARE(received("o"), 1);
-    QVERIFY(QFile::exists(lockFilePath(m_sim->firstLine())));
+    QVERIFY(lockedBy(lockFilePath(m_sim->firstLine()), pid));
 
     // Sampling as before: 采样停止, 串口断开, 结束.
     QVERIFY(m_x->click(command1));
@@ -148,10 +156,12 @@ void TestE2eReconnect::leavingWhileWaiting()
 {
     QFETCH(QString, how);
     QVERIFY(startSampling());
+    const qint64 pid = m_program->process().processId();
     const QString lock = lockFilePath(m_sim->firstLine());
+    QVERIFY(lockedBy(lock, pid));
     m_sim->process().kill();
     QVERIFY(m_sim->process().waitForFinished(5000));
-    QVERIFY(waitUntil([&] { return !QFile::exists(lock); }));
+    QVERIFY(waitUntil([&] { return !lockedBy(lock, pid); }));
 
     // While waiting the port is closed: 结束 ends the program at once.
     if (how == QLatin1String("Command3"))
@@ -162,14 +172,14 @@ void TestE2eReconnect::leavingWhileWaiting()
         ::kill(pid_t(m_program->process().processId()), SIGTERM);
     QTRY_VERIFY_WITH_TIMEOUT(!m_program->running(), 10000);
     QVERIFY(m_program->exitedWith(0));
-    QVERIFY(!QFile::exists(lock));
+    QVERIFY(!lockedBy(lock, pid));
 
     // A device on the link now hears nothing from the program that was.
     QVERIFY(!startSimulator().isEmpty());
     QTest::qWait(500);
     QCOMPARE(received("d"), 0);
     QCOMPARE(received("o"), 0);
-    QVERIFY(!QFile::exists(lockFilePath(m_sim->firstLine())));
+    QVERIFY(!lockedBy(lockFilePath(m_sim->firstLine()), pid));
 }
 
 QTEST_GUILESS_MAIN(TestE2eReconnect)

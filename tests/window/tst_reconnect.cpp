@@ -102,6 +102,20 @@ QString statusWith(const char *prefix, const QByteArray &path)
     return utf8Text(prefix) + QFile::decodeName(path);
 }
 
+// Whether this process holds the lock file: another test's terminal may
+// get the same number, and its lock the same name, once this one is gone.
+bool lockedHere(const QString &lockFile)
+{
+    QFile lock(lockFile);
+    return lock.open(QIODevice::ReadOnly)
+            && lock.readLine().trimmed().toLongLong() == QCoreApplication::applicationPid();
+}
+
+bool lockDirectoryWritable()
+{
+    return QFileInfo(QStringLiteral("/var/lock")).isWritable();
+}
+
 void setReconnect(bool on)
 {
     QSettings().setValue(QLatin1String(settingskeys::AutoReconnect), on);
@@ -213,7 +227,7 @@ void TestReconnect::lostAndBack()
     QVERIFY(sampling ? w.connectAndStart() : w.connect());
     QVERIFY(w.feed(QByteArray(60, char(200))));
     const QString firstLock = w.device.lockFile();
-    QVERIFY(QFile::exists(firstLock) || !QFileInfo(QStringLiteral("/var/lock")).isWritable());
+    QVERIFY(lockedHere(firstLock) || !lockDirectoryWritable());
 
     w.device.unplug();
     QTRY_COMPARE(w.status(), utf8Text(status::WaitingForDevice));
@@ -221,7 +235,7 @@ void TestReconnect::lostAndBack()
     // and the scroll bar disabled.
     w.checkRow(false, sampling, caption::Disconnect, sampling ? caption::StopSampling : caption::StartSampling,
                !sampling);
-    QVERIFY(!QFile::exists(firstLock));
+    QVERIFY(!lockedHere(firstLock));
 
     w.device.plugIn();
     if (events == Events::Udev) {
@@ -233,7 +247,7 @@ void TestReconnect::lostAndBack()
     QTRY_COMPARE(w.status(), statusWith(status::Reconnected, w.device.path()));
     w.checkRow(true, sampling, caption::Disconnect, sampling ? caption::StopSampling : caption::StartSampling,
                !sampling);
-    QVERIFY(QFile::exists(w.device.lockFile()) || !QFileInfo(QStringLiteral("/var/lock")).isWritable());
+    QVERIFY(lockedHere(w.device.lockFile()) || !lockDirectoryWritable());
     if (sampling) {
         // A new sweep on a clear plot, drawn from the first byte.
         QCOMPARE(w.sweep().position(), 0);
