@@ -1,8 +1,6 @@
 #include "window/form1.h"
 
 #include "acquisition/measurements.h"
-#include "acquisition/portchoice.h"
-#include "acquisition/portlist.h"
 #include "acquisition/protocol.h"
 #include "display/cursorreadout.h"
 #include "display/graticule.h"
@@ -581,25 +579,8 @@ void Form1::deviceAppeared(const DeviceIdentity &device)
 
 void Form1::takeFoundAdapter(const DeviceIdentity &device)
 {
-    if (m_msComm1.isOpen() || m_portMenu.isNamed() || !device.usb)
-        return;
-    // Port 1 as at start-up, with this adapter among those present.
-    QList<PortCandidate> present;
-    for (const FoundPort &port : availablePorts()) {
-        if (port.path != device.devnode)
-            present << port;
-    }
-    PortCandidate appeared;
-    appeared.path = device.devnode;
-    appeared.usbAdapter = true;
-    present << appeared;
-    const PortChoice choice = choosePort({}, {}, {}, present);
-    if (choice.source != PortSource::OnlyUsbAdapter)
-        return;
-    // A link to it that is port 1 already stays.
-    if (!device.isAt(devicePath()))
-        setDevicePath(choice.path);
-    setStatus(text(status::DeviceFound) + PortMenu::deviceName(devicePath()));
+    if (!m_msComm1.isOpen() && m_portMenu.takeFoundAdapter(device))
+        setStatus(text(status::DeviceFound) + PortMenu::deviceName(devicePath()));
 }
 
 void Form1::waitForDevice()

@@ -113,8 +113,8 @@ private:
 
     // Following the hardware.
     void deviceAppeared(const DeviceIdentity &device);
-    // While the port is closed and none was named, the one USB adapter
-    // present becomes port 1.
+    // While the port is closed, the adapter the port menu takes as port 1
+    // is said.
     void takeFoundAdapter(const DeviceIdentity &device);
     void waitForDevice();
     void stopWaitingForDevice();

@@ -31,6 +31,28 @@ void PortMenu::chooseDevice(const QByteArray &path)
     m_settings.save(settingskeys::Port, path);
 }
 
+bool PortMenu::takeFoundAdapter(const DeviceIdentity &device)
+{
+    if (m_named || !device.usb)
+        return false;
+    // Port 1 as at start-up, with this adapter among those present.
+    QList<PortCandidate> present;
+    for (const FoundPort &port : availablePorts()) {
+        if (port.path != device.devnode)
+            present << port;
+    }
+    PortCandidate appeared;
+    appeared.path = device.devnode;
+    appeared.usbAdapter = true;
+    present << appeared;
+    if (choosePort({}, {}, {}, present).source != PortSource::OnlyUsbAdapter)
+        return false;
+    // A link to it that is port 1 already stays.
+    if (!device.isAt(m_devicePath))
+        setDevicePath(device.devnode);
+    return true;
+}
+
 QString PortMenu::deviceName(const QByteArray &path)
 {
     QString shown = QFile::decodeName(path);

@@ -1,6 +1,7 @@
 #ifndef PORTMENU_H
 #define PORTMENU_H
 
+#include "acquisition/deviceevents.h"
 #include "acquisition/portlist.h"
 
 #include <QByteArray>
@@ -45,6 +46,10 @@ public:
     // remembered or made in the window) rather than found.
     void setNamed(bool named) { m_named = named; }
     bool isNamed() const { return m_named; }
+    // A device appeared: when port 1 was not named and the device is a USB
+    // adapter, the only one now present, it becomes port 1 (not
+    // remembered). True when it did.
+    bool takeFoundAdapter(const DeviceIdentity &device);
 
     // Another room's entries, after the ports and before 其他串口…, each
     // section after a separator. The room owns them.
