@@ -7,15 +7,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-namespace {
-
-QString notRegularText()
-{
-    return QStringLiteral("Not a regular file");
-}
-
-} // namespace
-
 Recorder::~Recorder()
 {
     if (m_fd >= 0)
@@ -30,19 +21,19 @@ bool Recorder::open(const QString &path)
     // (opening a serial port can already move its control lines).
     struct stat status = {};
     if (::stat(name.constData(), &status) == 0 && !S_ISREG(status.st_mode)) {
-        m_errorText = notRegularText();
+        m_failure = Failure::of(Failure::Kind::NotRegularFile);
         return false;
     }
     // Without blocking, so a FIFO put there since never waits for a reader;
     // what was opened is looked at again.
     const int fd = ::open(name.constData(), O_WRONLY | O_APPEND | O_CREAT | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666);
     if (fd < 0) {
-        m_errorText = errno == ENXIO ? notRegularText() : qt_error_string(errno);
+        m_failure = errno == ENXIO ? Failure::of(Failure::Kind::NotRegularFile) : Failure::system(errno);
         return false;
     }
     if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
         ::close(fd);
-        m_errorText = notRegularText();
+        m_failure = Failure::of(Failure::Kind::NotRegularFile);
         return false;
     }
     m_fd = fd;
@@ -82,7 +73,7 @@ bool Recorder::flush()
 
 void Recorder::fail(int error, qsizetype unwritten)
 {
-    m_errorText = qt_error_string(error);
+    m_failure = Failure::system(error);
     m_lost += unwritten;
     m_failed = true;
     m_buffer.clear();

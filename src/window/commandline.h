@@ -6,6 +6,10 @@
 #include <QString>
 #include <QStringList>
 
+#include "window/translations.h"
+
+#include <optional>
+
 // What the program was asked to do on its command line. Qt's own options
 // (-platform, -style, ...) are accepted and left for QApplication.
 struct CommandLine
@@ -16,6 +20,8 @@ struct CommandLine
     QByteArray port;   // --port DEVICE, the bytes as given
     QString record;    // --record FILE
     QString error;     // for Action::Error: one line naming the fault
+    bool pointToHelp = true; // for Action::Error: whether --help is suggested under it
+    std::optional<Language> language; // --language zh|en; the desktop's when not given
     QString helpText;  // for Action::Help
 };
 
