@@ -7,6 +7,19 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+namespace {
+
+// Worded as Qt words a file's errors, in Qt's own translation when one is
+// installed.
+Failure fileFailure(int error)
+{
+    Failure failure = Failure::system(error);
+    failure.text = qt_error_string(error);
+    return failure;
+}
+
+} // namespace
+
 Recorder::~Recorder()
 {
     if (m_fd >= 0)
@@ -28,7 +41,7 @@ bool Recorder::open(const QString &path)
     // what was opened is looked at again.
     const int fd = ::open(name.constData(), O_WRONLY | O_APPEND | O_CREAT | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666);
     if (fd < 0) {
-        m_failure = errno == ENXIO ? Failure::of(Failure::Kind::NotRegularFile) : Failure::system(errno);
+        m_failure = errno == ENXIO ? Failure::of(Failure::Kind::NotRegularFile) : fileFailure(errno);
         return false;
     }
     if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
@@ -73,7 +86,7 @@ bool Recorder::flush()
 
 void Recorder::fail(int error, qsizetype unwritten)
 {
-    m_failure = Failure::system(error);
+    m_failure = fileFailure(error);
     m_lost += unwritten;
     m_failed = true;
     m_buffer.clear();

@@ -27,6 +27,11 @@ Language languageOf(const QStringList &uiLanguages)
     return Language::English;
 }
 
+Language desktopLanguage()
+{
+    return languageOf(QLocale::system().uiLanguages());
+}
+
 std::optional<Language> languageNamed(const QString &name)
 {
     if (name == QLatin1String("zh"))

@@ -18,6 +18,9 @@ enum class Language { Unnamed, Chinese, English };
 // for C and POSIX or none at all, English for every other language.
 Language languageOf(const QStringList &uiLanguages);
 
+// The desktop's: languageOf(QLocale::uiLanguages()) of the system locale.
+Language desktopLanguage();
+
 // --language's values, "zh" and "en"; nothing for another.
 std::optional<Language> languageNamed(const QString &name);
 
