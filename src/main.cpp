@@ -114,7 +114,7 @@ int main(int argc, char *argv[])
     QuitSignals quitSignals;
     // The window's texts, and those Qt draws itself (dialog buttons, edit
     // menus), in the language asked for or the desktop's.
-    const WindowLanguage language(command.language.value_or(desktopLanguage()));
+    const WindowLanguage language(chosenLanguage(command));
 
     Form1 window;
     window.setDevicePath(startupDevice(command.port));

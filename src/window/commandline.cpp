@@ -42,6 +42,11 @@ QString shownText(const QString &parserText)
 
 } // namespace
 
+Language chosenLanguage(const CommandLine &command)
+{
+    return command.language.value_or(desktopLanguage());
+}
+
 QString versionLine()
 {
     return QStringLiteral("quorvel " QUORVEL_VERSION);

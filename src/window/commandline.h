@@ -28,6 +28,9 @@ struct CommandLine
 // The arguments as the program got them (argv), its name first.
 CommandLine parseCommandLine(const QList<QByteArray> &arguments);
 
+// The window's language: --language's, else the desktop's.
+Language chosenLanguage(const CommandLine &command);
+
 // "quorvel 0.2.0"
 QString versionLine();
 
