@@ -3,7 +3,8 @@
 // there without its translation fails here) has an English one with the
 // same placeholders; no window source outside captions.h spells a Chinese
 // text of its own; the English captions fit their controls at the font the
-// window fits them with, and no control moves or resizes for them; the
+// window fits them with, which is no smaller than for Chinese, and no control
+// moves or resizes for them; the
 // reasons the system gives are worded in the window's language, an unknown
 // one by its number and the C library's text.
 #include "formfixture.h"
@@ -169,31 +170,40 @@ void TestTranslation::everyTextHasItsEnglish()
 
 void TestTranslation::noChineseTextOutsideCaptions()
 {
-    // The window's texts all live in captions.h. The command line's help is
-    // the terminal's English, naming the button by its caption.
-    const QDir window(sourceFile(QStringLiteral("src/window")));
-    const QStringList files = window.entryList({QStringLiteral("*.cpp"), QStringLiteral("*.h")}, QDir::Files);
-    QVERIFY(files.size() > 20);
+    // The window's texts all live in captions.h, and the layers below the
+    // window hand over what failed rather than words. Two files keep
+    // Chinese of their own: the command line's help, the terminal's
+    // English naming the button by its caption, and acquisition's wording
+    // of lock failures for the command line and a window naming no language.
+    const QStringList own{QStringLiteral("window/captions.h"), QStringLiteral("window/commandline.cpp"),
+                          QStringLiteral("acquisition/failure.cpp")};
     static const QRegularExpression literal(QStringLiteral("\"((?:[^\"\\\\]|\\\\.)*)\""));
     QStringList found;
-    for (const QString &name : files) {
-        if (name == QLatin1String("captions.h") || name == QLatin1String("commandline.cpp"))
-            continue;
-        QFile file(window.filePath(name));
-        QVERIFY(file.open(QIODevice::ReadOnly));
-        int lineNumber = 0;
-        for (const QByteArray &line : file.readAll().split('\n')) {
-            ++lineNumber;
-            QString code = QString::fromUtf8(line);
-            const qsizetype comment = code.indexOf(QLatin1String("//"));
-            if (comment >= 0)
-                code.truncate(comment);
-            for (auto l = literal.globalMatch(code); l.hasNext();) {
-                if (hasChinese(l.next().captured(1)))
-                    found << QStringLiteral("%1:%2").arg(name).arg(lineNumber);
+    int read = 0;
+    for (const QString &folder : {QStringLiteral("window"), QStringLiteral("display"), QStringLiteral("acquisition"),
+                                  QStringLiteral("common")}) {
+        const QDir dir(sourceFile(QStringLiteral("src/") + folder));
+        for (const QString &name : dir.entryList({QStringLiteral("*.cpp"), QStringLiteral("*.h")}, QDir::Files)) {
+            if (own.contains(folder + QLatin1Char('/') + name))
+                continue;
+            QFile file(dir.filePath(name));
+            QVERIFY(file.open(QIODevice::ReadOnly));
+            ++read;
+            int lineNumber = 0;
+            for (const QByteArray &line : file.readAll().split('\n')) {
+                ++lineNumber;
+                QString code = QString::fromUtf8(line);
+                const qsizetype comment = code.indexOf(QLatin1String("//"));
+                if (comment >= 0)
+                    code.truncate(comment);
+                for (auto l = literal.globalMatch(code); l.hasNext();) {
+                    if (hasChinese(l.next().captured(1)))
+                        found << QStringLiteral("%1/%2:%3").arg(folder, name).arg(lineNumber);
+                }
             }
         }
     }
+    QVERIFY(read > 40);
     QVERIFY2(found.isEmpty(), qPrintable(found.join(QLatin1String(", "))));
 }
 
@@ -239,14 +249,18 @@ void TestTranslation::captionsFitTheirControls()
 void TestTranslation::controlsStayWhereTheyAre()
 {
     QMap<QString, QRect> chinese;
+    qreal chineseSize = 0;
     {
         Form1 form;
         chinese = geometries(form);
+        chineseSize = form.font().pointSizeF();
     }
     const WindowLanguage english(Language::English);
     Form1 form;
     QVERIFY(chinese.size() >= 23);
     QCOMPARE(geometries(form), chinese);
+    // Short enough that the fitting needs no smaller font than for Chinese.
+    QCOMPARE(form.font().pointSizeF(), chineseSize);
     // The English one is in English.
     QCOMPARE(form.findChild<QPushButton *>(QStringLiteral("Command2"))->text(), QStringLiteral("Connect"));
     QCOMPARE(form.findChild<QLabel *>(QStringLiteral("Label4"))->text(), QStringLiteral("Cursor"));
