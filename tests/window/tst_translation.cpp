@@ -205,6 +205,33 @@ void TestTranslation::noChineseTextOutsideCaptions()
     }
     QVERIFY(read > 40);
     QVERIFY2(found.isEmpty(), qPrintable(found.join(QLatin1String(", "))));
+
+    // In captions.h every Chinese literal is inside QT_TRANSLATE_NOOP, a
+    // declaration of another form too (lupdate and the table above would
+    // miss it).
+    QFile captions(sourceFile(QStringLiteral("src/window/captions.h")));
+    QVERIFY(captions.open(QIODevice::ReadOnly));
+    bool inMark = false;
+    int lineNumber = 0;
+    QStringList unmarked;
+    for (const QByteArray &line : captions.readAll().split('\n')) {
+        ++lineNumber;
+        QString code = QString::fromUtf8(line);
+        const qsizetype comment = code.indexOf(QLatin1String("//"));
+        if (comment >= 0)
+            code.truncate(comment);
+        const bool opensMark = code.contains(QLatin1String("QT_TRANSLATE_NOOP(\"quorvel\","));
+        bool chinese = false;
+        for (auto l = literal.globalMatch(code); l.hasNext();)
+            chinese = chinese || hasChinese(l.next().captured(1));
+        if (chinese && !opensMark && !inMark)
+            unmarked << QString::number(lineNumber);
+        if (opensMark)
+            inMark = true;
+        if (code.contains(QLatin1String(");")))
+            inMark = false;
+    }
+    QVERIFY2(unmarked.isEmpty(), qPrintable(QStringLiteral("captions.h, unmarked on lines ") + unmarked.join(QLatin1String(", "))));
 }
 
 void TestTranslation::captionsFitTheirControls_data()
