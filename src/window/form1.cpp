@@ -6,11 +6,11 @@
 #include "display/graticule.h"
 #include "display/tracecsv.h"
 #include "window/captionfit.h"
-#include "window/reasons.h"
 #include "window/controlplacement.h"
 #include "window/controls.h"
 #include "window/measurementtext.h"
 #include "window/messagebox.h"
+#include "window/reasons.h"
 #include "window/settingskeys.h"
 
 #include <QCoreApplication>
