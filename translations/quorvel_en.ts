@@ -225,7 +225,7 @@
     </message>
     <message>
         <source>信息发送成功！</source>
-        <translation>Start sent.</translation>
+        <translation>Sampling started.</translation>
     </message>
     <message>
         <source>系统已停止</source>
