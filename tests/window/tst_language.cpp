@@ -2,10 +2,12 @@
 // chooses it at start-up: run once per environment (tests/CMakeLists.txt
 // sets LANGUAGE, LC_ALL and LANG, and QUORVEL_EXPECTED_LANGUAGE to what
 // they name: zh, en, or none for C). The captions, a message box with Qt's
-// own button, a menu and a system reason in that language; --language
-// overrides whatever the environment says.
+// own button, a menu, a system reason and a held port's reason in that
+// language; --language overrides whatever the environment says.
 #include "formfixture.h"
+#include "acquisition/serialline.h"
 #include "support/popups.h"
+#include "support/ptypair.h"
 #include "window/captions.h"
 #include "window/commandline.h"
 #include "window/translations.h"
@@ -26,6 +28,7 @@ struct Expected
     QString okButton;
     QString firstMenuItem; // of Picture1's menu
     QString missingDevice; // the reason of a failed open of a missing device
+    QString heldPort;      // of a port another program holds
 };
 
 Expected expectedIn(Language language)
@@ -35,11 +38,13 @@ Expected expectedIn(Language language)
         return {{QStringLiteral("Start"), QStringLiteral("Connect"), QStringLiteral("Exit"), QStringLiteral("Clear"),
                  QStringLiteral("Cursor")},
                 QStringLiteral("Not now! Connect the port first."), QStringLiteral("OK"), QStringLiteral("Trigger"),
-                QStringLiteral("No such file or directory")};
+                QStringLiteral("No such file or directory"), QStringLiteral("In use by another program")};
     return {{QStringLiteral("采样开始"), QStringLiteral("串口连接"), QStringLiteral("结束"), QStringLiteral("信息清除"),
              QStringLiteral("坐标")},
             QStringLiteral("操作错！请连接串口！"), QStringLiteral("确定"), QStringLiteral("触发"),
-            language == Language::Chinese ? QStringLiteral("没有该文件或目录") : missing};
+            language == Language::Chinese ? QStringLiteral("没有该文件或目录") : missing,
+            // Naming no language, as the serial line words it itself.
+            language == Language::Chinese ? QStringLiteral("被其他程序占用") : QStringLiteral("in use by another program")};
 }
 
 Language expectedFromEnvironment()
@@ -149,6 +154,15 @@ void TestLanguage::windowSpeaksTheChosenLanguage()
     w.form.setDevicePath(missing.toLocal8Bit());
     const BoxSeen failed = nextBox([&w] { w.command2->click(); });
     QCOMPARE(failed.text.split(QLatin1Char('\n')).value(1), missing + QStringLiteral(": ") + shown.missingDevice);
+
+    PtyPair device;
+    QVERIFY(device.isValid());
+    SerialLine other;
+    other.setDevicePath(device.slavePath().toLocal8Bit());
+    QVERIFY2(other.open(), qPrintable(other.errorText()));
+    w.attach(device);
+    const BoxSeen held = nextBox([&w] { w.command2->click(); });
+    QCOMPARE(held.text.split(QLatin1Char('\n')).value(1), device.slavePath() + QStringLiteral(": ") + shown.heldPort);
 }
 
 QTEST_MAIN(TestLanguage)
