@@ -2,6 +2,7 @@
 
 #include "window/captions.h"
 #include "window/messagebox.h"
+#include "window/reasons.h"
 #include "window/settingskeys.h"
 #include "window/settingsstore.h"
 
@@ -103,7 +104,7 @@ bool Saving::writeFile(const QString &path, const QByteArray &contents)
     const bool written = file.open(QIODevice::WriteOnly) && file.write(contents) == contents.size()
             && file.flush() && file.error() == QFileDevice::NoError;
     if (!written || !file.commit() || file.error() != QFileDevice::NoError) {
-        const QString reason = file.errorString();
+        const QString reason = fileReason(file.errorString());
         file.cancelWriting();
         showMessage(&m_window, text(message::SaveFailed).arg(path, reason));
         return false;
