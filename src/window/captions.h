@@ -74,6 +74,14 @@ inline constexpr char PlotName[] = "波形";
 inline constexpr char PlotDescription[] = "时基 %1ms（%2 单位），纵向 %3 单位，采样间隔 %4ms";
 inline constexpr char CursorName[] = "光标位置";
 
+// The plot's cursors: the second cursor's entries in Picture1's menu, and
+// where the cursors stand in the plot's description.
+inline constexpr char PlaceSecondCursor[] = "第二光标";
+inline constexpr char ClearSecondCursor[] = "清除第二光标";
+inline constexpr char DescriptionSeparator[] = "；";
+inline constexpr char CursorDescription[] = "光标 %1ms";
+inline constexpr char SecondCursorDescription[] = "，第二光标 %1ms，%2"; // after the first, with the differences
+
 } // namespace caption
 
 // The status line.

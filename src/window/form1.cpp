@@ -153,6 +153,13 @@ void Form1::connectEvents()
     connect(&m_noDataTimer, &QTimer::timeout, this, &Form1::noDataTimeout);
     connect(&m_triggerWaitTimer, &QTimer::timeout, this, &Form1::triggerWaitTimeout);
     m_plotMenu.addSection(m_saving.actions());
+    m_plotMenu.addSection(m_cursors.actions());
+    // The cursors' differences are a status like any other: the next replaces them.
+    connect(&m_cursors, &PlotCursors::deltaShown, this, &Form1::setStatusText);
+    connect(&m_cursors, &PlotCursors::deltaChanged, this, [this](const QString &shown, const QString &now) {
+        if (m_label1.text() == shown)
+            setStatusText(now);
+    });
     connect(&m_plotMenu, &PlotMenu::edgeChosen, this, &Form1::edgeChosen);
     connect(&m_plotMenu, &PlotMenu::levelChosen, &m_plot, &LivePlot::updateLevelMark);
     connect(&m_plotMenu, &PlotMenu::measurementsAsked, this, &Form1::showMeasurements);
@@ -299,7 +306,7 @@ void Form1::hScroll2Change()
     m_plot.publish();
     const int v = m_hScroll2.value();
     showReadout(v);
-    m_plot.drawCursor(v);
+    m_plot.drawCursor(v, m_cursors.second());
 }
 
 void Form1::showReadout(int v)
@@ -317,6 +324,7 @@ void Form1::command1Click()
     } else if (!m_sampling) {
         m_sampling = true;
         m_hScroll2.setEnabled(false);
+        m_cursors.dropSecond();
         m_command1.setText(text(caption::StopSampling));
         // A line that has not taken the last command will not take this one
         // either: no word of success then.
@@ -405,9 +413,13 @@ void Form1::selectTimeBase(const timebase::TimeBase &base)
     m_plot.setXSpan(base.span);
     if (base.cursorRedraw == timebase::CursorRedraw::InNewSystem)
         m_plot.rescale();
+    const bool secondDropped = m_cursors.dropSecond();
     m_hScroll2.setMaximum(base.span);
     // Back to 0, which re-enters hScroll2Change: the cursor and the stored
-    // trace are redrawn in whichever system the surface has now.
+    // trace are redrawn in whichever system the surface has now. A second
+    // cursor is taken away by the same redraw, made here when already at 0.
+    if (secondDropped && m_hScroll2.value() == 0)
+        hScroll2Change();
     m_hScroll2.setValue(0);
     if (base.cursorRedraw == timebase::CursorRedraw::InOldSystem)
         m_plot.rescale();
@@ -442,6 +454,7 @@ void Form1::sampleIntervalChosen()
     applySampleInterval();
     // The readout counts in the new time; the picture is the same.
     showReadout(m_hScroll2.value());
+    m_cursors.intervalChanged();
 }
 
 void Form1::applySampleInterval()
@@ -519,7 +532,12 @@ bool Form1::leave()
 
 void Form1::setStatus(const char *statusText)
 {
-    m_actionStatus = text(statusText);
+    setStatusText(text(statusText));
+}
+
+void Form1::setStatusText(const QString &statusText)
+{
+    m_actionStatus = statusText;
     m_noDataShown = false;
     m_label1.setText(m_actionStatus);
 }
