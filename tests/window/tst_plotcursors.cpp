@@ -324,6 +324,24 @@ void TestPlotCursors::menuPlacesAndClearsTheSecondCursor()
     StoredWave w;
     QVERIFY(w.exposed);
     w.hScroll2->setValue(100);
+    // The entries as a screen reader names them, and what can be chosen.
+    QStringList texts;
+    QList<bool> enabled;
+    whenShown([&] {
+        auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+        if (!menu)
+            return false;
+        for (const char *entry : {caption::PlaceSecondCursor, caption::ClearSecondCursor}) {
+            QAction *action = menuAction(menu, utf8Text(entry));
+            texts << (action ? action->text() : QString());
+            enabled << (action && action->isEnabled());
+        }
+        menu->close();
+        return true;
+    });
+    openContextMenu(w.picture1);
+    QCOMPARE(texts, QStringList({QStringLiteral("第二光标"), QStringLiteral("清除第二光标")}));
+    QCOMPARE(enabled, QList<bool>({true, false}));
     // Nothing to clear yet.
     QVERIFY(chooseFromContextMenu(w.picture1, utf8Text(caption::ClearSecondCursor)));
     QCOMPARE(w.label1->text(), QString());
