@@ -39,7 +39,6 @@ PlotCursors::PlotCursors(PlotView &picture, QScrollBar &scrollBar, const Sweep &
     connect(&m_placeSecond, &QAction::triggered, this, [this] { placeSecond(m_scrollBar.value()); });
     connect(&m_clearSecond, &QAction::triggered, this, &PlotCursors::clearSecond);
     updateActions();
-    describe();
 }
 
 bool PlotCursors::eventFilter(QObject *watched, QEvent *event)
@@ -226,13 +225,18 @@ QString PlotCursors::deltaText() const
 void PlotCursors::describe()
 {
     // One cursor alone is the scroll bar's value and the readout's text.
-    if (m_second == tracepainter::NoCursor) {
-        m_plot.setCursorDescription(QString());
-        return;
+    QString description;
+    if (m_second != tracepainter::NoCursor) {
+        const double ms = millisecondsPerUnit();
+        description = text(caption::CursorDescription).arg(readoutTime(m_scrollBar.value(), ms))
+                      + text(caption::SecondCursorDescription).arg(readoutTime(m_second, ms), deltaText());
     }
-    const double ms = millisecondsPerUnit();
-    m_plot.setCursorDescription(text(caption::CursorDescription).arg(readoutTime(m_scrollBar.value(), ms))
-                                + text(caption::SecondCursorDescription).arg(readoutTime(m_second, ms), deltaText()));
+    // Every cursor move comes here: the plot is described again only for a
+    // change.
+    if (description == m_description)
+        return;
+    m_description = description;
+    m_plot.setCursorDescription(m_description);
 }
 
 void PlotCursors::updateActions()

@@ -80,6 +80,7 @@ private:
     int m_second = tracepainter::NoCursor;
     Drag m_drag = Drag::None;
     QString m_shownDelta; // the differences as last sent to the status line
+    QString m_description; // as last given to the plot
 };
 
 #endif // PLOTCURSORS_H
