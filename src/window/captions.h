@@ -74,6 +74,14 @@ inline constexpr char PlotName[] = "波形";
 inline constexpr char PlotDescription[] = "时基 %1ms（%2 单位），纵向 %3 单位，采样间隔 %4ms";
 inline constexpr char CursorName[] = "光标位置";
 
+// Browsing the history and recordings: Picture1's menu, the window title.
+inline constexpr char PreviousScreen[] = "上一屏";
+inline constexpr char NextScreen[] = "下一屏";
+inline constexpr char NewestScreen[] = "最新";
+inline constexpr char OpenRecording[] = "打开记录…";
+inline constexpr char RecordingFilter[] = "记录文件 (*.raw);;所有文件 (*)";
+inline constexpr char TitleWithRecording[] = "%1 — %2"; // the title, then the recording's file name
+
 } // namespace caption
 
 // The status line.
@@ -92,6 +100,11 @@ inline constexpr char WaitingForTrigger[] = "等待触发…";
 inline constexpr char AutoUntriggered[] = "自动：未触发"; // auto started a sweep with no crossing
 inline constexpr char SettingsNotSaved[] = "设置无法保存："; // followed by the settings file
 
+// Where the screen shown lies: its number, how many, and when its first
+// byte came (a clock time, or the time from a recording's start).
+inline constexpr char ScreenAt[] = "第 %1 屏，共 %2 屏，%3";
+inline constexpr char SecondsFromStart[] = "%1 s";
+
 } // namespace status
 
 // Message boxes.
@@ -108,6 +121,13 @@ inline constexpr char SaveFailed[] = "保存失败！\n%1: %2";
 // The reason, when the name is taken by a device, a FIFO or a folder.
 inline constexpr char NotRegularFile[] = "不是普通文件";
 inline constexpr char RecordingFailed[] = "录制失败！\n%1: %2";
+
+// A recording that cannot be opened, with the reason.
+inline constexpr char OpenRecordingFailed[] = "无法打开记录！\n%1: %2";
+inline constexpr char RecordingEmpty[] = "文件为空";
+inline constexpr char RecordingNotFound[] = "文件不存在";
+inline constexpr char RecordingNoPermission[] = "没有读取权限";
+inline constexpr char RecordingUnreadable[] = "无法读取（%1）"; // with the system's words
 
 } // namespace message
 

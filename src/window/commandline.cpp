@@ -69,7 +69,10 @@ CommandLine parseCommandLine(const QList<QByteArray> &arguments)
     const QCommandLineOption record(QStringLiteral("record"),
                                     QStringLiteral("Append every byte received while connected to FILE."),
                                     QStringLiteral("FILE"));
-    parser.addOptions({help, version, port, listPorts, record});
+    const QCommandLineOption open(QStringLiteral("open"),
+                                  QStringLiteral("Show the raw recording FILE (as --record writes it) to browse."),
+                                  QStringLiteral("FILE"));
+    parser.addOptions({help, version, port, listPorts, record, open});
     for (const char *name : QtOptionsWithValue) {
         QCommandLineOption option(QLatin1String(name), QString(), QStringLiteral("value"));
         option.setFlags(QCommandLineOption::HiddenFromHelp);
@@ -123,6 +126,12 @@ CommandLine parseCommandLine(const QList<QByteArray> &arguments)
     }
     if (parser.isSet(record))
         result.record = QFile::decodeName(givenBytes(parser.value(record)));
+    if (parser.isSet(open))
+        result.open = QFile::decodeName(givenBytes(parser.value(open)));
+    if (parser.isSet(record) && parser.isSet(open)) {
+        result.action = CommandLine::Action::Error;
+        result.error = QStringLiteral("--record and --open cannot be used together: a recording is shown or made, not both.");
+    }
     return result;
 }
 

@@ -15,6 +15,7 @@ struct CommandLine
     Action action = Action::Run;
     QByteArray port;   // --port DEVICE, the bytes as given
     QString record;    // --record FILE
+    QString open;      // --open FILE, a recording to show
     QString error;     // for Action::Error: one line naming the fault
     QString helpText;  // for Action::Help
 };
