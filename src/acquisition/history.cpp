@@ -38,8 +38,13 @@ void History::append(QByteArrayView bytes, qint64 msecsSinceEpoch)
     m_end += bytes.size();
     m_size = std::min(m_size + bytes.size(), capacity());
 
-    const bool sameMoment = m_arrivals.size() > m_firstArrival && m_arrivals.back().msecs == msecsSinceEpoch;
-    if (!sameMoment)
+    // A block joins the one before when it came in the same millisecond or
+    // that one is still short: at most one time for every MinBlockBytes
+    // bytes held, whatever the blocks, and never a time later than a
+    // byte's own.
+    const bool joins = m_arrivals.size() > m_firstArrival
+            && (m_arrivals.back().msecs == msecsSinceEpoch || firstOffset - m_arrivals.back().offset < MinBlockBytes);
+    if (!joins)
         m_arrivals.push_back({firstOffset, msecsSinceEpoch});
     dropArrivalsBefore(begin());
 }
@@ -50,11 +55,8 @@ void History::dropArrivalsBefore(qint64 offset)
     // past offset.
     while (m_arrivals.size() - m_firstArrival > 1 && m_arrivals[m_firstArrival + 1].offset <= offset)
         ++m_firstArrival;
-    // Past the bound, the oldest times give way.
-    while (qint64(m_arrivals.size() - m_firstArrival) > arrivalCapacity())
-        ++m_firstArrival;
-    // Trimmed now and then, not for every block.
     if (m_firstArrival > m_arrivals.size() / 2 && m_firstArrival > 1024) {
+        // Trimmed now and then, not for every block.
         m_arrivals.erase(m_arrivals.begin(), m_arrivals.begin() + std::ptrdiff_t(m_firstArrival));
         m_firstArrival = 0;
     }

@@ -4,6 +4,7 @@
 #include <QByteArrayView>
 #include <QtGlobal>
 
+#include <algorithm>
 #include <vector>
 
 // Bytes to sweep over again, by their offset in the stream they came in:
@@ -47,10 +48,9 @@ private:
         qint64 offset; // of the block's first byte
         qint64 msecs;
     };
-    // Blocks remembered at most; a block that arrives in the same
-    // millisecond as the last one joins it, so at the line rate every block
-    // has its own time, and no flood grows the list beyond this.
-    qint64 arrivalCapacity() const { return std::max<qint64>(capacity() / 16, 1); }
+    // Bytes a block's time stands for at least; at the line rate that is
+    // about 8 ms, and the times kept stay within the ring's size / 16.
+    static constexpr qint64 MinBlockBytes = 16;
     void dropArrivalsBefore(qint64 offset);
 
     std::vector<quint8> m_ring;
