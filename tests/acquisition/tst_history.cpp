@@ -6,6 +6,7 @@
 #include "display/tracepainter.h"
 #include "support/imagetools.h"
 #include "support/literalintake.h"
+#include "support/literalscreens.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -101,41 +102,9 @@ Sweep settingsFor(Sweep::Trigger trigger, int span)
     return sweep;
 }
 
-// The per-byte procedure over the bytes, from a connect, with the
-// settings' trigger: where each screen begins (the byte that clears the
-// plot for it), and the picture and state each of the wanted screens is
-// left with.
-struct LiteralScreens
-{
-    std::vector<qint64> begins{0};
-    std::map<int, QImage> pictures;
-    std::map<int, LiteralState> states;
-};
-
 LiteralScreens literalScreens(const QByteArray &bytes, const Sweep &settings, const std::set<int> &wanted)
 {
-    LiteralScreens result;
-    LiteralState state;
-    state.xSpan = settings.xSpan();
-    literalRestart(state);
-    literalChooseTriggerOf(state, settings);
-    PlotSurface surface(filledBackground(Grey));
-    const auto keep = [&] {
-        const int number = int(result.begins.size()) - 1;
-        if (wanted.count(number)) {
-            result.pictures[number] = surface.image().copy();
-            result.states[number] = state;
-        }
-    };
-    for (qsizetype i = 0; i < bytes.size(); ++i) {
-        if (i > 0 && state.sweepPos >= state.xSpan) {
-            keep();
-            result.begins.push_back(i);
-        }
-        literalTakeSamples(state, surface, QByteArrayView(bytes).sliced(i, 1));
-    }
-    keep();
-    return result;
+    return literalScreens(bytes, settings, wanted, filledBackground(Grey));
 }
 
 QImage drawn(const ScreenIndex::Screen &screen)
