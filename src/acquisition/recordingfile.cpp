@@ -5,14 +5,13 @@
 #include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
-#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 RecordingFile::~RecordingFile()
 {
-    if (m_map)
-        ::munmap(const_cast<char *>(m_map), std::size_t(m_size));
+    if (m_fd >= 0)
+        ::close(m_fd);
 }
 
 bool RecordingFile::fail(Fault fault, int error)
@@ -45,14 +44,16 @@ bool RecordingFile::open(const QString &path)
         ::close(fd);
         return fail(Fault::Empty);
     }
-    void *map = ::mmap(nullptr, std::size_t(status.st_size), PROT_READ, MAP_SHARED, fd, 0);
-    const int mapError = errno;
-    ::close(fd);
-    if (map == MAP_FAILED)
-        return fail(Fault::Unreadable, mapError);
-    // Swept from its start to its end, and only once each time.
-    ::madvise(map, std::size_t(status.st_size), MADV_SEQUENTIAL);
-    m_map = static_cast<const char *>(map);
+    // A file that cannot be read gives its reason now, not half-way.
+    char first = 0;
+    if (::pread(fd, &first, 1, 0) != 1) {
+        const int readError = errno;
+        ::close(fd);
+        return fail(Fault::Unreadable, readError);
+    }
+    // Swept from its start to its end.
+    ::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
+    m_fd = fd;
     m_size = status.st_size;
     return true;
 }
@@ -74,7 +75,17 @@ QString RecordingFile::errorText() const
 
 QByteArrayView RecordingFile::piece(qint64 offset, qint64 count) const
 {
-    if (!m_map || offset < 0 || offset >= m_size || count <= 0)
+    if (m_fd < 0 || offset < 0 || offset >= m_size || count <= 0)
         return {};
-    return QByteArrayView(m_map + offset, std::min(count, m_size - offset));
+    if (offset < m_pieceStart || offset >= m_pieceStart + m_piece.size()) {
+        m_piece.resize(std::min(PieceBytes, m_size - offset));
+        const ssize_t got = ::pread(m_fd, m_piece.data(), std::size_t(m_piece.size()), offset);
+        // A file cut short (or failing) since it was opened ends here.
+        m_piece.resize(got > 0 ? qsizetype(got) : 0);
+        m_pieceStart = offset;
+        if (m_piece.isEmpty())
+            return {};
+    }
+    const qint64 at = offset - m_pieceStart;
+    return QByteArrayView(m_piece).sliced(at, std::min(count, qint64(m_piece.size()) - at));
 }

@@ -6,8 +6,8 @@
 #include <QString>
 
 // A raw recording (one byte a sample, as --record writes it) read from disk
-// as it is browsed: the file is mapped, never read in whole, so a large one
-// opens at once and only the pages swept over are read.
+// in pieces as it is browsed, never in whole: a large one costs the memory
+// of one piece, and a file cut short while open only ends the sweep early.
 class RecordingFile : public ByteSource
 {
 public:
@@ -35,11 +35,17 @@ public:
 private:
     bool fail(Fault fault, int error = 0);
 
+    // Read at once from the disk: sweeps take a screen at a time, and the
+    // screens of a browse lie together.
+    static constexpr qint64 PieceBytes = 256 * 1024;
+
     QString m_path;
     Fault m_fault = Fault::None;
     int m_errno = 0;
-    const char *m_map = nullptr;
+    int m_fd = -1;
     qint64 m_size = 0;
+    mutable QByteArray m_piece;
+    mutable qint64 m_pieceStart = 0;
 };
 
 #endif // RECORDINGFILE_H

@@ -23,8 +23,11 @@ qint64 ScreenIndex::sweepScreen(Sweep &sweep, const ByteSource &source, qint64 b
     qint64 at = begin;
     if (firstStored)
         *firstStored = -1;
+    bool cutShort = false;
     const auto take = [&](qint64 count) {
         const QByteArrayView bytes = source.piece(at, count);
+        // A source that holds less than it said ends the screen there.
+        cutShort = bytes.isEmpty();
         const Sweep::Change taken = sweep.take(bytes);
         at += bytes.size();
         if (change)
@@ -37,14 +40,16 @@ qint64 ScreenIndex::sweepScreen(Sweep &sweep, const ByteSource &source, qint64 b
     // The byte that finds the sweep before full clears the plot.
     if (at < end && sweep.position() >= sweep.xSpan())
         take(1);
-    while (at < end && sweep.position() < sweep.xSpan()) {
+    if (cutShort)
+        return end;
+    while (at < end && !cutShort && sweep.position() < sweep.xSpan()) {
         // Never past the byte that fills the sweep: a waiting sweep that
         // starts within half a span of bytes is not full before their end.
         const int position = sweep.position();
         const qint64 room = position == 0 ? sweep.xSpan() / 2 : (sweep.xSpan() - position) / 2;
         take(std::min(std::max<qint64>(room, 1), end - at));
     }
-    return at;
+    return cutShort ? end : at;
 }
 
 ScreenIndex::ScreenIndex(const ByteSource &source, const Sweep &settings)
