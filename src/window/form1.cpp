@@ -320,11 +320,12 @@ void Form1::showReadout(int v)
 
 void Form1::screenShown()
 {
-    // The readout reads the screen now shown; a cursor away from 0 is
-    // redrawn over it, as moving it there would have.
+    // The readout reads the screen now shown; on a screen swept again, a
+    // cursor away from 0 is redrawn over it, as moving it there would have.
+    // The stopped picture comes back as it was.
     const int v = m_hScroll2.value();
     showReadout(v);
-    if (v != 0)
+    if (v != 0 && m_browsing.isBrowsing())
         m_plot.drawCursor(v);
     emit shownScreenChanged();
 }

@@ -1,6 +1,7 @@
 #include "acquisition/screens.h"
 #include "display/cursorreadout.h"
 #include "support/literalscreens.h"
+#include "display/tracepainter.h"
 #include "support/popups.h"
 #include "window/devicewindow.h"
 
@@ -160,6 +161,16 @@ void TestBrowsing::newestBringsBackTheStoppedPicture()
     w.key(Qt::Key_PageUp);
     w.key(Qt::Key_PageUp);
     QVERIFY(w.picture() != stopped);
+    // The cursor moved on a browsed screen redraws that screen; the next
+    // one shown keeps the cursor where it is.
+    const QImage browsedAtZero = w.picture().copy();
+    w.hScroll2->setValue(60);
+    QVERIFY(w.picture() != browsedAtZero);
+    w.key(Qt::Key_PageUp);
+    PlotSurface redrawn(w.bare);
+    redrawn.setSpans(w.sweep().xSpan(), w.sweep().ySpan());
+    tracepainter::paintCursor(redrawn, 60, w.sweep().trace().data(), w.sweep().position());
+    QVERIFY(w.picture() == redrawn.image());
     QSignalSpy changed(&w.form, &Form1::shownScreenChanged);
     w.key(Qt::Key_End, Qt::ControlModifier);
     QCOMPARE(changed.count(), 1);
