@@ -1,5 +1,6 @@
 #include "acquisition/portlist.h"
 #include "acquisition/recorder.h"
+#include "acquisition/recordingfile.h"
 #include "acquisition/udevevents.h"
 #include "window/appicon.h"
 #include "window/commandline.h"
@@ -97,6 +98,11 @@ int main(int argc, char *argv[])
                                   .arg(command.record, recorder->errorText()));
         return 1;
     }
+    auto opened = std::make_unique<RecordingFile>();
+    if (!command.open.isEmpty() && !opened->open(command.open)) {
+        printLine(stderr, QStringLiteral("quorvel: cannot open %1: %2").arg(command.open, opened->errorText()));
+        return 1;
+    }
     if (!displayAvailable(arguments)) {
         printLine(stderr, QStringLiteral("quorvel: no display to open (DISPLAY is not set)"));
         return 1;
@@ -126,6 +132,8 @@ int main(int argc, char *argv[])
     const Recorder *recording = recorder->isOpen() ? recorder.get() : nullptr;
     if (recording)
         window.setRecorder(std::move(recorder));
+    if (!command.open.isEmpty())
+        window.showRecording(std::move(opened));
     window.show();
     const int status = app.exec();
     if (!window.leave()) {

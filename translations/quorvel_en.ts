@@ -491,5 +491,55 @@
         <source>，第二光标 %1ms，%2</source>
         <translation>, second cursor %1ms, %2</translation>
     </message>
+    <message>
+        <source>上一屏</source>
+        <translation>Previous screen</translation>
+    </message>
+    <message>
+        <source>下一屏</source>
+        <translation>Next screen</translation>
+    </message>
+    <message>
+        <source>最新</source>
+        <translation>Latest</translation>
+    </message>
+    <message>
+        <source>打开记录…</source>
+        <translation>Open recording…</translation>
+    </message>
+    <message>
+        <source>记录文件 (*.raw);;所有文件 (*)</source>
+        <translation>Recordings (*.raw);;All files (*)</translation>
+    </message>
+    <message>
+        <source>%1 — %2</source>
+        <translation>%1 — %2</translation>
+    </message>
+    <message>
+        <source>第 %1 屏，共 %2 屏，%3</source>
+        <translation>Screen %1 of %2, %3</translation>
+    </message>
+    <message>
+        <source>无法打开记录！
+%1: %2</source>
+        <translation>Cannot open the recording!
+%1: %2</translation>
+    </message>
+    <message>
+        <source>文件为空</source>
+        <translation>The file is empty</translation>
+    </message>
+    <message>
+        <source>文件不存在</source>
+        <translation>No such file</translation>
+    </message>
+    <message>
+        <source>没有读取权限</source>
+        <translation>No permission to read it</translation>
+    </message>
+    <message>
+        <source>无法读取（%1）</source>
+        <translation>Cannot be read (%1)</translation>
+    </message>
 </context>
 </TS>

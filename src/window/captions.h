@@ -96,6 +96,14 @@ inline constexpr char DescriptionSeparator[] = QT_TRANSLATE_NOOP("quorvel", "；
 inline constexpr char CursorDescription[] = QT_TRANSLATE_NOOP("quorvel", "光标 %1ms");
 inline constexpr char SecondCursorDescription[] = QT_TRANSLATE_NOOP("quorvel", "，第二光标 %1ms，%2"); // after the first, with the differences
 
+// Browsing the history and recordings: Picture1's menu, the window title.
+inline constexpr char PreviousScreen[] = QT_TRANSLATE_NOOP("quorvel", "上一屏");
+inline constexpr char NextScreen[] = QT_TRANSLATE_NOOP("quorvel", "下一屏");
+inline constexpr char NewestScreen[] = QT_TRANSLATE_NOOP("quorvel", "最新");
+inline constexpr char OpenRecording[] = QT_TRANSLATE_NOOP("quorvel", "打开记录…");
+inline constexpr char RecordingFilter[] = QT_TRANSLATE_NOOP("quorvel", "记录文件 (*.raw);;所有文件 (*)");
+inline constexpr char TitleWithRecording[] = QT_TRANSLATE_NOOP("quorvel", "%1 — %2"); // the title, then the recording's file name
+
 } // namespace caption
 
 // The status line.
@@ -121,6 +129,11 @@ inline constexpr char Reconnected[] = QT_TRANSLATE_NOOP("quorvel", "已重新连
 inline constexpr char DifferentDevice[] = QT_TRANSLATE_NOOP("quorvel", "设备不同，未连接：");
 inline constexpr char DeviceFound[] = QT_TRANSLATE_NOOP("quorvel", "发现设备：");
 
+// Where the screen shown lies: its number, how many, and when its first
+// byte came (a clock time, or the time from a recording's start).
+inline constexpr char ScreenAt[] = QT_TRANSLATE_NOOP("quorvel", "第 %1 屏，共 %2 屏，%3");
+inline constexpr char SecondsFromStart[] = "%1 s";
+
 } // namespace status
 
 // Message boxes.
@@ -137,6 +150,13 @@ inline constexpr char SaveFailed[] = QT_TRANSLATE_NOOP("quorvel", "保存失败�
 // The reason, when the name is taken by a device, a FIFO or a folder.
 inline constexpr char NotRegularFile[] = QT_TRANSLATE_NOOP("quorvel", "不是普通文件");
 inline constexpr char RecordingFailed[] = QT_TRANSLATE_NOOP("quorvel", "录制失败！\n%1: %2");
+
+// A recording that cannot be opened, with the reason.
+inline constexpr char OpenRecordingFailed[] = QT_TRANSLATE_NOOP("quorvel", "无法打开记录！\n%1: %2");
+inline constexpr char RecordingEmpty[] = QT_TRANSLATE_NOOP("quorvel", "文件为空");
+inline constexpr char RecordingNotFound[] = QT_TRANSLATE_NOOP("quorvel", "文件不存在");
+inline constexpr char RecordingNoPermission[] = QT_TRANSLATE_NOOP("quorvel", "没有读取权限");
+inline constexpr char RecordingUnreadable[] = QT_TRANSLATE_NOOP("quorvel", "无法读取（%1）"); // with the system's words
 
 } // namespace message
 

@@ -79,7 +79,10 @@ CommandLine parseCommandLine(const QList<QByteArray> &arguments)
                                                      "Without it, the desktop's: Chinese for Chinese or for a\n"
                                                      "locale naming no language (C, POSIX), English for any other."),
                                       QStringLiteral("zh|en"));
-    parser.addOptions({help, version, port, listPorts, record, language});
+        const QCommandLineOption open(QStringLiteral("open"),
+                                  QStringLiteral("Show the raw recording FILE (as --record writes it) to browse."),
+                                  QStringLiteral("FILE"));
+    parser.addOptions({help, version, port, listPorts, record, language, open});
     for (const char *name : QtOptionsWithValue) {
         QCommandLineOption option(QLatin1String(name), QString(), QStringLiteral("value"));
         option.setFlags(QCommandLineOption::HiddenFromHelp);
@@ -143,6 +146,12 @@ CommandLine parseCommandLine(const QList<QByteArray> &arguments)
     }
     if (parser.isSet(record))
         result.record = QFile::decodeName(givenBytes(parser.value(record)));
+    if (parser.isSet(open))
+        result.open = QFile::decodeName(givenBytes(parser.value(open)));
+    if (parser.isSet(record) && parser.isSet(open)) {
+        result.action = CommandLine::Action::Error;
+        result.error = QStringLiteral("--record and --open cannot be used together: a recording is shown or made, not both.");
+    }
     return result;
 }
 

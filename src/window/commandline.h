@@ -21,6 +21,7 @@ struct CommandLine
     Action action = Action::Run;
     QByteArray port;   // --port DEVICE, the bytes as given
     QString record;    // --record FILE
+    QString open;      // --open FILE, a recording to show
     QString error;     // for Action::Error: one line naming the fault
     bool pointToHelp = true; // for Action::Error: whether --help is suggested under it
     std::optional<Language> language; // --language zh|en; the desktop's when not given

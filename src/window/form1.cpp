@@ -172,6 +172,13 @@ void Form1::connectEvents()
     connect(&m_plotMenu, &PlotMenu::levelChosen, &m_plot, &LivePlot::updateLevelMark);
     connect(&m_plotMenu, &PlotMenu::measurementsAsked, this, &Form1::showMeasurements);
     connect(&m_plotMenu, &PlotMenu::sampleIntervalChosen, this, &Form1::sampleIntervalChosen);
+    m_plotMenu.addSection(m_browsing.actions());
+    m_keys.addShortcuts(m_browsing.windowShortcuts());
+    connect(&m_plotMenu, &PlotMenu::edgeChosen, &m_browsing, &Browsing::settingsChanged);
+    connect(&m_plotMenu, &PlotMenu::levelChosen, &m_browsing, &Browsing::settingsChanged);
+    connect(&m_plotMenu, &PlotMenu::sampleIntervalChosen, &m_browsing, &Browsing::sampleIntervalChanged);
+    connect(&m_browsing, &Browsing::screenChanged, this, &Form1::screenShown);
+    connect(&m_browsing, &Browsing::statusChanged, this, &Form1::browsingStatus);
     connect(&m_hScroll2, &QScrollBar::valueChanged, this, &Form1::hScroll2Change);
     connect(&m_command1, &QPushButton::clicked, this, &Form1::command1Click);
     connect(&m_command2, &QPushButton::clicked, this, &Form1::command2Click);
@@ -237,6 +244,8 @@ void Form1::takeReceived(const QByteArray &bytes)
         return;
     }
     const Sweep::Change change = m_sweep.take(bytes);
+    // A single sweep that is whole ends the sampling with its last byte.
+    m_browsing.keep(change.completed ? QByteArrayView(bytes).first(change.taken) : QByteArrayView(bytes));
     m_plot.add(change);
     if (change.started)
         sweepStarted();
@@ -328,6 +337,28 @@ void Form1::showReadout(int v)
     m_text6.setCursorPosition(0);
 }
 
+void Form1::screenShown()
+{
+    // The readout reads the screen now shown; on a screen swept again, a
+    // cursor away from 0 is redrawn over it, as moving it there would have.
+    // The stopped picture comes back as it was.
+    const int v = m_hScroll2.value();
+    showReadout(v);
+    const int second = m_cursors.second();
+    if ((v != 0 || second != tracepainter::NoCursor) && m_browsing.isBrowsing())
+        m_plot.drawCursor(v, second);
+    m_cursors.valuesChanged();
+    emit shownScreenChanged();
+}
+
+void Form1::browsingStatus(const QString &statusText)
+{
+    if (statusText.isEmpty())
+        m_label1.setText(m_actionStatus);
+    else
+        showHint(statusText);
+}
+
 void Form1::command1Click()
 {
     if (m_reconnect.isWaiting() && m_sampling) {
@@ -338,6 +369,8 @@ void Form1::command1Click()
         setStatus(status::PortNotOpen);
         showMessage(this, text(message::ConnectFirst));
     } else if (!m_sampling) {
+        // Back to the live sweep, which goes on; the history too.
+        m_browsing.setSampling(true);
         m_sampling = true;
         m_hScroll2.setEnabled(false);
         m_cursors.dropSecond();
@@ -374,6 +407,7 @@ void Form1::endSampling()
     // What came before the stop is still drawn.
     m_plot.publish();
     m_sampling = false;
+    m_browsing.setSampling(false);
     m_noDataTimer.stop();
     m_triggerWaitTimer.stop();
     m_waitShown = false;
@@ -402,6 +436,8 @@ void Form1::command2Click()
         setStatus(status::Disconnected);
         return;
     }
+    // A recording open gives way to the line; it can be opened again.
+    m_browsing.backToLive();
     m_sweep.restart();
     m_stallSeen = false;
     m_msComm1.setDevicePath(devicePath());
@@ -449,6 +485,8 @@ void Form1::selectTimeBase(const timebase::TimeBase &base)
     m_hScroll2.setValue(0);
     if (base.cursorRedraw == timebase::CursorRedraw::InOldSystem)
         m_plot.rescale();
+    // A screen browsed is swept again from its first byte under the new span.
+    m_browsing.settingsChanged();
 }
 
 void Form1::selectVerticalRange(const timebase::Range &range)
@@ -480,7 +518,7 @@ void Form1::sampleIntervalChosen()
     applySampleInterval();
     // The readout counts in the new time; the picture is the same.
     showReadout(m_hScroll2.value());
-    m_cursors.intervalChanged();
+    m_cursors.valuesChanged();
 }
 
 void Form1::applySampleInterval()

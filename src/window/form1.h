@@ -2,10 +2,12 @@
 #define FORM1_H
 
 #include "acquisition/serialline.h"
+#include "acquisition/recordingfile.h"
 #include "acquisition/sweep.h"
 #include "common/timebases.h"
 #include "display/plotsurface.h"
 #include "display/plotview.h"
+#include "window/browsing.h"
 #include "window/cursorscrollbar.h"
 #include "window/liveplot.h"
 #include "window/plotcursors.h"
@@ -87,9 +89,21 @@ public:
         bool &sampling;
     };
     Internals internals() { return {m_sweep, m_surface, m_msComm1, m_sampling}; }
+    // A raw recording shown from its first screen; on failure a box says
+    // why and the screen shown stays.
+    bool openRecording(const QString &path) { return m_browsing.openRecording(path); }
+    void showRecording(std::unique_ptr<RecordingFile> file) { m_browsing.showRecording(std::move(file)); }
+    // The history and the screens browsed.
+    Browsing &browsing() { return m_browsing; }
+
     // Publishes at once what waits for the next frame.
     void publishFrame() { m_plot.publish(); }
     bool framePending() const { return m_plot.isPending(); }
+
+signals:
+    // The sweep holds another screen: one browsed, a recording's, or the
+    // live one again.
+    void shownScreenChanged();
 
 private:
     void layOutControls();
@@ -104,6 +118,8 @@ private:
 
     void takeReceived(const QByteArray &bytes);
     void showReadout(int v);
+    void screenShown();
+    void browsingStatus(const QString &statusText);
     // Sampling ends as the stop button ends it, but nothing is sent.
     void endSampling();
     void noDataTimeout();
@@ -202,6 +218,7 @@ private:
     std::unique_ptr<DeviceEvents> m_deviceEvents;
     PlotMenu m_plotMenu{m_picture1, m_sweep};
     PlotCursors m_cursors{m_picture1, m_hScroll2, m_sweep, m_plot, m_plotMenu};
+    Browsing m_browsing{*this, m_picture1, m_sweep, m_surface, m_plot, m_plotMenu};
     // Last: it watches every control made before it.
     WindowKeys m_keys{*this, m_saving.actions()};
 };

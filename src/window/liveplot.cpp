@@ -177,3 +177,20 @@ QImage LivePlot::picture()
     publish();
     return m_view.shownPicture();
 }
+
+void LivePlot::showSweep(const TraceChange &change)
+{
+    publish();
+    m_surface.clear();
+    tracepainter::paintLive(m_surface, change, m_sweep.trace().data(), m_sweep.xSpan(), m_sweep.ySpan());
+    m_view.showChanges();
+}
+
+void LivePlot::restorePicture(const PlotSurface &kept)
+{
+    publish();
+    m_surface = kept;
+    m_surface.setSpans(m_sweep.xSpan(), m_sweep.ySpan());
+    // Not drawn through the surface: the whole of it is new.
+    m_view.update();
+}

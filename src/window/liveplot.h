@@ -59,6 +59,11 @@ public:
     void clear();
     // The inside as shown, for saving and copying.
     QImage picture();
+    // A sweep drawn afresh, solid on a bare plot, as it came: what the
+    // sweep's bytes asked to be drawn, read from the sweep as it is now.
+    void showSweep(const TraceChange &change);
+    // A picture kept aside shown again as it was, under the spans in force.
+    void restorePicture(const PlotSurface &kept);
 
 signals:
     // A frame was drawn; the next one is due in nextFrameMs, so reading may

@@ -194,7 +194,7 @@ void PlotCursors::firstMoved()
     emit deltaShown(m_shownDelta);
 }
 
-void PlotCursors::intervalChanged()
+void PlotCursors::valuesChanged()
 {
     describe();
     if (m_second == tracepainter::NoCursor)

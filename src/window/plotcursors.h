@@ -38,9 +38,9 @@ public:
     // The second cursor goes without a redraw (sampling starts, or the time
     // base changes and redraws); true when there was one.
     bool dropSecond();
-    // The time per sample changed: the differences and the description
-    // count in the new one.
-    void intervalChanged();
+    // The time per sample or the screen shown changed: the differences and
+    // the description are worked out again.
+    void valuesChanged();
 
 signals:
     // The differences of the two cursors after one moved, or an empty text

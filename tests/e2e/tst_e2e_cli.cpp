@@ -88,7 +88,7 @@ void TestE2eCli::runsWithoutAWindow_data()
 
     const QString help = QStringLiteral(
             "^Usage: quorvel \\[options\\]\\n.*--help.*--version.*--port <DEVICE>.*--list-ports.*"
-            "--record <FILE>.*QUORVEL_PORT.*\\n$");
+            "--record <FILE>.*--open <FILE>.*QUORVEL_PORT.*\\n$");
     QTest::newRow("help") << QStringList{QStringLiteral("--help")} << true << 0 << help << QStringList();
     QTest::newRow("help, no display") << QStringList{QStringLiteral("-h")} << false << 0 << help << QStringList();
     QTest::newRow("version") << QStringList{QStringLiteral("--version")} << false << 0
@@ -113,6 +113,21 @@ void TestE2eCli::runsWithoutAWindow_data()
     QTest::newRow("help names the languages") << QStringList{QStringLiteral("--help")} << false << 0
                                               << QStringLiteral("--language <zh\\|en>.*zh \\(Chinese\\) or en \\(English\\)")
                                               << QStringList();
+    // A recording that cannot be shown is said before any window opens.
+    QTest::newRow("open a missing file")
+            << QStringList{QStringLiteral("--open"), QStringLiteral("/nonexistent/capture.raw")} << true << 1
+            << QStringLiteral("^$")
+            << QStringList{QStringLiteral("quorvel: cannot open /nonexistent/capture.raw: No such file or directory")};
+    QTest::newRow("open a device") << QStringList{QStringLiteral("--open"), QStringLiteral("/dev/null")} << true << 1
+                                   << QStringLiteral("^$")
+                                   << QStringList{QStringLiteral("quorvel: cannot open /dev/null: Not a regular file")};
+    QTest::newRow("record and open")
+            << QStringList{QStringLiteral("--record"), QStringLiteral("/tmp/x.raw"), QStringLiteral("--open"),
+                           QStringLiteral("/tmp/x.raw")}
+            << true << 2 << QStringLiteral("^$")
+            << (QStringList{QStringLiteral("quorvel: --record and --open cannot be used together: a recording is "
+                                           "shown or made, not both.")}
+                + tryHelp);
     const QStringList noDisplay{QStringLiteral("quorvel: no display to open (DISPLAY is not set)")};
     QTest::newRow("no display") << QStringList() << false << 1 << QStringLiteral("^$") << noDisplay;
     QTest::newRow("no display, a port given")

@@ -1,0 +1,183 @@
+// Looking back, in a real window: a screen of the history browsed on the
+// 64ms span (the index made once, then each 上一屏 and 下一屏 sweeping the
+// screen again and drawing it), the first 上一屏 after a stop (the index of
+// a full history made first), and a recording of 100 MB opened (mapped,
+// indexed, its first screen drawn) and browsed to its end (最新) and across
+// (下一屏 a thousand times from its start).
+//
+// Counters: browse_max_ms (the slowest screen of the run; the run ends with
+// an error past 20 ms), screens, open_ms, newest_ms, rss_MB.
+#include "benchmain.h"
+#include "window/form1.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QRadioButton>
+#include <QTemporaryDir>
+
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+
+namespace {
+
+constexpr double BrowseTargetMs = 20;
+constexpr double OpenTargetMs = 1000;
+
+double residentMegabytes()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : status.readAll().split('\n')) {
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').first().toDouble() / 1024;
+    }
+    return -1;
+}
+
+// A noisy triangle whose period divides no span: no two screens alike.
+QByteArray signal(qint64 count)
+{
+    QByteArray bytes(count, Qt::Uninitialized);
+    quint32 seed = 99;
+    for (qint64 i = 0; i < count; ++i) {
+        seed = seed * 1103515245u + 12345u;
+        bytes[i] = char(quint8(std::abs(int(i % 173) - 86) * 2 + 40 + int((seed >> 16) % 7)));
+    }
+    return bytes;
+}
+
+void chooseOption(Form1 &form, const char *name)
+{
+    form.findChild<QRadioButton *>(QLatin1String(name))->setChecked(true);
+}
+
+// A window stopped after a full history at the span of the option.
+void fillHistory(Form1 &form, const char *option)
+{
+    chooseOption(form, option);
+    const QByteArray bytes = signal(History::DefaultCapacity);
+    for (qsizetype at = 0; at < bytes.size(); at += 750)
+        form.browsing().keep(QByteArrayView(bytes).sliced(at, std::min<qsizetype>(750, bytes.size() - at)));
+}
+
+void BM_BrowseScreen(benchmark::State &st)
+{
+    Form1 form;
+    form.show();
+    fillHistory(form, "Option16");
+    Browsing &browsing = form.browsing();
+    browsing.previousScreen(); // the index, once
+    double slowest = 0;
+    bool back = true;
+    for (auto _ : st) {
+        QElapsedTimer timer;
+        timer.start();
+        // Back and forth over the screens before the live one.
+        if (back)
+            browsing.previousScreen();
+        else
+            browsing.nextScreen();
+        form.publishFrame();
+        QCoreApplication::processEvents(); // the plot repainted
+        const double ms = timer.nsecsElapsed() / 1e6;
+        slowest = std::max(slowest, ms);
+        st.SetIterationTime(ms / 1000);
+        if (browsing.shownScreen() <= 1 || browsing.shownScreen() >= browsing.screenCount() - 2)
+            back = !back;
+    }
+    st.counters["browse_max_ms"] = slowest;
+    st.counters["screens"] = browsing.screenCount();
+    if (slowest > BrowseTargetMs)
+        st.SkipWithError("a screen took longer than 20 ms");
+}
+
+void BM_FirstBrowseAfterStop(benchmark::State &st)
+{
+    const char *option = st.range(0) == 3200 ? "Option16" : "Option14";
+    double slowest = 0;
+    for (auto _ : st) {
+        st.PauseTiming();
+        Form1 form;
+        fillHistory(form, option);
+        st.ResumeTiming();
+        QElapsedTimer timer;
+        timer.start();
+        form.browsing().previousScreen();
+        slowest = std::max(slowest, timer.nsecsElapsed() / 1e6);
+        st.counters["screens"] = form.browsing().screenCount();
+    }
+    st.counters["browse_max_ms"] = slowest;
+}
+
+void BM_Recording100MB(benchmark::State &st)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("100MB.raw"));
+    {
+        QFile file(path);
+        const QByteArray piece = signal(1 << 20);
+        if (!file.open(QIODevice::WriteOnly)) {
+            st.SkipWithError("cannot write the recording");
+            return;
+        }
+        for (int i = 0; i < 100; ++i)
+            file.write(piece);
+    }
+    const char *option = st.range(0) == 3200 ? "Option16" : st.range(0) == 50 ? "Option14" : "Option1";
+    for (auto _ : st) {
+        Form1 form;
+        form.show();
+        chooseOption(form, option);
+        const double rssBefore = residentMegabytes();
+        QElapsedTimer timer;
+        timer.start();
+        if (!form.openRecording(path)) {
+            st.SkipWithError("the recording did not open");
+            return;
+        }
+        form.publishFrame();
+        const double openMs = timer.nsecsElapsed() / 1e6;
+        Browsing &browsing = form.browsing();
+        timer.restart();
+        browsing.newestScreen();
+        const double newestMs = timer.nsecsElapsed() / 1e6;
+        const bool atEnd = browsing.shownScreen() == browsing.screenCount() - 1;
+        browsing.previousScreen();
+        browsing.previousScreen();
+        double slowest = 0;
+        // Across the file: a thousand screens from its start.
+        for (int i = 0; i < 1000; ++i) {
+            timer.restart();
+            browsing.nextScreen();
+            slowest = std::max(slowest, timer.nsecsElapsed() / 1e6);
+            if (browsing.shownScreen() == browsing.screenCount() - 1)
+                break;
+        }
+        st.SetIterationTime(openMs / 1000);
+        st.counters["open_ms"] = openMs;
+        st.counters["newest_ms"] = newestMs;
+        st.counters["browse_max_ms"] = slowest;
+        st.counters["screens"] = browsing.screenCount();
+        st.counters["rss_growth_MB"] = residentMegabytes() - rssBefore;
+        if (!atEnd)
+            st.SkipWithError("最新 did not reach the last screen");
+        else if (openMs > OpenTargetMs)
+            st.SkipWithError("opening took longer than a second");
+        else if (slowest > BrowseTargetMs)
+            st.SkipWithError("a screen took longer than 20 ms");
+    }
+}
+
+} // namespace
+
+BENCHMARK(BM_BrowseScreen)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(400);
+BENCHMARK(BM_FirstBrowseAfterStop)->ArgNames({"xSpan"})->Arg(3200)->Arg(50)->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Recording100MB)->ArgNames({"xSpan"})->Arg(400)->Arg(50)->Arg(3200)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+int main(int argc, char **argv)
+{
+    return runBenchmarks(argc, argv);
+}

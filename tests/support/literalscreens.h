@@ -1,0 +1,29 @@
+#ifndef LITERALSCREENS_H
+#define LITERALSCREENS_H
+
+#include "acquisition/sweep.h"
+#include "support/literalintake.h"
+
+#include <QByteArray>
+#include <QImage>
+
+#include <map>
+#include <set>
+#include <vector>
+
+// The per-byte procedure over a run of bytes, from a connect, with a
+// sweep's spans and trigger: where each screen begins (the byte that
+// clears the plot for it), and the picture and state each wanted screen is
+// left with once its last byte is drawn, on a plot of this background.
+struct LiteralScreens
+{
+    std::vector<qint64> begins{0};
+    std::map<int, QImage> pictures;
+    std::map<int, LiteralState> states;
+    int count() const { return int(begins.size()); }
+};
+
+LiteralScreens literalScreens(const QByteArray &bytes, const Sweep &settings, const std::set<int> &wanted,
+                              const QImage &background);
+
+#endif // LITERALSCREENS_H

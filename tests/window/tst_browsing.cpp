@@ -1,0 +1,349 @@
+#include "acquisition/screens.h"
+#include "display/cursorreadout.h"
+#include "support/literalscreens.h"
+#include "display/tracepainter.h"
+#include "support/popups.h"
+#include "window/devicewindow.h"
+
+#include <QDropEvent>
+#include <QFile>
+#include <QMimeData>
+#include <QRegularExpression>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QUrl>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+// A square of 90 samples with a slow ramp on it: every screen differs.
+QByteArray capturedBytes(int count)
+{
+    QByteArray bytes;
+    for (int i = 0; i < count; ++i)
+        bytes.append(char(quint8(((i % 90) < 45 ? 170 : 60) + (i / 7) % 50)));
+    return bytes;
+}
+
+bool writeFile(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
+
+// The shown screen's status: its number, the count, and the time.
+QRegularExpressionMatch screenStatus(const QString &status)
+{
+    static const QRegularExpression form(QStringLiteral("^第 (\\d+) 屏，共 (\\d+) 屏，(.+)$"));
+    return form.match(status);
+}
+
+struct BrowsingWindow : DeviceWindow
+{
+    // Connected, sampling, the bytes taken, stopped.
+    bool capture(const QByteArray &bytes)
+    {
+        if (!connectAndStart() || !feedInPieces(bytes))
+            return false;
+        command1->click();
+        return receive(1) == "d";
+    }
+    // A pseudo-terminal takes a few kilobytes at a time.
+    bool feedInPieces(const QByteArray &bytes)
+    {
+        for (qsizetype at = 0; at < bytes.size(); at += 1000) {
+            if (!feed(bytes.mid(at, 1000)))
+                return false;
+        }
+        return true;
+    }
+    void key(int keyCode, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+    {
+        picture1->setFocus();
+        QTest::keyClick(picture1, Qt::Key(keyCode), modifiers);
+    }
+    LiteralScreens literal(const QByteArray &bytes, const std::set<int> &wanted)
+    {
+        return literalScreens(bytes, sweep(), wanted, bare);
+    }
+};
+
+} // namespace
+
+class TestBrowsing : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void browsingTheHistory_data();
+    void browsingTheHistory();
+    void newestBringsBackTheStoppedPicture();
+    void timeBaseChangeKeepsTheByte();
+    void startingReturnsToLive();
+    void openingARecording();
+    void openFaults_data();
+    void openFaults();
+    void droppedFileOpens();
+    void menuHasTheActions();
+};
+
+void TestBrowsing::browsingTheHistory_data()
+{
+    QTest::addColumn<int>("option");
+    QTest::addColumn<int>("pages");
+    QTest::newRow("8ms, one back") << 1 << 1;
+    QTest::newRow("8ms, five back") << 1 << 5;
+    QTest::newRow("1ms, twelve back") << 14 << 12;
+    QTest::newRow("64ms, two back") << 16 << 2;
+}
+
+void TestBrowsing::browsingTheHistory()
+{
+    QFETCH(int, option);
+    QFETCH(int, pages);
+    BrowsingWindow w;
+    QVERIFY(w.exposed);
+    w.option(option)->setChecked(true);
+    const QByteArray bytes = capturedBytes(12000);
+    QVERIFY(w.capture(bytes));
+    const QImage stopped = w.picture().copy();
+    const int count = w.literal(bytes, {}).count();
+    const int shown = count - 1 - pages;
+    const LiteralScreens literal = w.literal(bytes, {shown, shown + 1});
+
+    for (int i = 0; i < pages; ++i)
+        w.key(Qt::Key_PageUp);
+    QVERIFY(w.form.browsing().isBrowsing());
+    QVERIFY(w.picture() != stopped);
+    // Every pixel as the per-byte procedure drew that sweep, and the sweep
+    // the cursor, measurements and exports read is the one it left.
+    QVERIFY(w.picture() == literal.pictures.at(shown));
+    QVERIFY(sameState(literal.states.at(shown), w.sweep()));
+    const QRegularExpressionMatch status = screenStatus(w.status());
+    QVERIFY2(status.hasMatch(), qPrintable(w.status()));
+    QCOMPARE(status.captured(1).toInt(), shown + 1);
+    QCOMPARE(status.captured(2).toInt(), count);
+    QVERIFY(QRegularExpression(QStringLiteral("^\\d\\d:\\d\\d:\\d\\d$")).match(status.captured(3)).hasMatch());
+
+    // The cursor reads that screen.
+    const int v = w.sweep().xSpan() / 2 + 1;
+    w.hScroll2->setValue(v);
+    QCOMPARE(w.text6->text(), cursorReadout(v, literal.states.at(shown).samples[std::size_t(v)], 0.04));
+    w.hScroll2->setValue(0);
+
+    // The next one, and no further back than the first.
+    w.key(Qt::Key_PageDown);
+    QVERIFY(w.picture() == literal.pictures.at(shown + 1));
+    QCOMPARE(screenStatus(w.status()).captured(1).toInt(), shown + 2);
+    for (int i = 0; i < count + 2; ++i)
+        w.key(Qt::Key_PageUp);
+    QCOMPARE(screenStatus(w.status()).captured(1).toInt(), 1);
+    QVERIFY(w.picture() == w.literal(bytes, {0}).pictures.at(0));
+}
+
+void TestBrowsing::newestBringsBackTheStoppedPicture()
+{
+    BrowsingWindow w;
+    QVERIFY(w.exposed);
+    const QByteArray bytes = capturedBytes(5000);
+    QVERIFY(w.capture(bytes));
+    // Until the first 上一屏 nothing changes.
+    const QImage stopped = w.picture().copy();
+    const Sweep stoppedSweep = w.sweep();
+    w.key(Qt::Key_PageDown);
+    QVERIFY(!w.form.browsing().isBrowsing());
+    QVERIFY(w.picture() == stopped);
+    QCOMPARE(w.status(), utf8Text(status::Stopped));
+
+    w.key(Qt::Key_PageUp);
+    w.key(Qt::Key_PageUp);
+    QVERIFY(w.picture() != stopped);
+    // The cursor moved on a browsed screen redraws that screen; the next
+    // one shown keeps the cursor where it is.
+    const QImage browsedAtZero = w.picture().copy();
+    w.hScroll2->setValue(60);
+    QVERIFY(w.picture() != browsedAtZero);
+    w.key(Qt::Key_PageUp);
+    PlotSurface redrawn(w.bare);
+    redrawn.setSpans(w.sweep().xSpan(), w.sweep().ySpan());
+    tracepainter::paintCursor(redrawn, 60, w.sweep().trace().data(), w.sweep().position());
+    QVERIFY(w.picture() == redrawn.image());
+    QSignalSpy changed(&w.form, &Form1::shownScreenChanged);
+    w.key(Qt::Key_End, Qt::ControlModifier);
+    QCOMPARE(changed.count(), 1);
+    QVERIFY(!w.form.browsing().isBrowsing());
+    QVERIFY(w.picture() == stopped);
+    QVERIFY(w.sweep() == stoppedSweep);
+    QCOMPARE(w.status(), utf8Text(status::Stopped));
+}
+
+void TestBrowsing::timeBaseChangeKeepsTheByte()
+{
+    BrowsingWindow w;
+    QVERIFY(w.exposed);
+    const QByteArray bytes = capturedBytes(12000);
+    QVERIFY(w.capture(bytes));
+    for (int i = 0; i < 6; ++i)
+        w.key(Qt::Key_PageUp);
+    // Under 8ms (400 units) the screen's first byte.
+    const LiteralScreens under8 = w.literal(bytes, {});
+    const int shown = screenStatus(w.status()).captured(1).toInt() - 1;
+    const qint64 firstByte = under8.begins[std::size_t(shown)] + 1;
+
+    w.option(15)->setChecked(true); // 32ms, 1600 units
+    const LiteralScreens under32 = w.literal(bytes, {});
+    const int holding = int(std::upper_bound(under32.begins.begin(), under32.begins.end(), firstByte)
+                            - under32.begins.begin()) - 1;
+    QCOMPARE(screenStatus(w.status()).captured(1).toInt(), holding + 1);
+    QCOMPARE(screenStatus(w.status()).captured(2).toInt(), under32.count());
+    QVERIFY(w.picture() == w.literal(bytes, {holding}).pictures.at(holding));
+}
+
+void TestBrowsing::startingReturnsToLive()
+{
+    BrowsingWindow w;
+    QVERIFY(w.exposed);
+    const QByteArray first = capturedBytes(3000);
+    QVERIFY(w.capture(first));
+    const Sweep stoppedSweep = w.sweep();
+    w.key(Qt::Key_PageUp);
+    QVERIFY(w.form.browsing().isBrowsing());
+    // Bytes that come while stopped are not kept.
+    QVERIFY(w.feed(capturedBytes(100)));
+    QCOMPARE(w.form.browsing().history().end(), qint64(first.size()));
+
+    w.command1->click();
+    QCOMPARE(w.receive(1), QByteArray("o"));
+    QVERIFY(!w.form.browsing().isBrowsing());
+    const QByteArray more = capturedBytes(700).mid(300);
+    // The live sweep goes on from where it stopped.
+    Sweep expected = stoppedSweep;
+    expected.take(more);
+    QVERIFY(w.feed(more));
+    QVERIFY(w.sweep() == expected);
+    QCOMPARE(w.form.browsing().history().end(), qint64(first.size() + more.size()));
+}
+
+void TestBrowsing::openingARecording()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString path = dir.filePath(QStringLiteral("bench run.raw"));
+    const QByteArray bytes = capturedBytes(9000);
+    QVERIFY(writeFile(path, bytes));
+    BrowsingWindow w;
+    QVERIFY(w.exposed);
+    QVERIFY(w.form.openRecording(path));
+    QCOMPARE(w.form.windowTitle(), QStringLiteral("300 — bench run.raw"));
+    const LiteralScreens literal = w.literal(bytes, {0, 1});
+    QVERIFY(w.picture() == literal.pictures.at(0));
+    QVERIFY(sameState(literal.states.at(0), w.sweep()));
+    QCOMPARE(w.status(), QStringLiteral("第 1 屏，共 %1 屏，0.000 s").arg(literal.count()));
+    w.key(Qt::Key_PageDown);
+    QVERIFY(w.picture() == literal.pictures.at(1));
+    // The second screen's first byte is 201 bytes in, at 0.08 ms a sample.
+    QCOMPARE(w.status(), QStringLiteral("第 2 屏，共 %1 屏，0.016 s").arg(literal.count()));
+    // 最新 is the recording's last screen.
+    w.key(Qt::Key_End, Qt::ControlModifier);
+    QCOMPARE(screenStatus(w.status()).captured(1).toInt(), literal.count());
+
+    // Connecting closes it without a question.
+    w.command2->click();
+    QCOMPARE(w.receive(1), QByteArray("d"));
+    QCOMPARE(w.form.windowTitle(), QStringLiteral("300"));
+    QVERIFY(!w.form.browsing().recordingOpen());
+    QCOMPARE(w.status(), utf8Text(status::Connected));
+}
+
+void TestBrowsing::openFaults_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("missing") << "missing" << utf8Text(message::RecordingNotFound);
+    QTest::newRow("empty") << "empty" << utf8Text(message::RecordingEmpty);
+    QTest::newRow("folder") << "folder" << utf8Text(message::NotRegularFile);
+    QTest::newRow("fifo") << "fifo" << utf8Text(message::NotRegularFile);
+    QTest::newRow("no read permission") << "unreadable" << utf8Text(message::RecordingNoPermission);
+}
+
+void TestBrowsing::openFaults()
+{
+    QFETCH(QString, kind);
+    QFETCH(QString, reason);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString path = dir.filePath(kind + QStringLiteral(".raw"));
+    if (kind == QLatin1String("empty"))
+        QVERIFY(writeFile(path, {}));
+    if (kind == QLatin1String("folder"))
+        QVERIFY(QDir().mkdir(path));
+    if (kind == QLatin1String("fifo"))
+        QVERIFY(::mkfifo(QFile::encodeName(path).constData(), 0666) == 0);
+    if (kind == QLatin1String("unreadable")) {
+        QVERIFY(writeFile(path, capturedBytes(500)));
+        QVERIFY(::chmod(QFile::encodeName(path).constData(), 0200) == 0);
+        if (::geteuid() == 0)
+            QSKIP("root reads any file; the ordinary user's run checks this");
+    }
+    BrowsingWindow w;
+    QVERIFY(w.exposed);
+    const QByteArray bytes = capturedBytes(3000);
+    QVERIFY(w.capture(bytes));
+    w.key(Qt::Key_PageUp);
+    const QImage before = w.picture().copy();
+    const QString statusBefore = w.status();
+    MessageBoxCloser boxes;
+    QVERIFY(!w.form.openRecording(path));
+    QCOMPARE(boxes.seen.size(), 1);
+    QCOMPARE(boxes.first().text, QStringLiteral("无法打开记录！\n%1: %2").arg(path, reason));
+    // The screen shown before stays.
+    QVERIFY(w.picture() == before);
+    QCOMPARE(w.status(), statusBefore);
+    QCOMPARE(w.form.windowTitle(), QStringLiteral("300"));
+    QVERIFY(w.form.browsing().isBrowsing());
+}
+
+void TestBrowsing::droppedFileOpens()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString path = dir.filePath(QStringLiteral("dropped.raw"));
+    const QByteArray bytes = capturedBytes(2000);
+    QVERIFY(writeFile(path, bytes));
+    BrowsingWindow w;
+    QVERIFY(w.exposed);
+    QMimeData data;
+    data.setUrls({QUrl::fromLocalFile(path)});
+    const QPoint at = w.picture1->geometry().center();
+    QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(&w.form, &enter);
+    QVERIFY(enter.isAccepted());
+    QDropEvent drop(QPointF(at), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(&w.form, &drop);
+    QTRY_COMPARE(w.form.windowTitle(), QStringLiteral("300 — dropped.raw"));
+    QVERIFY(w.picture() == w.literal(bytes, {0}).pictures.at(0));
+}
+
+void TestBrowsing::menuHasTheActions()
+{
+    BrowsingWindow w;
+    QVERIFY(w.exposed);
+    const QByteArray bytes = capturedBytes(3000);
+    QVERIFY(w.capture(bytes));
+    QVERIFY(chooseFromContextMenu(w.picture1, utf8Text(caption::PreviousScreen)));
+    QVERIFY(w.form.browsing().isBrowsing());
+    QVERIFY(chooseFromContextMenu(w.picture1, utf8Text(caption::NewestScreen)));
+    QVERIFY(!w.form.browsing().isBrowsing());
+    // While sampling the screens cannot be browsed.
+    w.command1->click();
+    QCOMPARE(w.receive(1), QByteArray("o"));
+    QVERIFY(w.feedInPieces(bytes));
+    w.key(Qt::Key_PageUp);
+    QVERIFY(!w.form.browsing().isBrowsing());
+}
+
+QTEST_MAIN(TestBrowsing)
+#include "tst_browsing.moc"
