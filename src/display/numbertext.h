@@ -13,4 +13,11 @@ QString numberText(double value);
 // numberText() without its leading space.
 QString trimmedNumberText(double value);
 
+// Three significant figures, trailing zeros kept: 6.40, 156, 1250.
+QString threeFigureText(double value);
+
+// A frequency to three significant figures, in kHz from 1000 Hz: "156Hz",
+// "1.25kHz".
+QString frequencyText(double hz);
+
 #endif // NUMBERTEXT_H

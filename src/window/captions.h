@@ -74,6 +74,19 @@ inline constexpr char PlotName[] = "波形";
 inline constexpr char PlotDescription[] = "时基 %1ms（%2 单位），纵向 %3 单位，采样间隔 %4ms";
 inline constexpr char CursorName[] = "光标位置";
 
+// The spectrum window, opened from Picture1's menu.
+inline constexpr char SpectrumEntry[] = "频谱…";
+inline constexpr char SpectrumTitle[] = "频谱";
+inline constexpr char SpectrumFrequency[] = "频率"; // the axis
+inline constexpr char SpectrumLevel[] = "幅度";
+inline constexpr char SpectrumPeak[] = "峰值 %1，%2"; // frequency, level
+inline constexpr char NoClearPeak[] = "无明显峰值";
+inline constexpr char TooFewSamples[] = "样本不足";
+inline constexpr char SpectrumCursor[] = "光标 %1，%2"; // under the mouse: frequency, level
+inline constexpr char SpectrumName[] = "频谱图";
+inline constexpr char SpectrumPeakName[] = "峰值读数";
+inline constexpr char SpectrumCursorName[] = "频谱光标读数";
+
 } // namespace caption
 
 // The status line.

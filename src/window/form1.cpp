@@ -2,6 +2,7 @@
 
 #include "acquisition/measurements.h"
 #include "acquisition/protocol.h"
+#include "acquisition/spectrum.h"
 #include "display/cursorreadout.h"
 #include "display/graticule.h"
 #include "display/tracecsv.h"
@@ -153,6 +154,9 @@ void Form1::connectEvents()
     connect(&m_noDataTimer, &QTimer::timeout, this, &Form1::noDataTimeout);
     connect(&m_triggerWaitTimer, &QTimer::timeout, this, &Form1::triggerWaitTimeout);
     m_plotMenu.addSection(m_saving.actions());
+    m_plotMenu.addSection(m_spectrum.actions());
+    m_keys.addShortcuts(m_spectrum.actions());
+    connect(&m_plot, &LivePlot::published, &m_spectrum, &SpectrumRoom::followFrame);
     connect(&m_plotMenu, &PlotMenu::edgeChosen, this, &Form1::edgeChosen);
     connect(&m_plotMenu, &PlotMenu::levelChosen, &m_plot, &LivePlot::updateLevelMark);
     connect(&m_plotMenu, &PlotMenu::measurementsAsked, this, &Form1::showMeasurements);
@@ -221,7 +225,10 @@ void Form1::takeReceived(const QByteArray &bytes)
         m_plot.addShownOnly(quint8(bytes.back()));
         return;
     }
-    const Sweep::Change change = m_sweep.take(bytes);
+    // An open spectrum keeps each whole sweep, even one the same block ends.
+    const Sweep::Change change = m_spectrum.following()
+            ? takeNotingFullSweeps(m_sweep, bytes, [this] { m_spectrum.keepFullSweep(); })
+            : m_sweep.take(bytes);
     m_plot.add(change);
     if (change.started)
         sweepStarted();
@@ -355,6 +362,7 @@ void Form1::endSampling()
         showReadout(0);
     m_hScroll2.setValue(0);
     m_command1.setText(text(caption::StartSampling));
+    m_spectrum.showSweepOnScreen();
 }
 
 void Form1::command2Click()
@@ -411,6 +419,9 @@ void Form1::selectTimeBase(const timebase::TimeBase &base)
     m_hScroll2.setValue(0);
     if (base.cursorRedraw == timebase::CursorRedraw::InOldSystem)
         m_plot.rescale();
+    // The sweep on screen now ends at the new span.
+    if (!m_sampling)
+        m_spectrum.showSweepOnScreen();
 }
 
 void Form1::selectVerticalRange(const timebase::Range &range)
@@ -442,6 +453,8 @@ void Form1::sampleIntervalChosen()
     applySampleInterval();
     // The readout counts in the new time; the picture is the same.
     showReadout(m_hScroll2.value());
+    if (!m_sampling)
+        m_spectrum.showSweepOnScreen();
 }
 
 void Form1::applySampleInterval()

@@ -13,6 +13,7 @@
 #include "window/recording.h"
 #include "window/saving.h"
 #include "window/settingsstore.h"
+#include "window/spectrumwindow.h"
 #include "window/windowkeys.h"
 
 #include <QGroupBox>
@@ -177,6 +178,7 @@ private:
     Saving m_saving;
     PortMenu m_portMenu{m_command2, m_settings};
     PlotMenu m_plotMenu{m_picture1, m_sweep};
+    SpectrumRoom m_spectrum{*this, m_settings, m_sweep, [this] { return m_plotMenu.sampleIntervalMs(); }};
     // Last: it watches every control made before it.
     WindowKeys m_keys{*this, m_saving.actions()};
 };
