@@ -22,6 +22,8 @@ class SettingsStore;
 // The spectrum's picture, with a cursor line under the mouse.
 class SpectrumView : public QWidget
 {
+    Q_OBJECT
+
 public:
     using Moved = std::function<void(std::optional<int> bin)>;
 
