@@ -14,8 +14,9 @@
 
 namespace {
 
-constexpr int PlotWidth = 560;
-constexpr int PlotHeight = 340;
+// Small enough to stand beside the main window on a 1024-pixel screen.
+constexpr int PlotWidth = 400;
+constexpr int PlotHeight = 280;
 
 QString levelText(double dbv)
 {

@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QRegularExpression>
+#include <QScreen>
 #include <QSettings>
 #include <QTemporaryDir>
 
@@ -131,7 +132,10 @@ void TestSpectrumWindow::opensOnceBesideTheMainWindow()
     QVERIFY(!s->isModal());
     QVERIFY(QTest::qWaitForWindowExposed(s));
     QVERIFY(!s->frameGeometry().intersects(w.form.frameGeometry()));
-    QCOMPARE(s->frameGeometry().left(), w.form.frameGeometry().right() + 1);
+    // Where on this screen (800 by 800 offscreen) is the placement table's
+    // business; here it is whole on the screen, touching the main window.
+    QVERIFY(s->screen()->availableGeometry().contains(s->frameGeometry()));
+    QVERIFY(s->frameGeometry().adjusted(-1, -1, 1, 1).intersects(w.form.frameGeometry()));
     // The main window works on beside it.
     QVERIFY(w.connectAndStart());
 }
