@@ -62,6 +62,8 @@ public:
     void keepFullSweep();
     // A frame was shown: the last full sweep kept, if any, is drawn.
     void followFrame();
+    // These received samples (a screen kept elsewhere).
+    void showSamples(const std::vector<quint8> &samples);
 
     QString peakText() const { return m_peak.text(); }
     // The spectrum as drawn, without the mouse's cursor.
@@ -75,7 +77,6 @@ protected:
     void contextMenuEvent(QContextMenuEvent *event) override;
 
 private:
-    void showSamples(const std::vector<quint8> &samples);
     void showCursor(std::optional<int> bin);
     void savePicture();
     void exportData();
