@@ -66,7 +66,13 @@ void SpectrumPlot::drawAxes(double topHz)
     m_topHz = topHz > 0 ? topHz : 1;
     m_image.fill(Background);
     QPainter p(&m_image);
-    const QFontMetrics metrics = p.fontMetrics();
+    drawGrid(p);
+    drawTickLabels(p);
+    drawTitles(p);
+}
+
+void SpectrumPlot::drawGrid(QPainter &p) const
+{
     p.setPen(Grid);
     for (double level = BottomDbv; level <= TopDbv; level += LevelTickStep)
         p.drawLine(QPointF(m_left, yOf(level)), QPointF(m_right, yOf(level)));
@@ -75,15 +81,28 @@ void SpectrumPlot::drawAxes(double topHz)
         p.drawLine(QPointF(xOf(hz), m_top), QPointF(xOf(hz), m_bottom));
     p.setPen(Axis);
     p.drawRect(m_left, m_top, m_right - m_left, m_bottom - m_top);
+}
+
+void SpectrumPlot::drawTickLabels(QPainter &p) const
+{
+    const QFontMetrics metrics = p.fontMetrics();
+    p.setPen(Axis);
     for (double level = BottomDbv; level <= TopDbv; level += LevelTickStep) {
         const QString label = trimmedNumberText(level);
         p.drawText(QPointF(m_left - 4 - metrics.horizontalAdvance(label), yOf(level) + metrics.ascent() / 2.0), label);
     }
+    const double step = frequencyTickStep(m_topHz);
     for (double hz = 0; hz <= m_topHz * (1 + 1e-9); hz += step) {
         const QString label = frequencyTickText(hz);
         p.drawText(QPointF(xOf(hz) - metrics.horizontalAdvance(label) / 2.0, m_bottom + 2 + metrics.ascent()), label);
     }
-    // The titles, each with its unit: the frequency's below, the level's up the left side.
+}
+
+void SpectrumPlot::drawTitles(QPainter &p) const
+{
+    // Each with its unit: the frequency's below, the level's up the left side.
+    const QFontMetrics metrics = p.fontMetrics();
+    p.setPen(Axis);
     const QString frequencyTitle = m_labels.frequency + QStringLiteral(" (Hz)");
     p.drawText(QPointF((m_left + m_right - metrics.horizontalAdvance(frequencyTitle)) / 2.0,
                        m_bottom + 4 + metrics.height() + metrics.ascent()),

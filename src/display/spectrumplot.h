@@ -2,6 +2,7 @@
 #define SPECTRUMPLOT_H
 
 #include <QImage>
+#include <QPainter>
 #include <QString>
 
 #include <optional>
@@ -42,6 +43,9 @@ public:
 
 private:
     void drawAxes(double topHz);
+    void drawGrid(QPainter &p) const;
+    void drawTickLabels(QPainter &p) const;
+    void drawTitles(QPainter &p) const;
     double xOf(double hz) const;
     double yOf(double dbv) const;
 
