@@ -1,5 +1,6 @@
 #include "acquisition/portlist.h"
 #include "acquisition/recorder.h"
+#include "acquisition/udevevents.h"
 #include "window/appicon.h"
 #include "window/commandline.h"
 #include "window/form1.h"
@@ -118,7 +119,10 @@ int main(int argc, char *argv[])
     installQtTranslations(qtTexts);
 
     Form1 window;
-    window.setDevicePath(startupDevice(command.port));
+    const PortChoice port = startupPort(command.port);
+    window.setDevicePath(port.path);
+    window.setPortNamed(port.source != PortSource::OnlyUsbAdapter && port.source != PortSource::Default);
+    window.followDevices(std::make_unique<UdevDeviceEvents>());
     // The window keeps the recorder; it is asked about on the way out.
     const Recorder *recording = recorder->isOpen() ? recorder.get() : nullptr;
     if (recording)

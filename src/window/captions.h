@@ -74,6 +74,9 @@ inline constexpr char PlotName[] = "波形";
 inline constexpr char PlotDescription[] = "时基 %1ms（%2 单位），纵向 %3 单位，采样间隔 %4ms";
 inline constexpr char CursorName[] = "光标位置";
 
+// Following the hardware: Command2's menu.
+inline constexpr char AutoReconnect[] = "自动重连";
+
 // The spectrum window, opened from Picture1's menu.
 inline constexpr char SpectrumEntry[] = "频谱…";
 inline constexpr char SpectrumTitle[] = "频谱";
@@ -104,6 +107,13 @@ inline constexpr char DeviceNotReading[] = "设备未接收数据";
 inline constexpr char WaitingForTrigger[] = "等待触发…";
 inline constexpr char AutoUntriggered[] = "自动：未触发"; // auto started a sweep with no crossing
 inline constexpr char SettingsNotSaved[] = "设置无法保存："; // followed by the settings file
+
+// Following the hardware; each prefix is followed by the device as the port menu names it.
+inline constexpr char WaitingForDevice[] = "串口连接中断，等待设备重新连接…";
+inline constexpr char StoppedWaiting[] = "已停止等待设备";
+inline constexpr char Reconnected[] = "已重新连接：";
+inline constexpr char DifferentDevice[] = "设备不同，未连接：";
+inline constexpr char DeviceFound[] = "发现设备：";
 
 } // namespace status
 

@@ -128,6 +128,11 @@ CommandLine parseCommandLine(const QList<QByteArray> &arguments)
 
 QByteArray startupDevice(const QByteArray &commandLinePort)
 {
+    return startupPort(commandLinePort).path;
+}
+
+PortChoice startupPort(const QByteArray &commandLinePort)
+{
     const QByteArray environment = qgetenv("QUORVEL_PORT");
     const QByteArray remembered = QSettings().value(QLatin1String(settingskeys::Port)).toByteArray();
     // The ports present only count when nothing before them names a device;
@@ -136,6 +141,5 @@ QByteArray startupDevice(const QByteArray &commandLinePort)
     if (commandLinePort.isEmpty() && environment.isEmpty() && remembered.isEmpty())
         found = availablePorts();
     return choosePort(commandLinePort, environment, remembered,
-                      QList<PortCandidate>(found.cbegin(), found.cend()))
-            .path;
+                      QList<PortCandidate>(found.cbegin(), found.cend()));
 }

@@ -1,6 +1,8 @@
 #ifndef COMMANDLINE_H
 #define COMMANDLINE_H
 
+#include "acquisition/portchoice.h"
+
 #include <QByteArray>
 #include <QList>
 #include <QString>
@@ -28,5 +30,7 @@ QString versionLine();
 // The device port 1 is at start-up: the command line's, QUORVEL_PORT's, the
 // one last chosen in the window, the only USB adapter, or /dev/ttyS0.
 QByteArray startupDevice(const QByteArray &commandLinePort);
+// The same, with where it came from.
+PortChoice startupPort(const QByteArray &commandLinePort);
 
 #endif // COMMANDLINE_H

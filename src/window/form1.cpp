@@ -153,6 +153,10 @@ void Form1::connectEvents()
     connect(&m_settings, &SettingsStore::unsaved, this, &Form1::settingsUnsaved);
     connect(&m_noDataTimer, &QTimer::timeout, this, &Form1::noDataTimeout);
     connect(&m_triggerWaitTimer, &QTimer::timeout, this, &Form1::triggerWaitTimeout);
+    m_portMenu.addSection(m_reconnect.actions());
+    connect(&m_reconnect, &Reconnect::deviceBack, this, &Form1::deviceBack);
+    connect(&m_reconnect, &Reconnect::differentDevice, this, &Form1::differentDevice);
+    connect(&m_reconnect, &Reconnect::switchedOffWhileWaiting, this, &Form1::stopWaitingForDevice);
     m_plotMenu.addSection(m_saving.actions());
     m_plotMenu.addSection(m_spectrum.actions());
     m_keys.addShortcuts(m_spectrum.actions());
@@ -247,6 +251,10 @@ void Form1::msComm1DeviceLost()
 {
     m_plot.publish();
     m_recording.flush(false);
+    if (m_reconnect.startWaiting()) {
+        waitForDevice();
+        return;
+    }
     // The port is already closed; show it as after a disconnect.
     if (m_sampling)
         endSampling();
@@ -318,7 +326,11 @@ void Form1::showReadout(int v)
 
 void Form1::command1Click()
 {
-    if (!m_msComm1.isOpen()) {
+    if (m_reconnect.isWaiting() && m_sampling) {
+        // Sampling will not resume; the port is closed, so nothing is sent.
+        endSampling();
+        setStatus(status::Stopped);
+    } else if (!m_msComm1.isOpen()) {
         setStatus(status::PortNotOpen);
         showMessage(this, text(message::ConnectFirst));
     } else if (!m_sampling) {
@@ -332,19 +344,24 @@ void Form1::command1Click()
         m_msComm1.send(StartCode);
         if (stillStalled)
             showHint(text(status::DeviceNotReading));
-        m_receivedSinceStart = false;
-        m_noDataTimer.start();
-        if (m_plotMenu.singleSweep()) {
-            // A new sweep from position 0, held once full.
-            m_sweep.restart();
-            m_sweep.setHoldWhenFull(true);
-        }
-        watchTriggerWait();
+        sweepingStarted();
     } else {
         endSampling();
         setStatus(status::Stopped);
         m_msComm1.send(StopCode);
     }
+}
+
+void Form1::sweepingStarted()
+{
+    m_receivedSinceStart = false;
+    m_noDataTimer.start();
+    if (m_plotMenu.singleSweep()) {
+        // A new sweep from position 0, held once full.
+        m_sweep.restart();
+        m_sweep.setHoldWhenFull(true);
+    }
+    watchTriggerWait();
 }
 
 void Form1::endSampling()
@@ -367,6 +384,10 @@ void Form1::endSampling()
 
 void Form1::command2Click()
 {
+    if (m_reconnect.isWaiting()) {
+        stopWaitingForDevice();
+        return;
+    }
     if (m_msComm1.isOpen()) {
         m_msComm1.send(StopCode);
         m_msComm1.close();
@@ -392,6 +413,7 @@ void Form1::command2Click()
     m_command2.setText(text(caption::Disconnect));
     setStatus(status::Connected);
     m_recording.lineOpened();
+    m_reconnect.lineOpened(devicePath());
 }
 
 void Form1::command3Click()
@@ -474,13 +496,15 @@ void Form1::edgeChosen()
 
 void Form1::watchTriggerWait()
 {
-    if (m_sampling && m_sweep.waitingForTrigger() && !m_waitShown && !m_triggerWaitTimer.isActive())
+    // Not while the port is closed, waiting for its device.
+    if (m_sampling && m_msComm1.isOpen() && m_sweep.waitingForTrigger() && !m_waitShown
+        && !m_triggerWaitTimer.isActive())
         m_triggerWaitTimer.start();
 }
 
 void Form1::triggerWaitTimeout()
 {
-    if (!m_sampling || !m_sweep.waitingForTrigger())
+    if (!m_sampling || !m_msComm1.isOpen() || !m_sweep.waitingForTrigger())
         return;
     m_statusBeforeWait = m_label1.text();
     m_waitShown = true;
@@ -523,6 +547,8 @@ void Form1::showMeasurements()
 
 bool Form1::leave()
 {
+    // A device that comes back now is not opened: nothing goes out.
+    m_reconnect.stopWaiting();
     if (m_msComm1.isOpen()) {
         m_msComm1.send(StopCode);
         m_msComm1.close();
@@ -532,7 +558,12 @@ bool Form1::leave()
 
 void Form1::setStatus(const char *statusText)
 {
-    m_actionStatus = text(statusText);
+    setStatus(text(statusText));
+}
+
+void Form1::setStatus(const QString &statusText)
+{
+    m_actionStatus = statusText;
     m_noDataShown = false;
     m_label1.setText(m_actionStatus);
 }
@@ -540,4 +571,78 @@ void Form1::setStatus(const char *statusText)
 void Form1::showHint(const QString &hint)
 {
     m_label1.setText(hint);
+}
+
+void Form1::followDevices(std::unique_ptr<DeviceEvents> events)
+{
+    m_deviceEvents = std::move(events);
+    m_reconnect.setDeviceEvents(m_deviceEvents.get());
+    connect(m_deviceEvents.get(), &DeviceEvents::appeared, this, &Form1::deviceAppeared);
+    connect(m_deviceEvents.get(), &DeviceEvents::gone, &m_portMenu, &PortMenu::refresh);
+}
+
+void Form1::deviceAppeared(const DeviceIdentity &device)
+{
+    if (m_reconnect.isWaiting())
+        m_reconnect.deviceAppeared(device);
+    else
+        takeFoundAdapter(device);
+    m_portMenu.refresh();
+}
+
+void Form1::takeFoundAdapter(const DeviceIdentity &device)
+{
+    if (!m_msComm1.isOpen() && m_portMenu.takeFoundAdapter(device))
+        setStatus(text(status::DeviceFound) + PortMenu::deviceName(devicePath()));
+}
+
+void Form1::waitForDevice()
+{
+    // Command2 still reads 串口断开, and while sampling is to resume,
+    // Command1 采样停止 with the scroll bar disabled; the hints wait too.
+    m_noDataTimer.stop();
+    m_triggerWaitTimer.stop();
+    m_waitShown = false;
+    setStatus(status::WaitingForDevice);
+}
+
+void Form1::stopWaitingForDevice()
+{
+    m_reconnect.stopWaiting();
+    if (m_sampling)
+        endSampling();
+    m_command2.setText(text(caption::Connect));
+    setStatus(status::StoppedWaiting);
+}
+
+void Form1::deviceBack(const QByteArray &found)
+{
+    // A copy: the wait that named it ends below.
+    const QByteArray path = found;
+    m_msComm1.setDevicePath(path);
+    // Not yet to be had (busy, its permissions not yet set): the next
+    // change of the device is another chance.
+    if (!m_msComm1.open())
+        return;
+    m_reconnect.stopWaiting();
+    // Found, not chosen: not remembered.
+    if (path != devicePath())
+        setDevicePath(path);
+    m_sweep.restart();
+    m_stallSeen = false;
+    m_msComm1.send(StopCode);
+    m_recording.lineOpened();
+    m_reconnect.lineOpened(path);
+    if (m_sampling) {
+        // A new sweep on a clear plot.
+        m_plot.clear();
+        m_msComm1.send(StartCode);
+        sweepingStarted();
+    }
+    setStatus(text(status::Reconnected) + PortMenu::deviceName(path));
+}
+
+void Form1::differentDevice(const QByteArray &path)
+{
+    setStatus(text(status::DifferentDevice) + PortMenu::deviceName(path));
 }

@@ -10,6 +10,7 @@
 #include "window/liveplot.h"
 #include "window/plotmenu.h"
 #include "window/portmenu.h"
+#include "window/reconnect.h"
 #include "window/recording.h"
 #include "window/saving.h"
 #include "window/settingsstore.h"
@@ -28,8 +29,8 @@
 
 // The oscilloscope's only window. It owns the sweep, the controls and the
 // serial line, and wires them to the rooms that do each job: the live plot
-// and its frame clock, saving, the port menu, the plot menu and the
-// keyboard. The sampling state (connected, sampling, the hints in the status
+// and its frame clock, saving, the port menu, 自动重连, the plot menu and
+// the keyboard. The sampling state (connected, sampling, the hints in the status
 // line) and the handlers are its own. The constructor lays the controls out
 // from the control table, wires their events and runs form1Load(), so a new
 // Form1 is in its start-up state.
@@ -52,6 +53,13 @@ public:
     QByteArray devicePath() const { return m_portMenu.devicePath(); }
     // The device is also remembered for the next run (chosen in the window).
     void chooseDevice(const QByteArray &path) { m_portMenu.chooseDevice(path); }
+    // Whether the device was named (--port, QUORVEL_PORT, remembered) rather
+    // than found: a device found is replaced by the one USB adapter that
+    // appears while the port is closed.
+    void setPortNamed(bool named) { m_portMenu.setNamed(named); }
+    // The serial devices coming and going that the window follows: the
+    // port menu, the USB adapter that appears, 自动重连.
+    void followDevices(std::unique_ptr<DeviceEvents> events);
 
     // Every byte received while connected goes to the recorder as well.
     void setRecorder(std::unique_ptr<Recorder> recorder) { m_recording.setRecorder(std::move(recorder)); }
@@ -88,6 +96,7 @@ private:
     void connectEvents();
     // What an action did, shown until the next; a hint is shown over it.
     void setStatus(const char *text);
+    void setStatus(const QString &text);
     void showHint(const QString &hint);
 
     void selectTimeBase(const timebase::TimeBase &base);
@@ -103,6 +112,18 @@ private:
     void msComm1SendStalled();
     void settingsUnsaved(const QString &file);
 
+    // Following the hardware.
+    void deviceAppeared(const DeviceIdentity &device);
+    // While the port is closed, the adapter the port menu takes as port 1
+    // is said.
+    void takeFoundAdapter(const DeviceIdentity &device);
+    void waitForDevice();
+    void stopWaitingForDevice();
+    void deviceBack(const QByteArray &found);
+    void differentDevice(const QByteArray &path);
+    // After "o": the hints' clocks and a single sweep's hold.
+    void sweepingStarted();
+
     void edgeChosen();
     void sampleIntervalChosen();
     // The plot's description and auto's wait for the time per sample in force.
@@ -116,7 +137,7 @@ private:
 
     void form1Load();                                // start-up: default options, spans, serial settings
     void msComm1OnComm(const QByteArray &bytes);     // bytes received: into the sweep, shown at the next frame
-    void msComm1DeviceLost();                        // the device went away: shown as a disconnect
+    void msComm1DeviceLost();                        // the device went away: shown as a disconnect, or waited for
     void hScroll2Change();                           // cursor moved: readout, cursor line and the stored trace redrawn
     void command1Click();                            // "采样开始/采样停止", start/stop sampling: sends "o" or "d"
     void command2Click();                            // "串口连接/串口断开", connect/disconnect the serial port
@@ -177,6 +198,8 @@ private:
     Recording m_recording{*this};
     Saving m_saving;
     PortMenu m_portMenu{m_command2, m_settings};
+    Reconnect m_reconnect{m_settings};
+    std::unique_ptr<DeviceEvents> m_deviceEvents;
     PlotMenu m_plotMenu{m_picture1, m_sweep};
     SpectrumRoom m_spectrum{*this, m_settings, m_sweep, [this] { return m_plotMenu.sampleIntervalMs(); }};
     // Last: it watches every control made before it.

@@ -27,17 +27,55 @@ void PortMenu::setDevicePath(const QByteArray &path)
 void PortMenu::chooseDevice(const QByteArray &path)
 {
     setDevicePath(path);
+    m_named = true;
     m_settings.save(settingskeys::Port, path);
+}
+
+bool PortMenu::takeFoundAdapter(const DeviceIdentity &device)
+{
+    if (m_named || !device.usb)
+        return false;
+    // Port 1 as at start-up, with this adapter among those present.
+    QList<PortCandidate> present;
+    for (const FoundPort &port : availablePorts()) {
+        if (port.path != device.devnode)
+            present << port;
+    }
+    PortCandidate appeared;
+    appeared.path = device.devnode;
+    appeared.usbAdapter = true;
+    present << appeared;
+    if (choosePort({}, {}, {}, present).source != PortSource::OnlyUsbAdapter)
+        return false;
+    // A link to it that is port 1 already stays.
+    if (!device.isAt(m_devicePath))
+        setDevicePath(device.devnode);
+    return true;
+}
+
+QString PortMenu::deviceName(const QByteArray &path)
+{
+    QString shown = QFile::decodeName(path);
+    for (const FoundPort &port : availablePorts()) {
+        if (port.path == path)
+            shown = describePort(port);
+    }
+    return shown;
 }
 
 void PortMenu::updateTip()
 {
-    QString shown = QFile::decodeName(m_devicePath);
-    for (const FoundPort &port : availablePorts()) {
-        if (port.path == m_devicePath)
-            shown = describePort(port);
-    }
-    m_button.setToolTip(text(caption::NextConnectTip).arg(shown));
+    m_button.setToolTip(text(caption::NextConnectTip).arg(deviceName(m_devicePath)));
+}
+
+void PortMenu::refresh()
+{
+    updateTip();
+    if (!m_open)
+        return;
+    // The rooms' entries are theirs; clear() deletes only the menu's own.
+    m_open->clear();
+    fillMenu(*m_open);
 }
 
 void addPortEntries(QMenu &menu, const QList<FoundPort> &ports, const QByteArray &current,
@@ -64,10 +102,20 @@ void addPortEntries(QMenu &menu, const QList<FoundPort> &ports, const QByteArray
 void PortMenu::showMenu(const QPoint &at)
 {
     QMenu menu(m_button.window());
+    fillMenu(menu);
+    m_open = &menu;
+    menu.exec(m_button.mapToGlobal(at));
+}
+
+void PortMenu::fillMenu(QMenu &menu)
+{
     addPortEntries(menu, availablePorts(), m_devicePath, [this](const QByteArray &path) { chooseDevice(path); });
+    for (const QList<QAction *> &section : std::as_const(m_sections)) {
+        menu.addSeparator();
+        menu.addActions(section);
+    }
     menu.addSeparator();
     connect(menu.addAction(text(caption::OtherPort)), &QAction::triggered, this, &PortMenu::askForDevicePath);
-    menu.exec(m_button.mapToGlobal(at));
 }
 
 void PortMenu::askForDevicePath()

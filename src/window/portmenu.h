@@ -1,16 +1,19 @@
 #ifndef PORTMENU_H
 #define PORTMENU_H
 
+#include "acquisition/deviceevents.h"
 #include "acquisition/portlist.h"
 
 #include <QByteArray>
 #include <QList>
+#include <QMenu>
 #include <QObject>
+#include <QPointer>
 #include <QString>
 
 #include <functional>
 
-class QMenu;
+class QAction;
 class QPoint;
 class QPushButton;
 class SettingsStore;
@@ -39,18 +42,38 @@ public:
     QByteArray devicePath() const { return m_devicePath; }
     // As setDevicePath(), and remembered for the next run.
     void chooseDevice(const QByteArray &path);
+    // Whether port 1 was named (the command line, QUORVEL_PORT, a choice
+    // remembered or made in the window) rather than found.
+    void setNamed(bool named) { m_named = named; }
+    bool isNamed() const { return m_named; }
+    // A device appeared: when port 1 was not named and the device is a USB
+    // adapter, the only one now present, it becomes port 1 (not
+    // remembered). True when it did.
+    bool takeFoundAdapter(const DeviceIdentity &device);
+
+    // Another room's entries, after the ports and before 其他串口…, each
+    // section after a separator. The room owns them.
+    void addSection(QList<QAction *> actions) { m_sections.append(std::move(actions)); }
+    // The ports changed: the menu, when open, and the tooltip show them now.
+    void refresh();
+    // A device as the menu names it: its path, then its description.
+    static QString deviceName(const QByteArray &path);
 
     // For a failed open: the ports found, and how to choose one.
     static QString portsFoundText();
 
 private:
     void showMenu(const QPoint &at);
+    void fillMenu(QMenu &menu);
     void askForDevicePath();
     void updateTip();
 
     QPushButton &m_button;
     SettingsStore &m_settings;
     QByteArray m_devicePath;
+    bool m_named = false;
+    QList<QList<QAction *>> m_sections;
+    QPointer<QMenu> m_open; // while the menu is shown
 };
 
 #endif // PORTMENU_H

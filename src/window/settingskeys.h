@@ -17,6 +17,8 @@ inline constexpr char Port[] = "port";
 inline constexpr char SampleInterval[] = "sampleIntervalMs";
 // The folder of the last picture or data saved.
 inline constexpr char SaveFolder[] = "saveFolder";
+// Whether a port that went away is opened again when it comes back.
+inline constexpr char AutoReconnect[] = "autoReconnect";
 
 } // namespace settingskeys
 
