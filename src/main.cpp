@@ -12,7 +12,6 @@
 #include <QDir>
 #include <QFile>
 #include <QLibraryInfo>
-#include <QTranslator>
 
 #include <cstdio>
 #include <memory>
@@ -76,7 +75,8 @@ int main(int argc, char *argv[])
     switch (command.action) {
     case CommandLine::Action::Error:
         printLine(stderr, QStringLiteral("quorvel: ") + command.error);
-        printLine(stderr, QStringLiteral("Try 'quorvel --help'."));
+        if (command.pointToHelp)
+            printLine(stderr, QStringLiteral("Try 'quorvel --help'."));
         return 2;
     case CommandLine::Action::Help:
         std::fputs(command.helpText.toLocal8Bit().constData(), stdout);
@@ -113,10 +113,9 @@ int main(int argc, char *argv[])
     QApplication::setApplicationVersion(QStringLiteral(QUORVEL_VERSION));
     QApplication::setWindowIcon(applicationIcon());
     QuitSignals quitSignals;
-    // The texts Qt draws itself (dialog buttons, edit menus) in the window's
-    // language, whatever the system's.
-    QTranslator qtTexts;
-    installQtTranslations(qtTexts);
+    // The window's texts, and those Qt draws itself (dialog buttons, edit
+    // menus), in the language asked for or the desktop's.
+    const WindowLanguage language(chosenLanguage(command));
 
     Form1 window;
     const PortChoice port = startupPort(command.port);

@@ -18,13 +18,6 @@
 
 namespace {
 
-const QString inUseText = QStringLiteral("in use by another program");
-
-QString systemText(int error)
-{
-    return QString::fromLocal8Bit(::strerror(error));
-}
-
 QByteArray lockDirectory()
 {
     return QByteArrayLiteral("/var/lock");
@@ -86,25 +79,21 @@ QString userName(uid_t uid)
 
 // Why a stale lock file stays: in the sticky lock directory only its owner
 // (or root) may remove it.
-QString cannotRemoveText(const QByteArray &name, int error)
+Failure cannotRemove(const QByteArray &name, int error)
 {
     struct stat st{};
     const QString owner = ::lstat(name.constData(), &st) == 0 ? userName(st.st_uid) : QStringLiteral("?");
-    QString text = QFile::decodeName(name) + QStringLiteral(": 由用户 %1 的已结束进程留下，无法删除").arg(owner);
-    if (error != EPERM && error != EACCES)
-        text += QStringLiteral("（%1）").arg(systemText(error));
-    return text;
+    return Failure::staleLockKept(QFile::decodeName(name), owner, error);
 }
 
 // Something else stands where the lock file goes.
-bool isOtherThanLockFile(const QByteArray &name, QString *why)
+bool isOtherThanLockFile(const QByteArray &name, Failure *why)
 {
     struct stat st{};
     if (::lstat(name.constData(), &st) != 0 || S_ISREG(st.st_mode))
         return false;
-    *why = QFile::decodeName(name)
-        + (S_ISDIR(st.st_mode) ? QStringLiteral(": 锁文件的位置上是一个同名目录，无法加锁")
-                               : QStringLiteral(": 锁文件的位置上是别的文件，无法加锁"));
+    *why = S_ISDIR(st.st_mode) ? Failure::lockPathIsFolder(QFile::decodeName(name))
+                               : Failure::lockPathTaken(QFile::decodeName(name));
     return true;
 }
 
@@ -120,7 +109,7 @@ QByteArray processName()
 
 } // namespace
 
-bool PortLock::isFree(const QByteArray &realPath, const QByteArray &givenPath, QString *why)
+bool PortLock::isFree(const QByteArray &realPath, const QByteArray &givenPath, Failure *why)
 {
     QList<QByteArray> names{lockFileFor(realPath)};
     // A program that names its lock after the path it was given.
@@ -134,14 +123,14 @@ bool PortLock::isFree(const QByteArray &realPath, const QByteArray &givenPath, Q
         // Our own pid in a lock whose device is not locked by flock (checked
         // after opening) is a left-over of this process.
         if (holder != 0 && holder != ::getpid()) {
-            *why = inUseBy(holder);
+            *why = Failure::inUse(holder);
             return false;
         }
     }
     return true;
 }
 
-bool PortLock::take(const QByteArray &realPath, QString *why)
+bool PortLock::take(const QByteArray &realPath, Failure *why)
 {
     if (::access(lockDirectory().constData(), W_OK) != 0)
         return true; // no lock directory to take part in; flock still holds
@@ -158,7 +147,7 @@ bool PortLock::take(const QByteArray &realPath, QString *why)
             ::close(fd);
             if (!written) {
                 ::unlink(name.constData());
-                *why = systemText(EIO);
+                *why = Failure::system(EIO);
                 return false;
             }
             m_path = name;
@@ -166,23 +155,23 @@ bool PortLock::take(const QByteArray &realPath, QString *why)
         }
         const int error = errno;
         if (error != EEXIST) {
-            *why = systemText(error);
+            *why = Failure::system(error);
             return false;
         }
         if (isOtherThanLockFile(name, why))
             return false;
         const pid_t holder = liveLockHolder(name);
         if (holder != 0 && holder != ::getpid()) {
-            *why = inUseBy(holder);
+            *why = Failure::inUse(holder);
             return false;
         }
         // Stale: its process is gone, or it is a left-over of this one.
         if (::unlink(name.constData()) != 0 && errno != ENOENT) {
-            *why = cannotRemoveText(name, errno);
+            *why = cannotRemove(name, errno);
             return false;
         }
     }
-    *why = inUseText;
+    *why = Failure::inUse(0);
     return false;
 }
 
@@ -192,11 +181,6 @@ void PortLock::release()
         return;
     ::unlink(m_path.constData());
     m_path.clear();
-}
-
-QString inUseBy(qint64 holder)
-{
-    return holder > 0 ? inUseText + QStringLiteral(" (process %1)").arg(holder) : inUseText;
 }
 
 qint64 flockHolder(const struct stat &node)

@@ -4,6 +4,8 @@
 #include <QByteArray>
 #include <QString>
 
+#include "acquisition/failure.h"
+
 struct stat;
 
 // A port's lock against other serial programs: a lock file in the system's
@@ -21,11 +23,11 @@ public:
     // Whether no live process of another program holds the device (realPath)
     // through a lock file named after it or after the path it was given;
     // false and why.
-    static bool isFree(const QByteArray &realPath, const QByteArray &givenPath, QString *why);
+    static bool isFree(const QByteArray &realPath, const QByteArray &givenPath, Failure *why);
     // Makes this process's lock file for the device, replacing a stale one;
     // true without a file when there is no lock directory to write to. False
     // and why.
-    bool take(const QByteArray &realPath, QString *why);
+    bool take(const QByteArray &realPath, Failure *why);
     // Removes the lock file this object made, if any.
     void release();
     QByteArray path() const { return m_path; }
@@ -33,9 +35,6 @@ public:
 private:
     QByteArray m_path;
 };
-
-// "in use by another program", naming the holder when known (> 0).
-QString inUseBy(qint64 holder);
 
 // The process holding an flock() on this device node, from the kernel's
 // list of locks: reading it opens nothing, so the line itself is left

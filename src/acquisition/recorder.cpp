@@ -9,9 +9,13 @@
 
 namespace {
 
-QString notRegularText()
+// Worded as Qt words a file's errors, in Qt's own translation when one is
+// installed.
+Failure fileFailure(int error)
 {
-    return QStringLiteral("Not a regular file");
+    Failure failure = Failure::system(error);
+    failure.text = qt_error_string(error);
+    return failure;
 }
 
 } // namespace
@@ -30,19 +34,19 @@ bool Recorder::open(const QString &path)
     // (opening a serial port can already move its control lines).
     struct stat status = {};
     if (::stat(name.constData(), &status) == 0 && !S_ISREG(status.st_mode)) {
-        m_errorText = notRegularText();
+        m_failure = Failure::of(Failure::Kind::NotRegularFile);
         return false;
     }
     // Without blocking, so a FIFO put there since never waits for a reader;
     // what was opened is looked at again.
     const int fd = ::open(name.constData(), O_WRONLY | O_APPEND | O_CREAT | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666);
     if (fd < 0) {
-        m_errorText = errno == ENXIO ? notRegularText() : qt_error_string(errno);
+        m_failure = errno == ENXIO ? Failure::of(Failure::Kind::NotRegularFile) : fileFailure(errno);
         return false;
     }
     if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
         ::close(fd);
-        m_errorText = notRegularText();
+        m_failure = Failure::of(Failure::Kind::NotRegularFile);
         return false;
     }
     m_fd = fd;
@@ -82,7 +86,7 @@ bool Recorder::flush()
 
 void Recorder::fail(int error, qsizetype unwritten)
 {
-    m_errorText = qt_error_string(error);
+    m_failure = fileFailure(error);
     m_lost += unwritten;
     m_failed = true;
     m_buffer.clear();

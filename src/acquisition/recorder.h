@@ -4,6 +4,8 @@
 #include <QByteArray>
 #include <QString>
 
+#include "acquisition/failure.h"
+
 // Appends every received byte to a file, raw and in order. Bytes are
 // gathered in memory and written when flush() is called (the owner does so
 // at least once a second, at disconnect and at exit), so the event loop
@@ -24,7 +26,9 @@ public:
     bool open(const QString &path);
     bool isOpen() const { return m_fd >= 0; }
     QString path() const { return m_path; }
-    QString errorText() const { return m_errorText; }
+    QString errorText() const { return m_failure.text; }
+    // What errorText() says, for the window to word in its own language.
+    Failure failure() const { return m_failure; }
 
     // Gathers the bytes; past MaxHeld they are written at once, and false
     // means that write failed (the file closed, errorText() saying why).
@@ -48,7 +52,7 @@ private:
     int m_fd = -1;
     QString m_path;
     QByteArray m_buffer;
-    QString m_errorText;
+    Failure m_failure;
     bool m_failed = false;
     qint64 m_lost = 0;
 };

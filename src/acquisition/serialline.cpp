@@ -24,17 +24,7 @@
 
 namespace {
 
-QString systemText(int error)
-{
-    return QString::fromLocal8Bit(::strerror(error));
-}
-
-const QString invalidSettingsText = QStringLiteral("Invalid settings");
-const QString notSerialText = QStringLiteral("not a serial device");
-const QString masterText = QStringLiteral("pseudo-terminal master, not a serial line");
-const QString ownTerminalText = QStringLiteral("this program's own terminal");
-const QString changedText = QStringLiteral("another device took the path's place while it was opened");
-const QString deviceGoneText = QStringLiteral("Device disappeared from the system");
+using Kind = Failure::Kind;
 
 constexpr int ReadChunk = 64 * 1024;
 constexpr qint64 DeliveryBudgetNs = 4'000'000;
@@ -136,13 +126,13 @@ void SerialLine::setDataTerminalReady(bool on)
 bool SerialLine::setLineSettings(const LineSettings &settings)
 {
     if (!isLineSpeed(settings.baud)) {
-        m_errorText = invalidSettingsText;
+        m_failure = Failure::of(Kind::InvalidSettings);
         return false;
     }
     m_settings = settings;
     if (isOpen()) {
         if (const int error = applyLineSettings(m_fd, m_settings)) {
-            m_errorText = systemText(error);
+            m_failure = Failure::system(error);
             return false;
         }
     }
@@ -155,7 +145,7 @@ bool SerialLine::open()
         return true;
     // A loss not yet reported belongs to the previous connection.
     m_lossPending = false;
-    m_errorText.clear();
+    m_failure = Failure();
     if (openLine()) {
         LineAtExit left;
         left.fd = m_fd;
@@ -181,7 +171,7 @@ void SerialLine::setLastWords(const QByteArray &bytes)
 bool SerialLine::openLine()
 {
     if (m_path.isEmpty()) {
-        m_errorText = systemText(ENOENT);
+        m_failure = Failure::system(ENOENT);
         return false;
     }
 
@@ -189,7 +179,7 @@ bool SerialLine::openLine()
     // device compared are then one, even while a symlink changes.
     char resolved[PATH_MAX];
     if (!::realpath(m_path.constData(), resolved)) {
-        m_errorText = systemText(errno);
+        m_failure = Failure::system(errno);
         return false;
     }
     const QByteArray realPath(resolved);
@@ -197,66 +187,66 @@ bool SerialLine::openLine()
     // terminal or a master has effects of its own.
     struct stat st{};
     if (::stat(realPath.constData(), &st) != 0) {
-        m_errorText = systemText(errno);
+        m_failure = Failure::system(errno);
         return false;
     }
     if (!S_ISCHR(st.st_mode)) {
-        m_errorText = notSerialText;
+        m_failure = Failure::of(Kind::NotSerialDevice);
         return false;
     }
     if (isPtyMasterNode(st.st_rdev)) {
-        m_errorText = masterText;
+        m_failure = Failure::of(Kind::PtyMaster);
         return false;
     }
     if (isOwnTerminal(st.st_rdev)) {
-        m_errorText = ownTerminalText;
+        m_failure = Failure::of(Kind::OwnTerminal);
         return false;
     }
     // Another program's lock is honoured before the device is opened:
     // opening a serial port can already toggle its control lines.
-    if (!PortLock::isFree(realPath, m_path, &m_errorText))
+    if (!PortLock::isFree(realPath, m_path, &m_failure))
         return false;
 
     m_fd = ::open(realPath.constData(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     if (m_fd < 0) {
         const int error = errno;
-        m_errorText = error == EBUSY ? inUseBy(0) : systemText(error);
+        m_failure = error == EBUSY ? Failure::inUse(0) : Failure::system(error);
         return false;
     }
     struct stat opened{};
     if (::fstat(m_fd, &opened) != 0 || !S_ISCHR(opened.st_mode)) {
-        m_errorText = notSerialText;
+        m_failure = Failure::of(Kind::NotSerialDevice);
         return false;
     }
     if (opened.st_rdev != st.st_rdev) {
         // Another node now stands at the name: its lock was never checked.
-        m_errorText = changedText;
+        m_failure = Failure::of(Kind::PathReplaced);
         return false;
     }
     m_device = opened.st_rdev;
     m_realPath = realPath;
     int ptyNumber = 0;
     if (::ioctl(m_fd, TIOCGPTN, &ptyNumber) == 0) {
-        m_errorText = masterText;
+        m_failure = Failure::of(Kind::PtyMaster);
         return false;
     }
     termios tio{};
     if (::tcgetattr(m_fd, &tio) != 0) {
-        m_errorText = notSerialText;
+        m_failure = Failure::of(Kind::NotSerialDevice);
         return false;
     }
     if (::flock(m_fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK) {
         const qint64 holder = flockHolder(opened);
-        m_errorText = inUseBy(holder == ::getpid() ? 0 : holder);
+        m_failure = Failure::inUse(holder == ::getpid() ? 0 : holder);
         return false;
     }
-    if (!m_lock.take(realPath, &m_errorText))
+    if (!m_lock.take(realPath, &m_failure))
         return false;
 
     // Put back at every close, as the line was found.
     m_found = tio;
     if (const int error = applyLineSettings(m_fd, m_settings)) {
-        m_errorText = systemText(error);
+        m_failure = Failure::system(error);
         return false;
     }
     // What the device sent while no one listened is old news.
@@ -286,7 +276,7 @@ void SerialLine::close()
     // closing) would cut the last command off: it gets the rest of the time
     // to leave the UART.
     waitForDrain(m_fd, start, CloseDrainMs);
-    m_errorText.clear();
+    m_failure = Failure();
     closeLine();
 }
 
@@ -345,7 +335,7 @@ void SerialLine::writeToLine()
             continue;
         if (error == EAGAIN || !lineIsGone(error))
             break; // the device is not reading: wait for room
-        loseLine(systemText(error));
+        loseLine(Failure::system(error));
         return;
     }
     if (!isOpen())
@@ -386,7 +376,7 @@ void SerialLine::readFromLine()
         // the line. Only a hang-up or a vanished device is a loss.
         if (error == EAGAIN || !lineIsGone(error))
             break;
-        loseLine(n == 0 || error == EIO ? deviceGoneText : systemText(error));
+        loseLine(n == 0 || error == EIO ? Failure::of(Kind::DeviceGone) : Failure::system(error));
         return;
     }
     updateReadNotifier();
@@ -493,12 +483,12 @@ void SerialLine::deliver()
     scheduleDelivery();
 }
 
-void SerialLine::loseLine(const QString &reason)
+void SerialLine::loseLine(const Failure &reason)
 {
     if (!isOpen())
         return;
     closeLine();
-    m_errorText = reason;
+    m_failure = reason;
     if (m_lossPending)
         return;
     m_lossPending = true;

@@ -6,6 +6,7 @@
 #include <QString>
 #include <QTimer>
 
+#include "acquisition/failure.h"
 #include "acquisition/linesettings.h"
 #include "acquisition/portlock.h"
 
@@ -59,7 +60,9 @@ public:
     // What is still to send gets at most 200 ms, then the line closes.
     void close();
     bool isOpen() const { return m_fd >= 0; }
-    QString errorText() const { return m_errorText; }
+    QString errorText() const { return m_failure.text; }
+    // What errorText() says, for the window to word in its own language.
+    Failure failure() const { return m_failure; }
     // Written to the device, within the same 200 ms, should the process end
     // while the line is open without close() (exit() from anywhere, as Qt's
     // when the X server goes away at a logout); the lock file goes too.
@@ -101,7 +104,7 @@ private:
     void deliver();
     void updateReadNotifier();
     void applyModemLines();
-    void loseLine(const QString &reason);
+    void loseLine(const Failure &reason);
     bool lineIsGone(int error) const;
 
     QByteArray m_path;
@@ -131,7 +134,7 @@ private:
     bool m_delivering = false;
     bool m_lossPending = false;
     bool m_stallReported = false;
-    QString m_errorText;
+    Failure m_failure;
 };
 
 #endif // SERIALLINE_H

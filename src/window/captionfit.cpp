@@ -1,5 +1,6 @@
 #include "window/captionfit.h"
 
+#include <QAbstractButton>
 #include <QFontMetrics>
 #include <QGroupBox>
 #include <QLabel>
@@ -13,41 +14,64 @@ namespace {
 constexpr qreal SmallestPointSize = 6;
 } // namespace
 
+namespace {
+
+QString shownCaption(const QWidget &control)
+{
+    if (const auto *button = qobject_cast<const QAbstractButton *>(&control))
+        return button->text();
+    if (const auto *frame = qobject_cast<const QGroupBox *>(&control))
+        return frame->title();
+    if (const auto *label = qobject_cast<const QLabel *>(&control))
+        return label->text();
+    return QString();
+}
+
+} // namespace
+
 int captionWidth(const QWidget &control, const QFont &font)
+{
+    return captionWidth(control, shownCaption(control), font);
+}
+
+int captionWidth(const QWidget &control, const QString &caption, const QFont &font)
 {
     const QFontMetrics metrics(font);
     QStyle *style = control.style();
     if (const auto *button = qobject_cast<const QPushButton *>(&control)) {
-        const int text = metrics.horizontalAdvance(button->text());
+        const int text = metrics.horizontalAdvance(caption);
         return text + 2 * style->pixelMetric(QStyle::PM_ButtonMargin, nullptr, button)
                 + 2 * style->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, button);
     }
     if (const auto *option = qobject_cast<const QRadioButton *>(&control)) {
         QStyleOptionButton styleOption;
         styleOption.initFrom(option);
-        styleOption.text = option->text();
+        styleOption.text = caption;
         styleOption.fontMetrics = metrics;
-        const QSize text(metrics.horizontalAdvance(option->text()), metrics.height());
+        const QSize text(metrics.horizontalAdvance(caption), metrics.height());
         return style->sizeFromContents(QStyle::CT_RadioButton, &styleOption, text, option).width();
     }
     if (const auto *frame = qobject_cast<const QGroupBox *>(&control)) {
         // The title sits inside the frame's rounded corners.
-        return metrics.horizontalAdvance(frame->title()) + 2 * metrics.horizontalAdvance(QLatin1Char(' '))
+        return metrics.horizontalAdvance(caption) + 2 * metrics.horizontalAdvance(QLatin1Char(' '))
                 + 2 * style->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, frame);
     }
     if (const auto *label = qobject_cast<const QLabel *>(&control)) {
-        if (label->wordWrap() || label->text().isEmpty())
+        if (label->wordWrap() || caption.isEmpty())
             return 0;
-        return metrics.horizontalAdvance(label->text()) + 2 * label->margin();
+        return metrics.horizontalAdvance(caption) + 2 * label->margin();
     }
     return 0;
 }
 
-QFont fittingFont(const QList<const QWidget *> &controls, const QFont &base)
+QFont fittingFont(const QList<const QWidget *> &controls, const QFont &base, const QList<OtherCaption> &others)
 {
-    const auto allFit = [&controls](const QFont &font) {
+    const auto allFit = [&controls, &others](const QFont &font) {
         for (const QWidget *control : controls)
             if (captionWidth(*control, font) > control->width())
+                return false;
+        for (const OtherCaption &other : others)
+            if (captionWidth(*other.control, other.caption, font) > other.control->width())
                 return false;
         return true;
     };

@@ -3,6 +3,7 @@
 
 #include <QFont>
 #include <QList>
+#include <QString>
 
 class QWidget;
 
@@ -10,6 +11,15 @@ class QWidget;
 // style's margins, frame and indicator around it. 0 for controls whose text
 // is the user's (text boxes) or wraps (the status line).
 int captionWidth(const QWidget &control, const QFont &font);
+// The same for another caption the control shows at times.
+int captionWidth(const QWidget &control, const QString &caption, const QFont &font);
+
+// A caption a control shows at another time: a button's second caption.
+struct OtherCaption
+{
+    const QWidget *control = nullptr;
+    QString caption;
+};
 
 // The sizes tried below the base font, in points.
 inline constexpr qreal CaptionFontStep = 0.5;
@@ -17,6 +27,7 @@ inline constexpr qreal CaptionFontStep = 0.5;
 // The font the window uses: the base font when every caption fits its
 // control as laid out, otherwise the same family at the largest size at
 // which they all do.
-QFont fittingFont(const QList<const QWidget *> &controls, const QFont &base);
+QFont fittingFont(const QList<const QWidget *> &controls, const QFont &base,
+                  const QList<OtherCaption> &others = {});
 
 #endif // CAPTIONFIT_H

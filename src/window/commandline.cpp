@@ -42,6 +42,11 @@ QString shownText(const QString &parserText)
 
 } // namespace
 
+Language chosenLanguage(const CommandLine &command)
+{
+    return command.language.value_or(desktopLanguage());
+}
+
 QString versionLine()
 {
     return QStringLiteral("quorvel " QUORVEL_VERSION);
@@ -69,7 +74,12 @@ CommandLine parseCommandLine(const QList<QByteArray> &arguments)
     const QCommandLineOption record(QStringLiteral("record"),
                                     QStringLiteral("Append every byte received while connected to FILE."),
                                     QStringLiteral("FILE"));
-    parser.addOptions({help, version, port, listPorts, record});
+    const QCommandLineOption language(QStringLiteral("language"),
+                                      QStringLiteral("Language of the window: zh (Chinese) or en (English).\n"
+                                                     "Without it, the desktop's: Chinese for Chinese or for a\n"
+                                                     "locale naming no language (C, POSIX), English for any other."),
+                                      QStringLiteral("zh|en"));
+    parser.addOptions({help, version, port, listPorts, record, language});
     for (const char *name : QtOptionsWithValue) {
         QCommandLineOption option(QLatin1String(name), QString(), QStringLiteral("value"));
         option.setFlags(QCommandLineOption::HiddenFromHelp);
@@ -119,6 +129,16 @@ CommandLine parseCommandLine(const QList<QByteArray> &arguments)
         if (result.port.isEmpty()) {
             result.action = CommandLine::Action::Error;
             result.error = QStringLiteral("The --port option needs a device.");
+        }
+    }
+    if (parser.isSet(language)) {
+        result.language = languageNamed(parser.value(language));
+        if (!result.language) {
+            // The one line says all there is to say.
+            result.action = CommandLine::Action::Error;
+            result.error = QStringLiteral("--language takes zh or en, not '%1'.").arg(shownText(parser.value(language)));
+            result.pointToHelp = false;
+            return result;
         }
     }
     if (parser.isSet(record))

@@ -8,6 +8,10 @@
 #include <QString>
 #include <QStringList>
 
+#include "window/translations.h"
+
+#include <optional>
+
 // What the program was asked to do on its command line. Qt's own options
 // (-platform, -style, ...) are accepted and left for QApplication.
 struct CommandLine
@@ -18,11 +22,16 @@ struct CommandLine
     QByteArray port;   // --port DEVICE, the bytes as given
     QString record;    // --record FILE
     QString error;     // for Action::Error: one line naming the fault
+    bool pointToHelp = true; // for Action::Error: whether --help is suggested under it
+    std::optional<Language> language; // --language zh|en; the desktop's when not given
     QString helpText;  // for Action::Help
 };
 
 // The arguments as the program got them (argv), its name first.
 CommandLine parseCommandLine(const QList<QByteArray> &arguments);
+
+// The window's language: --language's, else the desktop's.
+Language chosenLanguage(const CommandLine &command);
 
 // "quorvel 0.2.0"
 QString versionLine();

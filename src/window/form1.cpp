@@ -11,6 +11,7 @@
 #include "window/controls.h"
 #include "window/measurementtext.h"
 #include "window/messagebox.h"
+#include "window/reasons.h"
 #include "window/settingskeys.h"
 
 #include <QCoreApplication>
@@ -134,7 +135,10 @@ void Form1::layOutControls()
     QList<const QWidget *> captioned;
     for (QWidget *widget : findChildren<QWidget *>())
         captioned << widget;
-    setFont(fittingFont(captioned, font()));
+    // The buttons' second captions fit too: in English they are longer.
+    const QList<OtherCaption> others{{&m_command1, text(caption::StopSampling)},
+                                     {&m_command2, text(caption::Disconnect)}};
+    setFont(fittingFont(captioned, font(), others));
 
     m_noDataTimer.setSingleShot(true);
     m_noDataTimer.setInterval(NoDataHintMs);
@@ -405,7 +409,7 @@ void Form1::command2Click()
         // Say which device failed and why, and how to choose another.
         setStatus(status::OpenFailed);
         showMessage(this, QStringLiteral("%1\n%2: %3\n%4\n%5")
-                                  .arg(text(status::OpenFailed), m_msComm1.displayName(), m_msComm1.errorText(),
+                                  .arg(text(status::OpenFailed), m_msComm1.displayName(), reasonText(m_msComm1.failure()),
                                        PortMenu::portsFoundText(), text(message::HowToChoosePort)));
         return;
     }

@@ -2,6 +2,7 @@
 
 #include "window/captions.h"
 #include "window/messagebox.h"
+#include "window/reasons.h"
 
 namespace {
 
@@ -47,7 +48,7 @@ void Recording::flush(bool lineOpen)
 void Recording::failed()
 {
     m_flushTimer.stop();
-    showMessage(&m_window, text(message::RecordingFailed).arg(m_recorder->path(), m_recorder->errorText()));
+    showMessage(&m_window, text(message::RecordingFailed).arg(m_recorder->path(), reasonText(m_recorder->failure())));
 }
 
 bool Recording::leave()

@@ -2,6 +2,7 @@
 
 #include "window/captions.h"
 #include "window/messagebox.h"
+#include "window/reasons.h"
 #include "window/settingskeys.h"
 #include "window/settingsstore.h"
 
@@ -108,7 +109,7 @@ bool writeFileWhole(QWidget &window, const QString &path, const QByteArray &cont
     const bool written = file.open(QIODevice::WriteOnly) && file.write(contents) == contents.size()
             && file.flush() && file.error() == QFileDevice::NoError;
     if (!written || !file.commit() || file.error() != QFileDevice::NoError) {
-        const QString reason = file.errorString();
+        const QString reason = fileReason(file.errorString());
         file.cancelWriting();
         showMessage(&window, text(message::SaveFailed).arg(path, reason));
         return false;

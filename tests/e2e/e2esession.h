@@ -184,6 +184,10 @@ public:
         env.remove(QStringLiteral("QT_QPA_PLATFORM"));
         env.remove(QStringLiteral("WAYLAND_DISPLAY"));
         env.remove(QStringLiteral("QUORVEL_PORT"));
+        // The window's language is the C locale's, Chinese, whatever the
+        // developer's desktop speaks; a test of the language sets its own.
+        env.remove(QStringLiteral("LANGUAGE"));
+        env.insert(QStringLiteral("LC_ALL"), QStringLiteral("C.UTF-8"));
         return env;
     }
 

@@ -102,6 +102,17 @@ void TestE2eCli::runsWithoutAWindow_data()
     QTest::newRow("unknown option after a port")
             << QStringList{QStringLiteral("--port"), QStringLiteral("/dev/null"), QStringLiteral("-x")} << true << 2
             << QStringLiteral("^$") << (QStringList{QStringLiteral("quorvel: Unknown option 'x'.")} + tryHelp);
+    // A language the window has no texts in: one line says so.
+    QTest::newRow("unknown language") << QStringList{QStringLiteral("--language"), QStringLiteral("de")} << true << 2
+                                      << QStringLiteral("^$")
+                                      << QStringList{QStringLiteral("quorvel: --language takes zh or en, not 'de'.")};
+    QTest::newRow("language with no value") << QStringList{QStringLiteral("--language")} << true << 2
+                                            << QStringLiteral("^$")
+                                            << (QStringList{QStringLiteral("quorvel: Missing value after '--language'.")}
+                                                + tryHelp);
+    QTest::newRow("help names the languages") << QStringList{QStringLiteral("--help")} << false << 0
+                                              << QStringLiteral("--language <zh\\|en>.*zh \\(Chinese\\) or en \\(English\\)")
+                                              << QStringList();
     const QStringList noDisplay{QStringLiteral("quorvel: no display to open (DISPLAY is not set)")};
     QTest::newRow("no display") << QStringList() << false << 1 << QStringLiteral("^$") << noDisplay;
     QTest::newRow("no display, a port given")
