@@ -1,6 +1,7 @@
 // The cursor change on a real window: a full 3200-unit stored trace, so each
 // change clears the plot, draws the cursor, writes the readout and redraws
-// all 3201 points dashed. Also what painting the whole plot view costs, the
+// all 3201 points dashed; the same moved by a click on the plot, and a step
+// of a drag with the paint that shows it. Also what painting the whole plot view costs, the
 // most that a display frame paints while a trace is coming in.
 #include "acquisition/sweep.h"
 #include "benchmain.h"
@@ -8,6 +9,7 @@
 
 #include <QApplication>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRandomGenerator>
@@ -53,6 +55,67 @@ void BM_CursorChange(benchmark::State &st)
         hScroll2->setValue(v);
     }
     benchmark::DoNotOptimize(form.internals().surface.image().constBits());
+    st.SetItemsProcessed(st.iterations());
+}
+
+// The left button over a column of the drawable area of Picture1.
+void sendMouse(QWidget *picture1, QEvent::Type type, int column, Qt::MouseButtons buttons)
+{
+    const QPointF at(PlotView::BorderWidth + column, PlotView::BorderWidth + PlotSurface::Height / 2);
+    QMouseEvent event(type, at, picture1->mapToGlobal(at), type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton,
+                      buttons, Qt::NoModifier);
+    QApplication::sendEvent(picture1, &event);
+}
+
+// A click on the plot of the 64 ms time base: press and release at a new
+// column, which sets the scroll bar and so redraws as BM_CursorChange does.
+void BM_CursorClick(benchmark::State &st)
+{
+    Form1 form;
+    form.show();
+    const bool filled = fillTrace(form, Wave(st.range(0)));
+    auto *hScroll2 = form.findChild<QScrollBar *>(QStringLiteral("HScroll2"));
+    auto *picture1 = form.findChild<QWidget *>(QStringLiteral("Picture1"));
+    if (!filled) {
+        st.SkipWithError("the 64 ms time base did not take");
+        return;
+    }
+    int column = 0;
+    int moved = 0;
+    for (auto _ : st) {
+        column = (column + 157) % PlotSurface::Width; // every column is a position of its own
+        const int before = hScroll2->value();
+        sendMouse(picture1, QEvent::MouseButtonPress, column, Qt::LeftButton);
+        sendMouse(picture1, QEvent::MouseButtonRelease, column, Qt::NoButton);
+        moved += hScroll2->value() != before;
+    }
+    if (moved != st.iterations())
+        st.SkipWithError("a click did not move the cursor");
+    benchmark::DoNotOptimize(form.internals().surface.image().constBits());
+    st.SetItemsProcessed(st.iterations());
+}
+
+// One step of a drag on the 64 ms time base as the cursor follows it live:
+// the move redraws cursor and trace, and the view paints the whole plot,
+// as the frame after it does. Against LivePlot::FrameIntervalMs.
+void BM_CursorDragStep(benchmark::State &st)
+{
+    Form1 form;
+    form.show();
+    fillTrace(form, Wave(st.range(0)));
+    auto *picture1 = form.findChild<QWidget *>(QStringLiteral("Picture1"));
+    QApplication::processEvents();
+    QImage target(picture1->size(), QImage::Format_RGB32);
+    sendMouse(picture1, QEvent::MouseButtonPress, 0, Qt::LeftButton);
+    int column = 0;
+    for (auto _ : st) {
+        column = (column + 1) % PlotSurface::Width;
+        sendMouse(picture1, QEvent::MouseMove, column, Qt::LeftButton);
+        picture1->render(&target);
+    }
+    sendMouse(picture1, QEvent::MouseButtonRelease, column, Qt::NoButton);
+    benchmark::DoNotOptimize(target.constBits());
+    st.counters["budget_ms"] = LivePlot::FrameIntervalMs;
     st.SetItemsProcessed(st.iterations());
 }
 
@@ -120,6 +183,8 @@ void BM_Text2Repaint(benchmark::State &st)
 BENCHMARK(BM_Text2Repaint)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_LineRateNotification)->ArgName("focus")->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_CursorChange)->ArgName("noise")->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_CursorClick)->ArgName("noise")->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_CursorDragStep)->ArgName("noise")->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_PlotRepaint)->ArgName("noise")->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
 int main(int argc, char **argv)

@@ -472,6 +472,26 @@
         <translation>Device found: </translation>
     </message>
     <message>
+        <source>第二光标</source>
+        <translation>Second cursor</translation>
+    </message>
+    <message>
+        <source>清除第二光标</source>
+        <translation>Clear second cursor</translation>
+    </message>
+    <message>
+        <source>；</source>
+        <translation>; </translation>
+    </message>
+    <message>
+        <source>光标 %1ms</source>
+        <translation>cursor %1ms</translation>
+    </message>
+    <message>
+        <source>，第二光标 %1ms，%2</source>
+        <translation>, second cursor %1ms, %2</translation>
+    </message>
+    <message>
         <source>频谱…</source>
         <translation>Spectrum…</translation>
     </message>

@@ -17,6 +17,17 @@ QString cursorReadout(int v, int value, double millisecondsPerUnit = DefaultMill
 QString readoutTime(int v, double millisecondsPerUnit = DefaultMillisecondsPerUnit);
 QString readoutVolts(int value);
 
+// What lies between the first cursor at position first and the second at
+// position second, holding firstValue and secondValue: "Δt=…ms ΔV=…V
+// 1/Δt=…Hz", the differences second − first, signed, in the readout's form,
+// and the inverse of |Δt| to three significant figures ("—" for a Δt of 0).
+QString cursorDelta(int first, int firstValue, int second, int secondValue,
+                    double millisecondsPerUnit = DefaultMillisecondsPerUnit);
+
+// A positive number to three significant figures in the readout's form,
+// halves rounded up ("313", "7.81", ".000625", "25000").
+QString threeFigureText(double value);
+
 // A time per sample as the window states it: at most four decimals, no
 // trailing zeros ("0.08", "0.5208").
 QString intervalText(double milliseconds);

@@ -66,7 +66,7 @@ QString trimmedNumberText(double value)
     return text;
 }
 
-QString threeFigureText(double value)
+QString measurementFigureText(double value)
 {
     if (value == 0)
         return QStringLiteral("0.00");
@@ -83,8 +83,8 @@ QString threeFigureText(double value)
 QString frequencyText(double hz)
 {
     // Rounded first: 999.6 Hz is 1.00kHz, not 1000Hz.
-    const QString plain = threeFigureText(hz);
+    const QString plain = measurementFigureText(hz);
     if (std::abs(plain.toDouble()) < 1000)
         return plain + QStringLiteral("Hz");
-    return threeFigureText(hz / 1000) + QStringLiteral("kHz");
+    return measurementFigureText(hz / 1000) + QStringLiteral("kHz");
 }

@@ -70,6 +70,14 @@ void PlotSurface::setSpans(int xSpan, int ySpan)
     m_yFactor = (Height - 1) / -double(ySpan);
 }
 
+int positionAtColumn(int column, int xSpan)
+{
+    if (xSpan <= 0)
+        return 0;
+    const long position = std::lround(double(column) * xSpan / (PlotSurface::Width - 1));
+    return int(std::clamp<long>(position, 0, xSpan));
+}
+
 inline QPoint PlotSurface::toPixel(int x, int y) const
 {
     return {roundToPixel(double(x) * m_xFactor), roundToPixel((double(y) - m_ySpan) * m_yFactor)};

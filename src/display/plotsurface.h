@@ -106,4 +106,9 @@ private:
     QRect m_changedRect;
 };
 
+// The horizontal plot position a column of the drawable area shows under a
+// span: the inverse of the surface's mapping (edges on the outermost pixel
+// centres), rounded to the nearest position and kept within 0 to the span.
+int positionAtColumn(int column, int xSpan);
+
 #endif // PLOTSURFACE_H

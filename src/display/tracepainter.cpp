@@ -49,11 +49,13 @@ void paintLive(PlotSurface &surface, const TraceChange &change, const quint8 *va
         batch.add(position, values[position]);
 }
 
-void paintCursor(PlotSurface &surface, int v, const quint8 *values, int end)
+void paintCursor(PlotSurface &surface, int v, const quint8 *values, int end, int second)
 {
     surface.setStyle(PlotSurface::Style::Dashed);
     surface.clear();
     surface.line(v, 0, v, CursorTop, CursorColour);
+    if (second != NoCursor)
+        surface.line(second, 0, second, CursorTop, SecondCursorColour);
     surface.point(0, values[0], PointColour);
     PointBatch batch(surface);
     for (int position = 1; position <= end; ++position)

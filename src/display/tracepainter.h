@@ -12,6 +12,8 @@ namespace tracepainter {
 
 inline constexpr QRgb TraceColour = 0xFFFF0000;  // red
 inline constexpr QRgb CursorColour = 0xFFFFFFFF; // white
+inline constexpr QRgb SecondCursorColour = 0xFF00FFFF; // cyan
+inline constexpr int NoCursor = -1;
 inline constexpr QRgb PointColour = 0xFF000000;  // the first point of a sweep, in the text colour
 inline constexpr int CursorTop = 5000;           // above the top of every vertical span
 
@@ -23,10 +25,11 @@ void paintLive(PlotSurface &surface, const TraceChange &change, const quint8 *va
                int ySpan);
 
 // Clears the plot and draws, dashed and in the coordinate system in force,
-// the cursor line at position v and the stored trace from position 0 up to
-// and including end, odd (interpolated) positions included: a point at 0,
-// then red lines from the pen.
-void paintCursor(PlotSurface &surface, int v, const quint8 *values, int end);
+// the cursor line at position v, the second cursor's line at second unless
+// it is NoCursor, and the stored trace from position 0 up to and including
+// end, odd (interpolated) positions included: a point at 0, then red lines
+// from the pen. The trace lies over both lines.
+void paintCursor(PlotSurface &surface, int v, const quint8 *values, int end, int second = NoCursor);
 
 } // namespace tracepainter
 

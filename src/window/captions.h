@@ -88,6 +88,14 @@ inline constexpr char CursorName[] = QT_TRANSLATE_NOOP("quorvel", "光标位置"
 // Following the hardware: Command2's menu.
 inline constexpr char AutoReconnect[] = QT_TRANSLATE_NOOP("quorvel", "自动重连");
 
+// The plot's cursors: the second cursor's entries in Picture1's menu, and
+// where the cursors stand in the plot's description.
+inline constexpr char PlaceSecondCursor[] = QT_TRANSLATE_NOOP("quorvel", "第二光标");
+inline constexpr char ClearSecondCursor[] = QT_TRANSLATE_NOOP("quorvel", "清除第二光标");
+inline constexpr char DescriptionSeparator[] = QT_TRANSLATE_NOOP("quorvel", "；");
+inline constexpr char CursorDescription[] = QT_TRANSLATE_NOOP("quorvel", "光标 %1ms");
+inline constexpr char SecondCursorDescription[] = QT_TRANSLATE_NOOP("quorvel", "，第二光标 %1ms，%2"); // after the first, with the differences
+
 // The spectrum window, opened from Picture1's menu.
 inline constexpr char SpectrumEntry[] = QT_TRANSLATE_NOOP("quorvel", "频谱…");
 inline constexpr char SpectrumTitle[] = QT_TRANSLATE_NOOP("quorvel", "频谱");

@@ -162,6 +162,13 @@ void Form1::connectEvents()
     connect(&m_reconnect, &Reconnect::differentDevice, this, &Form1::differentDevice);
     connect(&m_reconnect, &Reconnect::switchedOffWhileWaiting, this, &Form1::stopWaitingForDevice);
     m_plotMenu.addSection(m_saving.actions());
+    m_plotMenu.addSection(m_cursors.actions());
+    // The cursors' differences are a status like any other: the next replaces them.
+    connect(&m_cursors, &PlotCursors::deltaShown, this, &Form1::setStatusText);
+    connect(&m_cursors, &PlotCursors::deltaChanged, this, [this](const QString &shown, const QString &now) {
+        if (m_label1.text() == shown)
+            setStatusText(now);
+    });
     m_plotMenu.addSection(m_spectrum.actions());
     m_keys.addShortcuts(m_spectrum.actions());
     connect(&m_plot, &LivePlot::published, &m_spectrum, &SpectrumRoom::followFrame);
@@ -318,7 +325,7 @@ void Form1::hScroll2Change()
     m_plot.publish();
     const int v = m_hScroll2.value();
     showReadout(v);
-    m_plot.drawCursor(v);
+    m_plot.drawCursor(v, m_cursors.second());
 }
 
 void Form1::showReadout(int v)
@@ -340,6 +347,7 @@ void Form1::command1Click()
     } else if (!m_sampling) {
         m_sampling = true;
         m_hScroll2.setEnabled(false);
+        m_cursors.dropSecond();
         m_command1.setText(text(caption::StopSampling));
         // A line that has not taken the last command will not take this one
         // either: no word of success then.
@@ -439,9 +447,13 @@ void Form1::selectTimeBase(const timebase::TimeBase &base)
     m_plot.setXSpan(base.span);
     if (base.cursorRedraw == timebase::CursorRedraw::InNewSystem)
         m_plot.rescale();
+    const bool secondDropped = m_cursors.dropSecond();
     m_hScroll2.setMaximum(base.span);
     // Back to 0, which re-enters hScroll2Change: the cursor and the stored
-    // trace are redrawn in whichever system the surface has now.
+    // trace are redrawn in whichever system the surface has now. A second
+    // cursor is taken away by the same redraw, made here when already at 0.
+    if (secondDropped && m_hScroll2.value() == 0)
+        hScroll2Change();
     m_hScroll2.setValue(0);
     if (base.cursorRedraw == timebase::CursorRedraw::InOldSystem)
         m_plot.rescale();
@@ -479,6 +491,7 @@ void Form1::sampleIntervalChosen()
     applySampleInterval();
     // The readout counts in the new time; the picture is the same.
     showReadout(m_hScroll2.value());
+    m_cursors.intervalChanged();
     if (!m_sampling)
         m_spectrum.showSweepOnScreen();
 }
@@ -562,10 +575,10 @@ bool Form1::leave()
 
 void Form1::setStatus(const char *statusText)
 {
-    setStatus(text(statusText));
+    setStatusText(text(statusText));
 }
 
-void Form1::setStatus(const QString &statusText)
+void Form1::setStatusText(const QString &statusText)
 {
     m_actionStatus = statusText;
     m_noDataShown = false;
@@ -597,7 +610,7 @@ void Form1::deviceAppeared(const DeviceIdentity &device)
 void Form1::takeFoundAdapter(const DeviceIdentity &device)
 {
     if (!m_msComm1.isOpen() && m_portMenu.takeFoundAdapter(device))
-        setStatus(text(status::DeviceFound) + PortMenu::deviceName(devicePath()));
+        setStatusText(text(status::DeviceFound) + PortMenu::deviceName(devicePath()));
 }
 
 void Form1::waitForDevice()
@@ -643,10 +656,10 @@ void Form1::deviceBack(const QByteArray &found)
         m_msComm1.send(StartCode);
         sweepingStarted();
     }
-    setStatus(text(status::Reconnected) + PortMenu::deviceName(path));
+    setStatusText(text(status::Reconnected) + PortMenu::deviceName(path));
 }
 
 void Form1::differentDevice(const QByteArray &path)
 {
-    setStatus(text(status::DifferentDevice) + PortMenu::deviceName(path));
+    setStatusText(text(status::DifferentDevice) + PortMenu::deviceName(path));
 }

@@ -8,6 +8,7 @@
 #include "display/plotview.h"
 #include "window/cursorscrollbar.h"
 #include "window/liveplot.h"
+#include "window/plotcursors.h"
 #include "window/plotmenu.h"
 #include "window/portmenu.h"
 #include "window/reconnect.h"
@@ -96,7 +97,7 @@ private:
     void connectEvents();
     // What an action did, shown until the next; a hint is shown over it.
     void setStatus(const char *text);
-    void setStatus(const QString &text);
+    void setStatusText(const QString &text);
     void showHint(const QString &hint);
 
     void selectTimeBase(const timebase::TimeBase &base);
@@ -201,6 +202,7 @@ private:
     Reconnect m_reconnect{m_settings};
     std::unique_ptr<DeviceEvents> m_deviceEvents;
     PlotMenu m_plotMenu{m_picture1, m_sweep};
+    PlotCursors m_cursors{m_picture1, m_hScroll2, m_sweep, m_plot, m_plotMenu};
     SpectrumRoom m_spectrum{*this, m_settings, m_sweep, [this] { return m_plotMenu.sampleIntervalMs(); }};
     // Last: it watches every control made before it.
     WindowKeys m_keys{*this, m_saving.actions()};

@@ -127,13 +127,22 @@ void LivePlot::setSampleInterval(double milliseconds)
     describe();
 }
 
+void LivePlot::setCursorDescription(const QString &text)
+{
+    m_cursorDescription = text;
+    describe();
+}
+
 void LivePlot::describe()
 {
     // The time base as its caption names it (400 units are "8ms").
     const double captionMs = m_sweep.xSpan() * DefaultMillisecondsPerUnit / 2;
-    m_view.setAccessibleDescription(QString::fromUtf8(caption::PlotDescription)
-                                            .arg(QString::number(captionMs), QString::number(m_sweep.xSpan()),
-                                                 QString::number(m_sweep.ySpan()), intervalText(m_sampleIntervalMs)));
+    QString description = QString::fromUtf8(caption::PlotDescription)
+                                  .arg(QString::number(captionMs), QString::number(m_sweep.xSpan()),
+                                       QString::number(m_sweep.ySpan()), intervalText(m_sampleIntervalMs));
+    if (!m_cursorDescription.isEmpty())
+        description += QString::fromUtf8(caption::DescriptionSeparator) + m_cursorDescription;
+    m_view.setAccessibleDescription(description);
 }
 
 void LivePlot::updateLevelMark()
@@ -148,10 +157,10 @@ void LivePlot::updateLevelMark()
     m_view.setLevelMark(row >= 0 && row < PlotSurface::Height ? row : -1);
 }
 
-void LivePlot::drawCursor(int position)
+void LivePlot::drawCursor(int position, int second)
 {
     publish();
-    tracepainter::paintCursor(m_surface, position, m_sweep.trace().data(), m_sweep.position());
+    tracepainter::paintCursor(m_surface, position, m_sweep.trace().data(), m_sweep.position(), second);
     m_view.showChanges();
 }
 

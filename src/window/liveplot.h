@@ -3,6 +3,7 @@
 
 #include "acquisition/sweep.h"
 #include "display/cursorreadout.h"
+#include "display/tracepainter.h"
 #include "window/pendingdrawing.h"
 
 #include <QElapsedTimer>
@@ -49,8 +50,11 @@ public:
     void setSampleInterval(double milliseconds);
     // The trigger level's tick at the plot's edge, for the sweep's trigger.
     void updateLevelMark();
-    // The cursor line at this position over the whole stored trace.
-    void drawCursor(int position);
+    // The cursor line at this position, and the second cursor's unless it
+    // is NoCursor, over the whole stored trace.
+    void drawCursor(int position, int second = tracepainter::NoCursor);
+    // Where the cursors stand, added to the plot's description (empty: nothing).
+    void setCursorDescription(const QString &text);
     // An empty plot and an empty last-sample box.
     void clear();
     // The inside as shown, for saving and copying.
@@ -72,6 +76,7 @@ private:
     QLineEdit &m_lastSampleBox;
     PendingDrawing m_frame;
     double m_sampleIntervalMs = DefaultSampleIntervalMs;
+    QString m_cursorDescription;
     QTimer m_frameTimer;
     QElapsedTimer m_sincePublished;
 };

@@ -20,7 +20,7 @@ QString volts(double value)
 
 QString milliseconds(double value)
 {
-    return threeFigureText(value) + QStringLiteral("ms");
+    return measurementFigureText(value) + QStringLiteral("ms");
 }
 
 QString line(const char *label, const QString &value)
@@ -58,12 +58,12 @@ QString measurementBoxText(const Measurements &m, double millisecondsPerUnit)
     if (m.period) {
         const double periodMs = *m.period * millisecondsPerUnit;
         lines << line(caption::Period, milliseconds(periodMs))
-              << line(caption::Frequency, threeFigureText(1000 / periodMs) + QStringLiteral("Hz"));
+              << line(caption::Frequency, measurementFigureText(1000 / periodMs) + QStringLiteral("Hz"));
     } else {
         lines << line(caption::Period, notMeasured(caption::NoWholeCycle))
               << line(caption::Frequency, notMeasured(caption::NoWholeCycle));
     }
-    lines << line(caption::DutyCycle, m.dutyCycle ? threeFigureText(*m.dutyCycle * 100) + QLatin1Char('%')
+    lines << line(caption::DutyCycle, m.dutyCycle ? measurementFigureText(*m.dutyCycle * 100) + QLatin1Char('%')
                                                   : notMeasured(caption::NoWholeCycle))
           << line(caption::RiseTime, m.riseTime ? milliseconds(*m.riseTime * millisecondsPerUnit)
                                                 : notMeasured(caption::NoRisingEdge))

@@ -42,6 +42,9 @@ private slots:
     void changedRectCoversEveryChangedPixel();
     void polylineMatchesOneLinePerPoint_data();
     void polylineMatchesOneLinePerPoint();
+    void columnToPosition_data();
+    void columnToPosition();
+    void columnToPositionIsTheNearestDrawn();
 };
 
 void TestPlotSurface::mapsCoordinatesLinearly_data()
@@ -379,6 +382,80 @@ void TestPlotSurface::polylineMatchesOneLinePerPoint()
     empty.polylineTo(nullptr, 0, Red);
     QCOMPARE(empty.image(), background);
     QCOMPARE(empty.pen(), QPoint(0, 0));
+}
+
+void TestPlotSurface::columnToPosition_data()
+{
+    QTest::addColumn<int>("xSpan");
+    QTest::addColumn<int>("column");
+    QTest::addColumn<int>("position");
+
+    // 396 columns between the outermost pixel centres.
+    QTest::newRow("50: left edge") << 50 << 0 << 0;
+    QTest::newRow("50: under half a position") << 50 << 3 << 0;
+    QTest::newRow("50: over half a position") << 50 << 4 << 1;
+    QTest::newRow("50: exactly half, rounds up") << 50 << 99 << 13;
+    QTest::newRow("50: middle") << 50 << 198 << 25;
+    QTest::newRow("50: right edge") << 50 << 396 << 50;
+    QTest::newRow("200: one column") << 200 << 1 << 1;
+    QTest::newRow("200: three columns") << 200 << 3 << 2;
+    QTest::newRow("400: the falling edge of a period") << 400 << 78 << 79;
+    QTest::newRow("400: the next period") << 400 << 158 << 160;
+    QTest::newRow("400: last column but one") << 400 << 395 << 399;
+    QTest::newRow("400: right edge") << 400 << 396 << 400;
+    QTest::newRow("800: a column") << 800 << 99 << 200;
+    QTest::newRow("3200: first column") << 3200 << 1 << 8;
+    QTest::newRow("3200: middle") << 3200 << 198 << 1600;
+    QTest::newRow("3200: last column but one") << 3200 << 395 << 3192;
+    QTest::newRow("3200: right edge") << 3200 << 396 << 3200;
+    QTest::newRow("left of the area: 0") << 400 << -2 << 0;
+    QTest::newRow("right of the area: the span") << 3200 << 400 << 3200;
+    QTest::newRow("far right: the span") << 50 << 100000 << 50;
+}
+
+void TestPlotSurface::columnToPosition()
+{
+    QFETCH(int, xSpan);
+    QFETCH(int, column);
+    QFETCH(int, position);
+    QCOMPARE(positionAtColumn(column, xSpan), position);
+}
+
+// For every span and column: the position found is drawn in that column
+// when the span has a position for each column, and otherwise no position
+// is drawn nearer to it.
+void TestPlotSurface::columnToPositionIsTheNearestDrawn()
+{
+    const auto drawnColumn = [](PlotSurface &surface, int position) {
+        surface.clear();
+        surface.point(position, 0, Red);
+        for (int x = 0; x < PlotSurface::Width; ++x)
+            if (surface.image().pixel(x, PlotSurface::Height - 1) == Red)
+                return x;
+        return -1;
+    };
+    for (const int xSpan : {50, 200, 400, 800, 1600, 3200}) {
+        PlotSurface surface(filledBackground(Black));
+        surface.setSpans(xSpan, 250);
+        for (int column = 0; column < PlotSurface::Width; ++column) {
+            const int position = positionAtColumn(column, xSpan);
+            const int drawn = drawnColumn(surface, position);
+            const QByteArray where = QByteArray::number(xSpan) + " column " + QByteArray::number(column);
+            if (xSpan >= PlotSurface::Width - 1) {
+                QVERIFY2(drawn == column, where.constData());
+                continue;
+            }
+            for (const int neighbour : {position - 1, position + 1}) {
+                if (neighbour < 0 || neighbour > xSpan)
+                    continue;
+                // Exactly between two positions, the higher one wins.
+                const double mine = std::abs(position * 396.0 / xSpan - column);
+                const double theirs = std::abs(neighbour * 396.0 / xSpan - column);
+                QVERIFY2(mine < theirs || (mine == theirs && position > neighbour), where.constData());
+            }
+            QVERIFY2(std::abs(drawn - column) * 2 <= 396 / xSpan + 1, where.constData());
+        }
+    }
 }
 
 QTEST_APPLESS_MAIN(TestPlotSurface)
