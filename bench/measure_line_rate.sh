@@ -10,7 +10,9 @@
 # all of them, cat included, are measured over the same WINDOWS (default 5)
 # windows of WINDOW_S seconds (default 30). Prints each window and the
 # median, as a share of one core. With OTHER_BUILD_DIR, an older build is
-# measured side by side (its port is given through QUORVEL_PORT).
+# measured side by side (its port is given through QUORVEL_PORT). With
+# SPECTRUM=1, each build runs a second time beside the first with its
+# spectrum window open (Ctrl+F before connecting).
 set -euo pipefail
 
 source "$(dirname "${BASH_SOURCE[0]}")/measure_common.sh"
@@ -35,7 +37,10 @@ start_device() { # name -> sets port to the terminal's path
 programs=()
 labels=()
 n=0
+modes=(plain)
+[ "${SPECTRUM:-0}" = 1 ] && modes+=(spectrum)
 for b in "${builds[@]}"; do
+  for mode in "${modes[@]}"; do
   n=$((n + 1))
   display=:$((200 + RANDOM % 300))
   Xvfb "$display" -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
@@ -45,13 +50,20 @@ for b in "${builds[@]}"; do
   DISPLAY=$display QUORVEL_PORT=$port "$b/quorvel" >/dev/null 2>&1 &
   q=$!
   pids+=($q)
-  DISPLAY=$display xdotool search --sync --onlyvisible --pid "$q" >/dev/null
+  window=$(DISPLAY=$display xdotool search --sync --onlyvisible --pid "$q" | head -n 1)
   sleep 1
+  label="quorvel ($b)"
+  if [ "$mode" = spectrum ]; then
+    DISPLAY=$display xdotool windowfocus --sync "$window" key ctrl+f
+    DISPLAY=$display xdotool search --sync --onlyvisible --name '^频谱$' >/dev/null
+    label="quorvel ($b) with the spectrum open"
+  fi
   DISPLAY=$display xdotool mousemove "$c2x" "$c2y" click 1
   sleep 0.5
   DISPLAY=$display xdotool mousemove "$c1x" "$c1y" click 1
   programs+=($q)
-  labels+=("quorvel ($b)")
+  labels+=("$label")
+  done
 done
 
 # cat on its own simulated device, started with "o" as the program does.

@@ -541,5 +541,45 @@
         <source>无法读取（%1）</source>
         <translation>Cannot be read (%1)</translation>
     </message>
+    <message>
+        <source>频谱…</source>
+        <translation>Spectrum…</translation>
+    </message>
+    <message>
+        <source>频谱</source>
+        <translation>Spectrum</translation>
+    </message>
+    <message>
+        <source>幅度</source>
+        <translation>Level</translation>
+    </message>
+    <message>
+        <source>峰值 %1，%2</source>
+        <translation>Peak %1, %2</translation>
+    </message>
+    <message>
+        <source>无明显峰值</source>
+        <translation>No clear peak</translation>
+    </message>
+    <message>
+        <source>样本不足</source>
+        <translation>Too few samples</translation>
+    </message>
+    <message>
+        <source>光标 %1，%2</source>
+        <translation>Cursor %1, %2</translation>
+    </message>
+    <message>
+        <source>频谱图</source>
+        <translation>Spectrum plot</translation>
+    </message>
+    <message>
+        <source>峰值读数</source>
+        <translation>Peak readout</translation>
+    </message>
+    <message>
+        <source>频谱光标读数</source>
+        <translation>Spectrum cursor readout</translation>
+    </message>
 </context>
 </TS>

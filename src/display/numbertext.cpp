@@ -1,5 +1,6 @@
 #include "display/numbertext.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -63,4 +64,27 @@ QString trimmedNumberText(double value)
     if (text.startsWith(QLatin1Char(' ')))
         text.remove(0, 1);
     return text;
+}
+
+QString measurementFigureText(double value)
+{
+    if (value == 0)
+        return QStringLiteral("0.00");
+    int magnitude = int(std::floor(std::log10(std::abs(value))));
+    const double scale = std::pow(10.0, magnitude - 2);
+    const double rounded = std::round(value / scale) * scale;
+    // Rounding can carry into the next decade: 0.9995 is 1.00, not 1.000.
+    if (std::abs(rounded) >= std::pow(10.0, magnitude + 1))
+        ++magnitude;
+    const int decimals = std::max(0, 2 - magnitude);
+    return QString::number(rounded, 'f', decimals);
+}
+
+QString frequencyText(double hz)
+{
+    // Rounded first: 999.6 Hz is 1.00kHz, not 1000Hz.
+    const QString plain = measurementFigureText(hz);
+    if (std::abs(plain.toDouble()) < 1000)
+        return plain + QStringLiteral("Hz");
+    return measurementFigureText(hz / 1000) + QStringLiteral("kHz");
 }

@@ -13,4 +13,12 @@ QString numberText(double value);
 // numberText() without its leading space.
 QString trimmedNumberText(double value);
 
+// Three significant figures as the measurement box writes them, trailing
+// zeros kept: 6.40, 156, 1250.
+QString measurementFigureText(double value);
+
+// A frequency to three significant figures, in kHz from 1000 Hz: "156Hz",
+// "1.25kHz".
+QString frequencyText(double hz);
+
 #endif // NUMBERTEXT_H

@@ -104,6 +104,19 @@ inline constexpr char OpenRecording[] = QT_TRANSLATE_NOOP("quorvel", "打开记�
 inline constexpr char RecordingFilter[] = QT_TRANSLATE_NOOP("quorvel", "记录文件 (*.raw);;所有文件 (*)");
 inline constexpr char TitleWithRecording[] = QT_TRANSLATE_NOOP("quorvel", "%1 — %2"); // the title, then the recording's file name
 
+// The spectrum window, opened from Picture1's menu.
+inline constexpr char SpectrumEntry[] = QT_TRANSLATE_NOOP("quorvel", "频谱…");
+inline constexpr char SpectrumTitle[] = QT_TRANSLATE_NOOP("quorvel", "频谱");
+inline constexpr char SpectrumFrequency[] = QT_TRANSLATE_NOOP("quorvel", "频率"); // the axis
+inline constexpr char SpectrumLevel[] = QT_TRANSLATE_NOOP("quorvel", "幅度");
+inline constexpr char SpectrumPeak[] = QT_TRANSLATE_NOOP("quorvel", "峰值 %1，%2"); // frequency, level
+inline constexpr char NoClearPeak[] = QT_TRANSLATE_NOOP("quorvel", "无明显峰值");
+inline constexpr char TooFewSamples[] = QT_TRANSLATE_NOOP("quorvel", "样本不足");
+inline constexpr char SpectrumCursor[] = QT_TRANSLATE_NOOP("quorvel", "光标 %1，%2"); // under the mouse: frequency, level
+inline constexpr char SpectrumName[] = QT_TRANSLATE_NOOP("quorvel", "频谱图");
+inline constexpr char SpectrumPeakName[] = QT_TRANSLATE_NOOP("quorvel", "峰值读数");
+inline constexpr char SpectrumCursorName[] = QT_TRANSLATE_NOOP("quorvel", "频谱光标读数");
+
 } // namespace caption
 
 // The status line.

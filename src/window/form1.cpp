@@ -2,6 +2,7 @@
 
 #include "acquisition/measurements.h"
 #include "acquisition/protocol.h"
+#include "acquisition/spectrum.h"
 #include "display/cursorreadout.h"
 #include "display/graticule.h"
 #include "display/tracecsv.h"
@@ -168,6 +169,9 @@ void Form1::connectEvents()
         if (m_label1.text() == shown)
             setStatusText(now);
     });
+    m_plotMenu.addSection(m_spectrum.actions());
+    m_keys.addShortcuts(m_spectrum.actions());
+    connect(&m_plot, &LivePlot::published, &m_spectrum, &SpectrumRoom::followFrame);
     connect(&m_plotMenu, &PlotMenu::edgeChosen, this, &Form1::edgeChosen);
     connect(&m_plotMenu, &PlotMenu::levelChosen, &m_plot, &LivePlot::updateLevelMark);
     connect(&m_plotMenu, &PlotMenu::measurementsAsked, this, &Form1::showMeasurements);
@@ -243,7 +247,10 @@ void Form1::takeReceived(const QByteArray &bytes)
         m_plot.addShownOnly(quint8(bytes.back()));
         return;
     }
-    const Sweep::Change change = m_sweep.take(bytes);
+    // An open spectrum keeps each whole sweep, even one the same block ends.
+    const Sweep::Change change = m_spectrum.following()
+            ? takeNotingFullSweeps(m_sweep, bytes, [this] { m_spectrum.keepFullSweep(); })
+            : m_sweep.take(bytes);
     // A single sweep that is whole ends the sampling with its last byte.
     m_browsing.keep(change.completed ? QByteArrayView(bytes).first(change.taken) : QByteArrayView(bytes));
     m_plot.add(change);
@@ -348,6 +355,7 @@ void Form1::screenShown()
     if ((v != 0 || second != tracepainter::NoCursor) && m_browsing.isBrowsing())
         m_plot.drawCursor(v, second);
     m_cursors.valuesChanged();
+    m_spectrum.showSweepOnScreen();
     emit shownScreenChanged();
 }
 
@@ -418,6 +426,7 @@ void Form1::endSampling()
         showReadout(0);
     m_hScroll2.setValue(0);
     m_command1.setText(text(caption::StartSampling));
+    m_spectrum.showSweepOnScreen();
 }
 
 void Form1::command2Click()
@@ -487,6 +496,9 @@ void Form1::selectTimeBase(const timebase::TimeBase &base)
         m_plot.rescale();
     // A screen browsed is swept again from its first byte under the new span.
     m_browsing.settingsChanged();
+    // The sweep on screen now ends at the new span.
+    if (!m_sampling)
+        m_spectrum.showSweepOnScreen();
 }
 
 void Form1::selectVerticalRange(const timebase::Range &range)
@@ -519,6 +531,8 @@ void Form1::sampleIntervalChosen()
     // The readout counts in the new time; the picture is the same.
     showReadout(m_hScroll2.value());
     m_cursors.valuesChanged();
+    if (!m_sampling)
+        m_spectrum.showSweepOnScreen();
 }
 
 void Form1::applySampleInterval()

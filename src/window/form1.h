@@ -17,6 +17,7 @@
 #include "window/recording.h"
 #include "window/saving.h"
 #include "window/settingsstore.h"
+#include "window/spectrumwindow.h"
 #include "window/windowkeys.h"
 
 #include <QGroupBox>
@@ -219,6 +220,7 @@ private:
     PlotMenu m_plotMenu{m_picture1, m_sweep};
     PlotCursors m_cursors{m_picture1, m_hScroll2, m_sweep, m_plot, m_plotMenu};
     Browsing m_browsing{*this, m_picture1, m_sweep, m_surface, m_plot, m_plotMenu};
+    SpectrumRoom m_spectrum{*this, m_settings, m_sweep, [this] { return m_plotMenu.sampleIntervalMs(); }};
     // Last: it watches every control made before it.
     WindowKeys m_keys{*this, m_saving.actions()};
 };

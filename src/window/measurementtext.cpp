@@ -2,6 +2,7 @@
 
 #include "common/fullscale.h"
 #include "display/cursorreadout.h"
+#include "display/numbertext.h"
 #include "window/captions.h"
 #include "window/messagebox.h"
 
@@ -17,24 +18,9 @@ QString volts(double value)
     return QString::number(fullscale::volts(value), 'f', 2) + QLatin1Char('V');
 }
 
-// Three significant figures, trailing zeros kept: 6.40, 156, 1250.
-QString threeFigures(double value)
-{
-    if (value == 0)
-        return QStringLiteral("0.00");
-    int magnitude = int(std::floor(std::log10(std::abs(value))));
-    const double scale = std::pow(10.0, magnitude - 2);
-    const double rounded = std::round(value / scale) * scale;
-    // Rounding can carry into the next decade: 0.9995 is 1.00, not 1.000.
-    if (std::abs(rounded) >= std::pow(10.0, magnitude + 1))
-        ++magnitude;
-    const int decimals = std::max(0, 2 - magnitude);
-    return QString::number(rounded, 'f', decimals);
-}
-
 QString milliseconds(double value)
 {
-    return threeFigures(value) + QStringLiteral("ms");
+    return measurementFigureText(value) + QStringLiteral("ms");
 }
 
 QString line(const char *label, const QString &value)
@@ -72,12 +58,12 @@ QString measurementBoxText(const Measurements &m, double millisecondsPerUnit)
     if (m.period) {
         const double periodMs = *m.period * millisecondsPerUnit;
         lines << line(caption::Period, milliseconds(periodMs))
-              << line(caption::Frequency, threeFigures(1000 / periodMs) + QStringLiteral("Hz"));
+              << line(caption::Frequency, measurementFigureText(1000 / periodMs) + QStringLiteral("Hz"));
     } else {
         lines << line(caption::Period, notMeasured(caption::NoWholeCycle))
               << line(caption::Frequency, notMeasured(caption::NoWholeCycle));
     }
-    lines << line(caption::DutyCycle, m.dutyCycle ? threeFigures(*m.dutyCycle * 100) + QLatin1Char('%')
+    lines << line(caption::DutyCycle, m.dutyCycle ? measurementFigureText(*m.dutyCycle * 100) + QLatin1Char('%')
                                                   : notMeasured(caption::NoWholeCycle))
           << line(caption::RiseTime, m.riseTime ? milliseconds(*m.riseTime * millisecondsPerUnit)
                                                 : notMeasured(caption::NoRisingEdge))

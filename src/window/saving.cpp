@@ -38,7 +38,7 @@ Saving::Saving(QWidget &window, SettingsStore &settings, PictureSource picture, 
 
 void Saving::savePicture()
 {
-    const QString path = askForSavePath("png", caption::PictureFilter);
+    const QString path = askForSavePath(m_window, m_settings, "png", caption::PictureFilter);
     if (!path.isEmpty())
         savePictureTo(path);
 }
@@ -50,12 +50,12 @@ void Saving::copyPicture()
 
 void Saving::exportData()
 {
-    const QString path = askForSavePath("csv", caption::DataFilter);
+    const QString path = askForSavePath(m_window, m_settings, "csv", caption::DataFilter);
     if (!path.isEmpty())
         exportDataTo(path);
 }
 
-QString Saving::askForSavePath(const char *extension, const char *filter)
+QString askForSavePath(QWidget &window, SettingsStore &settings, const char *extension, const char *filter)
 {
     QString folder = QSettings().value(QLatin1String(settingskeys::SaveFolder)).toString();
     if (folder.isEmpty() || !QDir(folder).exists()) {
@@ -66,33 +66,38 @@ QString Saving::askForSavePath(const char *extension, const char *filter)
     const QString name = QStringLiteral("quorvel-%1.%2")
                                  .arg(QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss")),
                                       QLatin1String(extension));
-    const QString path = QFileDialog::getSaveFileName(&m_window, text(caption::ApplicationTitle),
+    const QString path = QFileDialog::getSaveFileName(&window, text(caption::ApplicationTitle),
                                                       QDir(folder).filePath(name), text(filter));
     if (!path.isEmpty())
-        m_settings.save(settingskeys::SaveFolder, QFileInfo(path).absolutePath());
+        settings.save(settingskeys::SaveFolder, QFileInfo(path).absolutePath());
     return path;
 }
 
 bool Saving::savePictureTo(const QString &path)
 {
+    return writeFileWhole(m_window, path, pngBytes(m_picture()));
+}
+
+QByteArray pngBytes(const QImage &picture)
+{
     QByteArray png;
     QBuffer buffer(&png);
     buffer.open(QIODevice::WriteOnly);
-    m_picture().save(&buffer, "PNG");
-    return writeFile(path, png);
+    picture.save(&buffer, "PNG");
+    return png;
 }
 
 bool Saving::exportDataTo(const QString &path)
 {
-    return writeFile(path, m_data());
+    return writeFileWhole(m_window, path, m_data());
 }
 
-bool Saving::writeFile(const QString &path, const QByteArray &contents)
+bool writeFileWhole(QWidget &window, const QString &path, const QByteArray &contents)
 {
     // A device or a FIFO under that name would be replaced by a regular file.
     const QFileInfo target(path);
     if (target.exists() && !target.isFile()) {
-        showMessage(&m_window, text(message::SaveFailed).arg(path, text(message::NotRegularFile)));
+        showMessage(&window, text(message::SaveFailed).arg(path, text(message::NotRegularFile)));
         return false;
     }
     // Through a temporary file renamed into place: a failure never leaves
@@ -106,7 +111,7 @@ bool Saving::writeFile(const QString &path, const QByteArray &contents)
     if (!written || !file.commit() || file.error() != QFileDevice::NoError) {
         const QString reason = fileReason(file.errorString());
         file.cancelWriting();
-        showMessage(&m_window, text(message::SaveFailed).arg(path, reason));
+        showMessage(&window, text(message::SaveFailed).arg(path, reason));
         return false;
     }
     return true;

@@ -38,8 +38,6 @@ private:
     void savePicture();
     void copyPicture();
     void exportData();
-    QString askForSavePath(const char *extension, const char *filter);
-    bool writeFile(const QString &path, const QByteArray &contents);
 
     QWidget &m_window;
     SettingsStore &m_settings;
@@ -49,5 +47,14 @@ private:
     QAction m_copyPicture;
     QAction m_exportData;
 };
+
+// The save dialog over window, proposing a dated name with this extension in
+// the folder used last, which it remembers; empty when cancelled.
+QString askForSavePath(QWidget &window, SettingsStore &settings, const char *extension, const char *filter);
+// Contents written under path whole or not at all; on failure a box over
+// window says why.
+bool writeFileWhole(QWidget &window, const QString &path, const QByteArray &contents);
+// A picture as the bytes of a PNG file.
+QByteArray pngBytes(const QImage &picture);
 
 #endif // SAVING_H

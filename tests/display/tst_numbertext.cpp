@@ -59,6 +59,8 @@ private slots:
     void systemRanges();
     void independentOfLocale();
     void trimmedDropsOnlyTheLeadingSpace();
+    void frequencies_data();
+    void frequencies();
 };
 
 void TestNumberText::examples_data()
@@ -125,6 +127,28 @@ void TestNumberText::trimmedDropsOnlyTheLeadingSpace()
     QCOMPARE(trimmedNumberText(0), QStringLiteral("0"));
     QCOMPARE(trimmedNumberText(0.04), QStringLiteral(".04"));
     QCOMPARE(trimmedNumberText(-1.5), QStringLiteral("-1.5"));
+}
+
+void TestNumberText::frequencies_data()
+{
+    QTest::addColumn<double>("hz");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("three figures") << 156.25 << QStringLiteral("156Hz");
+    QTest::newRow("decimals kept") << 41.6667 << QStringLiteral("41.7Hz");
+    QTest::newRow("trailing zero kept") << 50.0 << QStringLiteral("50.0Hz");
+    QTest::newRow("just below 1 kHz") << 999.4 << QStringLiteral("999Hz");
+    QTest::newRow("rounds up to 1 kHz") << 999.6 << QStringLiteral("1.00kHz");
+    QTest::newRow("1 kHz") << 1000.0 << QStringLiteral("1.00kHz");
+    QTest::newRow("kHz") << 1250.0 << QStringLiteral("1.25kHz");
+    QTest::newRow("the default top") << 6250.0 << QStringLiteral("6.25kHz");
+    QTest::newRow("tens of kHz") << 12345.0 << QStringLiteral("12.3kHz");
+}
+
+void TestNumberText::frequencies()
+{
+    QFETCH(double, hz);
+    QFETCH(QString, expected);
+    QCOMPARE(frequencyText(hz), expected);
 }
 
 QTEST_APPLESS_MAIN(TestNumberText)

@@ -167,7 +167,7 @@ check_package() {
   done
   local depends
   depends=$(field Depends)
-  for lib in libqt6serialport6 libqt6widgets6 libqt6gui6 libqt6core6 libudev1 libc6; do
+  for lib in libqt6serialport6 libqt6widgets6 libqt6gui6 libqt6core6 libudev1 libkissfft-float131 libc6; do
     grep -qE "(^|, )$lib( |,|$)" <<<"$depends" && pass "depends on $lib" || fail "Depends lacks $lib: $depends"
   done
   dpkg-deb -c "$deb" >"$work/contents"
