@@ -10,9 +10,11 @@
 #include "support/ptypair.h"
 
 #include <QFile>
+#include <QProcess>
 #include <QFileInfo>
 #include <QSet>
 #include <QTemporaryDir>
+#include <QTest>
 
 #include <cerrno>
 #include <fcntl.h>
@@ -208,6 +210,52 @@ inline Finished runToEnd(const QStringList &arguments, const QProcessEnvironment
 
 // Picture1's inside, in screen pixels: right-clicking it opens its menu.
 inline QPoint plotPoint() { return plot.center(); }
+
+// A session bus of the test's own, on which the program's accessibility
+// bus is found; the environment that has the program use it, empty when
+// the bus did not start.
+inline QProcessEnvironment startAccessibilityBus(const XSession &x, std::unique_ptr<Program> &bus)
+{
+    bus = std::make_unique<Program>(x, QStringLiteral("dbus-daemon"),
+                                    QStringList{QStringLiteral("--session"), QStringLiteral("--nofork"),
+                                                QStringLiteral("--print-address=1")});
+    if (!waitUntil([&] { return bus->firstLine().startsWith(QLatin1String("unix:")); }))
+        return {};
+    QProcessEnvironment a11y;
+    a11y.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), bus->firstLine());
+    a11y.insert(QStringLiteral("QT_LINUX_ACCESSIBILITY_ALWAYS_ON"), QStringLiteral("1"));
+    return a11y;
+}
+
+// The labels a screen reader reads on that bus: those of the program's
+// windows, or those of its alerts (message boxes).
+inline QStringList screenReaderLabels(const XSession &x, Program &bus, bool windows = true)
+{
+    QProcessEnvironment readerEnv = x.environment();
+    readerEnv.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), bus.firstLine());
+    QStringList arguments{QFileInfo(xclientScript()).absolutePath() + QStringLiteral("/alerttext.py")};
+    if (windows)
+        arguments << QStringLiteral("--window");
+    arguments << QStringLiteral("Quorvel");
+    QProcess reader;
+    reader.setProcessEnvironment(readerEnv);
+    reader.start(QStringLiteral("/usr/bin/python3"), arguments);
+    if (!reader.waitForFinished(15000) || reader.exitCode() != 0)
+        return {};
+    return QString::fromUtf8(reader.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+}
+
+// Picture1's menu opened with the right button and driven by the keys
+// named; it has closed on return.
+inline void choosePlotMenu(const XSession &x, const QStringList &keyNames)
+{
+    const QStringList before = visibleWindows(x);
+    QVERIFY(rightClick(x, plotPoint()));
+    const QString menu = waitForNewWindow(x, before);
+    QVERIFY(!menu.isEmpty());
+    QVERIFY(keys(x, keyNames));
+    QVERIFY(waitUntil([&] { return !visibleWindows(x).contains(menu); }));
+}
 
 } // namespace e2e
 

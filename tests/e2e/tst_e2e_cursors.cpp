@@ -23,7 +23,7 @@ private slots:
 
 private:
     // The labels of the main window as a screen reader reads them.
-    QStringList windowLabels();
+    QStringList windowLabels() { return screenReaderLabels(*m_x, *m_bus); }
     int simulatorReceived(const char *command)
     {
         return m_sim->errors().count(QStringLiteral("received '%1'").arg(QLatin1String(command)));
@@ -31,7 +31,7 @@ private:
     // The left button at a column of the plot, with Shift held when asked.
     bool clickColumn(int column, bool shift);
     // Picture1's menu by the keyboard: the keys after it opens.
-    void plotMenu(const QStringList &keyNames);
+    void plotMenu(const QStringList &keyNames) { choosePlotMenu(*m_x, keyNames); }
 
     std::unique_ptr<XSession> m_x;
     std::unique_ptr<QTemporaryDir> m_dir;
@@ -59,20 +59,6 @@ void TestE2eCursors::cleanup()
     m_dir.reset();
 }
 
-QStringList TestE2eCursors::windowLabels()
-{
-    QProcessEnvironment readerEnv = m_x->environment();
-    readerEnv.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), m_bus->firstLine());
-    QProcess reader;
-    reader.setProcessEnvironment(readerEnv);
-    reader.start(QStringLiteral("/usr/bin/python3"),
-                 {QFileInfo(xclientScript()).absolutePath() + QStringLiteral("/alerttext.py"),
-                  QStringLiteral("--window"), QStringLiteral("Quorvel")});
-    if (!reader.waitForFinished(15000) || reader.exitCode() != 0)
-        return {};
-    return QString::fromUtf8(reader.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-}
-
 bool TestE2eCursors::clickColumn(int column, bool shift)
 {
     QStringList arguments{QStringLiteral("mousemove"), QString::number(plot.left() + column),
@@ -85,26 +71,10 @@ bool TestE2eCursors::clickColumn(int column, bool shift)
     return m_x->tool(QStringLiteral("xdotool"), arguments);
 }
 
-void TestE2eCursors::plotMenu(const QStringList &keyNames)
-{
-    const QStringList before = visibleWindows(*m_x);
-    QVERIFY(rightClick(*m_x, plotPoint()));
-    const QString menu = waitForNewWindow(*m_x, before);
-    QVERIFY(!menu.isEmpty());
-    QVERIFY(keys(*m_x, keyNames));
-    QVERIFY(waitUntil([&] { return !visibleWindows(*m_x).contains(menu); }));
-}
-
 void TestE2eCursors::twoClicksMeasureAPeriod()
 {
-    // A session bus of the test's own carries the accessibility bus.
-    m_bus = std::make_unique<Program>(*m_x, QStringLiteral("dbus-daemon"),
-                                      QStringList{QStringLiteral("--session"), QStringLiteral("--nofork"),
-                                                  QStringLiteral("--print-address=1")});
-    QVERIFY(waitUntil([&] { return m_bus->firstLine().startsWith(QLatin1String("unix:")); }));
-    QProcessEnvironment a11y;
-    a11y.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), m_bus->firstLine());
-    a11y.insert(QStringLiteral("QT_LINUX_ACCESSIBILITY_ALWAYS_ON"), QStringLiteral("1"));
+    const QProcessEnvironment a11y = startAccessibilityBus(*m_x, m_bus);
+    QVERIFY(!a11y.isEmpty());
 
     // 80 samples a period, 40 at 230 and 40 at 26: 160 positions, 6.4 ms at
     // the device's 0.08 ms a sample.

@@ -23,7 +23,7 @@ private slots:
 private:
     // What a screen reader reads: the main window's labels (window) or the
     // message boxes'.
-    QStringList labels(bool window);
+    QStringList labels(bool window) { return screenReaderLabels(*m_x, *m_bus, window); }
 
     std::unique_ptr<XSession> m_x;
     std::unique_ptr<QTemporaryDir> m_dir;
@@ -47,22 +47,6 @@ void TestE2eLanguage::cleanup()
     m_bus.reset();
     m_x.reset();
     m_dir.reset();
-}
-
-QStringList TestE2eLanguage::labels(bool window)
-{
-    QProcessEnvironment readerEnv = m_x->environment();
-    readerEnv.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), m_bus->firstLine());
-    QStringList arguments{QFileInfo(xclientScript()).absolutePath() + QStringLiteral("/alerttext.py")};
-    if (window)
-        arguments << QStringLiteral("--window");
-    arguments << QStringLiteral("Quorvel");
-    QProcess reader;
-    reader.setProcessEnvironment(readerEnv);
-    reader.start(QStringLiteral("/usr/bin/python3"), arguments);
-    if (!reader.waitForFinished(15000) || reader.exitCode() != 0)
-        return {};
-    return QString::fromUtf8(reader.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
 }
 
 void TestE2eLanguage::windowInTheChosenLanguage_data()
@@ -94,13 +78,8 @@ void TestE2eLanguage::windowInTheChosenLanguage()
     QFETCH(QString, readout);
     QFETCH(QString, refusal);
 
-    m_bus = std::make_unique<Program>(*m_x, QStringLiteral("dbus-daemon"),
-                                      QStringList{QStringLiteral("--session"), QStringLiteral("--nofork"),
-                                                  QStringLiteral("--print-address=1")});
-    QVERIFY(waitUntil([&] { return m_bus->firstLine().startsWith(QLatin1String("unix:")); }));
-    QProcessEnvironment env;
-    env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), m_bus->firstLine());
-    env.insert(QStringLiteral("QT_LINUX_ACCESSIBILITY_ALWAYS_ON"), QStringLiteral("1"));
+    QProcessEnvironment env = startAccessibilityBus(*m_x, m_bus);
+    QVERIFY(!env.isEmpty());
     for (const QString &setting : environment)
         env.insert(setting.section(QLatin1Char('='), 0, 0), setting.section(QLatin1Char('='), 1));
     m_program = startQuorvel(*m_x, m_dir->filePath(QStringLiteral("config")),

@@ -27,9 +27,9 @@ private slots:
 private:
     // A session bus of the test's own carries the accessibility bus; the
     // environment that makes the program publish its widgets there.
-    QProcessEnvironment startAccessibilityBus();
+    QProcessEnvironment startAccessibilityBus() { return e2e::startAccessibilityBus(*m_x, m_bus); }
     // The labels of the program's windows as a screen reader reads them.
-    QStringList windowLabels();
+    QStringList windowLabels() { return screenReaderLabels(*m_x, *m_bus); }
     // The peak's readout among them, empty without one.
     QString peakReadout();
     int simulatorReceived(const char *command)
@@ -61,33 +61,6 @@ void TestE2eSpectrum::cleanup()
     m_bus.reset();
     m_x.reset();
     m_dir.reset();
-}
-
-QProcessEnvironment TestE2eSpectrum::startAccessibilityBus()
-{
-    m_bus = std::make_unique<Program>(*m_x, QStringLiteral("dbus-daemon"),
-                                      QStringList{QStringLiteral("--session"), QStringLiteral("--nofork"),
-                                                  QStringLiteral("--print-address=1")});
-    if (!waitUntil([&] { return m_bus->firstLine().startsWith(QLatin1String("unix:")); }))
-        return {};
-    QProcessEnvironment a11y;
-    a11y.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), m_bus->firstLine());
-    a11y.insert(QStringLiteral("QT_LINUX_ACCESSIBILITY_ALWAYS_ON"), QStringLiteral("1"));
-    return a11y;
-}
-
-QStringList TestE2eSpectrum::windowLabels()
-{
-    QProcessEnvironment readerEnv = m_x->environment();
-    readerEnv.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), m_bus->firstLine());
-    QProcess reader;
-    reader.setProcessEnvironment(readerEnv);
-    reader.start(QStringLiteral("/usr/bin/python3"),
-                 {QFileInfo(xclientScript()).absolutePath() + QStringLiteral("/alerttext.py"),
-                  QStringLiteral("--window"), QStringLiteral("Quorvel")});
-    if (!reader.waitForFinished(15000) || reader.exitCode() != 0)
-        return {};
-    return QString::fromUtf8(reader.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
 }
 
 QString TestE2eSpectrum::peakReadout()

@@ -62,7 +62,7 @@ private:
     // A session bus of the test's own carries the accessibility bus; the
     // program publishes its widgets there as it does for a screen reader.
     // The environment that makes the program do so.
-    QProcessEnvironment startAccessibilityBus();
+    QProcessEnvironment startAccessibilityBus() { return e2e::startAccessibilityBus(*m_x, m_bus); }
     // The lines of the measurement box on screen, as a screen reader hears
     // them; checks the box's levels and period (0: none) and closes it.
     void checkMeasurementBox(const QStringList &levels, double periodMs,
@@ -73,7 +73,7 @@ private:
     void measureOneSweep(int xSpan, const QStringList &levels, double periodMs,
                          const QString &interval = QStringLiteral("0.08"));
     // Picture1's menu by the keyboard: the keys after it opens.
-    void plotMenu(const QStringList &keyNames);
+    void plotMenu(const QStringList &keyNames) { choosePlotMenu(*m_x, keyNames); }
     // The simulator's square wave of 80 samples (40 at 230, 40 at 26) and
     // the program started on it, not yet connected.
     void startOnSquareWave(const QProcessEnvironment &environment = {});
@@ -83,7 +83,7 @@ private:
     void enterLevel(const QString &volts, const QString &bandVolts = {});
     // The labels of the main window as a screen reader reads them: the
     // status line among them.
-    QStringList windowLabels();
+    QStringList windowLabels() { return screenReaderLabels(*m_x, *m_bus); }
     void connectAndStart();
     void stopAndLeave();
     // Stopped already: disconnects (the device told "d" a third time) and
@@ -124,16 +124,6 @@ void TestE2eTrigger::cleanup()
     m_dir.reset();
 }
 
-void TestE2eTrigger::plotMenu(const QStringList &keyNames)
-{
-    const QStringList before = visibleWindows(*m_x);
-    QVERIFY(rightClick(*m_x, plotPoint()));
-    const QString menu = waitForNewWindow(*m_x, before);
-    QVERIFY(!menu.isEmpty());
-    QVERIFY(keys(*m_x, keyNames));
-    QVERIFY(waitUntil([&] { return !visibleWindows(*m_x).contains(menu); }));
-}
-
 void TestE2eTrigger::startOnSquareWave(const QProcessEnvironment &environment)
 {
     startOnSimulator({QStringLiteral("--wave"), QStringLiteral("square"), QStringLiteral("--period"),
@@ -172,20 +162,6 @@ void TestE2eTrigger::enterLevel(const QString &volts, const QString &bandVolts)
     }
     QVERIFY(keys(*m_x, {QStringLiteral("Return")}));
     QVERIFY(waitUntil([&] { return visibleWindows(*m_x) == before; }));
-}
-
-QStringList TestE2eTrigger::windowLabels()
-{
-    QProcessEnvironment readerEnv = m_x->environment();
-    readerEnv.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), m_bus->firstLine());
-    QProcess reader;
-    reader.setProcessEnvironment(readerEnv);
-    reader.start(QStringLiteral("/usr/bin/python3"),
-                 {QFileInfo(xclientScript()).absolutePath() + QStringLiteral("/alerttext.py"),
-                  QStringLiteral("--window"), QStringLiteral("Quorvel")});
-    if (!reader.waitForFinished(15000) || reader.exitCode() != 0)
-        return {};
-    return QString::fromUtf8(reader.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
 }
 
 void TestE2eTrigger::connectAndStart()
@@ -332,19 +308,6 @@ void TestE2eTrigger::singleSweepStopsWhenFull()
     QVERIFY(m_x->click(command3));
     QVERIFY(waitUntil([&] { return !m_program->running(); }));
     QVERIFY(m_program->exitedWith(0));
-}
-
-QProcessEnvironment TestE2eTrigger::startAccessibilityBus()
-{
-    m_bus = std::make_unique<Program>(*m_x, QStringLiteral("dbus-daemon"),
-                                      QStringList{QStringLiteral("--session"), QStringLiteral("--nofork"),
-                                                  QStringLiteral("--print-address=1")});
-    if (!waitUntil([&] { return m_bus->firstLine().startsWith(QLatin1String("unix:")); }))
-        return {};
-    QProcessEnvironment a11y;
-    a11y.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), m_bus->firstLine());
-    a11y.insert(QStringLiteral("QT_LINUX_ACCESSIBILITY_ALWAYS_ON"), QStringLiteral("1"));
-    return a11y;
 }
 
 void TestE2eTrigger::checkMeasurementBox(const QStringList &levels, double periodMs, const QString &interval)
