@@ -8,7 +8,8 @@ build=${QUORVEL_BUILD_DIR:-$here/build}
 
 usage() {
   cat <<'TEXT'
-Usage: bash scripts/run.sh [--port DEVICE] [--record FILE] [simulator options]
+Usage: bash scripts/run.sh [--port DEVICE] [--record FILE | --open FILE]
+                           [--language zh|en] [simulator options]
 
 Installs what the program and the simulator need (when missing), builds the
 two, then runs the program. Without a device named by --port or QUORVEL_PORT
@@ -19,6 +20,8 @@ Program options:
   --port DEVICE       the serial device to use (for example /dev/ttyUSB0); no
                       simulated device is started
   --record FILE       also write every byte received from the device to FILE
+  --open FILE         show the recording FILE (as --record writes it) to browse
+  --language zh|en    the window's language (default: the desktop's)
 
 Every other argument goes to the simulated device.
 
@@ -37,7 +40,7 @@ app_args=()
 sim_args=()
 while [ $# -gt 0 ]; do
   case $1 in
-    --port | --record)
+    --port | --record | --open | --language)
       if [ $# -lt 2 ]; then
         echo "run: $1 needs a value" >&2
         exit 2
@@ -46,7 +49,7 @@ while [ $# -gt 0 ]; do
       app_args+=("$1" "$2")
       shift 2
       ;;
-    --port=* | --record=*)
+    --port=* | --record=* | --open=* | --language=*)
       [ "${1%%=*}" = --port ] && port=${1#*=}
       app_args+=("${1%%=*}" "${1#*=}")
       shift

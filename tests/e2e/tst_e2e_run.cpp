@@ -50,6 +50,8 @@ private slots:
     void namedDeviceRunsAlone_data();
     void namedDeviceRunsAlone();
     void helpListsBothProgramsOptions();
+    void programOptionsReachTheProgram_data();
+    void programOptionsReachTheProgram();
 
 private:
     // Starts scripts/run.sh with the arguments for the simulator, in this
@@ -229,9 +231,38 @@ void TestE2eRun::helpListsBothProgramsOptions()
     const QString help = m_run->output();
     QVERIFY2(help.startsWith(QLatin1String("Usage: bash scripts/run.sh")), qPrintable(help));
     // The program's options, the variables, then the simulator's own help.
-    for (const char *text : {"--port DEVICE", "--record FILE", "QUORVEL_PORT", "QUORVEL_BUILD_DIR",
+    for (const char *text : {"--port DEVICE", "--record FILE", "--open FILE", "--language zh|en", "QUORVEL_PORT",
+                             "QUORVEL_BUILD_DIR",
                              "Usage: quorvel-sim", "--wave"})
         QVERIFY2(help.contains(QLatin1String(text)), text);
+}
+
+void TestE2eRun::programOptionsReachTheProgram_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QString>("said"); // the program's line on standard error
+
+    QTest::newRow("--language") << QStringList{QStringLiteral("--language"), QStringLiteral("de")} << 2
+                                << QStringLiteral("quorvel: --language takes zh or en, not 'de'.");
+    QTest::newRow("--language=") << QStringList{QStringLiteral("--language=de")} << 2
+                                 << QStringLiteral("quorvel: --language takes zh or en, not 'de'.");
+    QTest::newRow("--open") << QStringList{QStringLiteral("--open"), QStringLiteral("/nonexistent/capture.raw")} << 1
+                            << QStringLiteral("quorvel: cannot open /nonexistent/capture.raw: No such file or directory");
+}
+
+void TestE2eRun::programOptionsReachTheProgram()
+{
+    // Values the program refuses: its own words show they reached it, and
+    // not the simulator, which would refuse an option it does not know.
+    QFETCH(QStringList, arguments);
+    QFETCH(int, status);
+    QFETCH(QString, said);
+    startRun(arguments);
+    QVERIFY(waitUntil([&] { return !m_run->running(); }, 120000));
+    QVERIFY2(m_run->errors().contains(said), qPrintable(m_run->errors()));
+    QVERIFY(m_run->exitedWith(status));
+    QVERIFY(!windowShown());
 }
 
 QTEST_GUILESS_MAIN(TestE2eRun)
