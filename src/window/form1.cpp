@@ -2,7 +2,7 @@
 
 #include "acquisition/measurements.h"
 #include "acquisition/protocol.h"
-#include "acquisition/spectrum.h"
+#include "acquisition/frequencies.h"
 #include "display/cursorreadout.h"
 #include "display/graticule.h"
 #include "display/tracecsv.h"

@@ -17,7 +17,7 @@
 #include "window/recording.h"
 #include "window/saving.h"
 #include "window/settingsstore.h"
-#include "window/spectrumwindow.h"
+#include "window/frequencywindow.h"
 #include "window/windowkeys.h"
 
 #include <QGroupBox>

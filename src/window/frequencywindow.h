@@ -1,9 +1,9 @@
-#ifndef SPECTRUMWINDOW_H
-#define SPECTRUMWINDOW_H
+#ifndef FREQUENCYWINDOW_H
+#define FREQUENCYWINDOW_H
 
-#include "acquisition/spectrum.h"
+#include "acquisition/frequencies.h"
 #include "acquisition/sweep.h"
-#include "display/spectrumplot.h"
+#include "display/frequencyplot.h"
 
 #include <QAction>
 #include <QLabel>
@@ -136,4 +136,4 @@ private:
     std::unique_ptr<SpectrumWindow> m_window;
 };
 
-#endif // SPECTRUMWINDOW_H
+#endif // FREQUENCYWINDOW_H

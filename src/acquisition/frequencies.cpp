@@ -1,4 +1,4 @@
-#include "acquisition/spectrum.h"
+#include "acquisition/frequencies.h"
 
 #include "common/fullscale.h"
 

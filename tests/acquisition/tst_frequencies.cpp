@@ -1,6 +1,6 @@
 // The magnitude spectrum of generated waves, and the whole sweeps kept while
 // a block runs on into the next one.
-#include "acquisition/spectrum.h"
+#include "acquisition/frequencies.h"
 #include "common/fullscale.h"
 
 #include <QRandomGenerator>
@@ -296,4 +296,4 @@ void TestSpectrum::fullSweepsNoted()
 }
 
 QTEST_APPLESS_MAIN(TestSpectrum)
-#include "tst_spectrum.moc"
+#include "tst_frequencies.moc"

@@ -1,5 +1,5 @@
-#ifndef SPECTRUM_H
-#define SPECTRUM_H
+#ifndef FREQUENCIES_H
+#define FREQUENCIES_H
 
 #include "acquisition/measurements.h"
 #include "acquisition/sweep.h"
@@ -58,4 +58,4 @@ std::vector<quint8> receivedSamples(const quint8 *values, TraceRange range);
 // even when a later byte of the same block starts the next one.
 Sweep::Change takeNotingFullSweeps(Sweep &sweep, QByteArrayView bytes, const std::function<void()> &full);
 
-#endif // SPECTRUM_H
+#endif // FREQUENCIES_H
