@@ -94,7 +94,7 @@ bench_pass() {
   echo "== benchmarks (smoke run)"
   timeout 300 "$here/build/bench/bench_intake" --benchmark_min_time=0.01 || status=1
   timeout 300 "$here/build/bench/bench_cursor" --benchmark_min_time=0.01 || status=1
-  timeout 300 "$here/build/bench/bench_frequencies" --benchmark_min_time=0.01 || status=1
+  timeout 300 "$here/build/bench/bench_spectrum" --benchmark_min_time=0.01 || status=1
   timeout 300 "$here/build/bench/bench_stream" --benchmark_filter='rate:1000000/MB:8/noise:0' || status=1
   timeout 300 "$here/build/bench/bench_history" --benchmark_filter='BM_BrowseScreen|BM_Recording100MB/xSpan:400' || status=1
   echo "$status" >"$work/bench.status"

@@ -1,13 +1,13 @@
-#include "acquisition/portlist.h"
-#include "acquisition/recorder.h"
-#include "acquisition/recordingfile.h"
-#include "acquisition/udevevents.h"
-#include "window/appicon.h"
-#include "window/commandline.h"
+#include "devices/portlist.h"
+#include "history/recorder.h"
+#include "history/recordingfile.h"
+#include "devices/udevevents.h"
+#include "app/appicon.h"
+#include "app/commandline.h"
 #include "window/form1.h"
-#include "window/quitsignals.h"
+#include "app/quitsignals.h"
 #include "window/settingskeys.h"
-#include "window/translations.h"
+#include "app/translations.h"
 
 #include <QApplication>
 #include <QDir>

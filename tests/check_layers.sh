@@ -1,11 +1,14 @@
 #!/bin/sh
-# The code's layers include one way: the window uses acquisition and display;
-# acquisition and display never include each other or the window. All three
-# may use common, which is neutral: it includes nothing of the project and of
-# Qt at most <QtGlobal>, so that either side can share its types and
-# constants without reaching the other. Of acquisition and display only the
-# view (display/plotview.*) is a widget, so only it may include Qt Widgets'
-# headers. The simulator links no Qt GUI module.
+# The code's folders include one way. app (start-up) may use everything;
+# window uses everything below it; acquisition (the capture session, the
+# sweep, the line) uses history, analysis and devices; history may use of
+# acquisition only the sweep and the failure record, devices only the locks
+# and the failure record; analysis and display use nothing but common (and
+# display the analysis' results). common is neutral: it includes nothing of
+# the project and of Qt at most <QtGlobal>, so that every side can share its
+# types and constants. Below the window only the view (display/plotview.*)
+# is a widget, so only it may include Qt Widgets' headers. The simulator
+# links no Qt GUI module.
 #   check_layers.sh SOURCE_DIR QTWIDGETS_INCLUDE_DIR SIMULATOR
 src=$1/src
 widgets=$2
@@ -18,12 +21,16 @@ check() { # folder, pattern of includes it must not have[, pattern of those it m
     status=1
   fi
 }
-check acquisition '"\(display\|window\)/'
-check display '"\(acquisition\|window\)/'
+check window '"app/' '"app/translations\.h"'
+check acquisition '"\(display\|window\|app\)/'
+check history '"\(display\|window\|app\|devices\|analysis\|acquisition\)/' '"acquisition/\(sweep\|failure\)\.h"'
+check devices '"\(display\|window\|app\|history\|analysis\|acquisition\)/' '"acquisition/\(portlock\|failure\)\.h"'
+check analysis '"\(display\|window\|app\|history\|devices\|acquisition\)/'
+check display '"\(acquisition\|window\|app\|history\|devices\)/'
 check common '"'
 check common '<Q' '<QtGlobal>'
 # An include by a bare name would hide the folder it comes from.
-bare=$(grep -n '^#include "[^/]*"' "$src"/acquisition/* "$src"/common/* "$src"/display/* "$src"/window/* | grep -v 'ui_\|\.moc"')
+bare=$(grep -n '^#include "[^/]*"' "$src"/*/* | grep -v 'ui_\|\.moc"')
 if [ -n "$bare" ]; then
   printf 'includes without their folder:\n%s\n' "$bare"
   status=1
@@ -35,7 +42,7 @@ if [ ! -f "$widgets/QWidget" ]; then
   printf 'no Qt Widgets headers in %s\n' "$widgets"
   status=1
 fi
-for file in "$src"/acquisition/* "$src"/display/*; do
+for file in "$src"/acquisition/* "$src"/history/* "$src"/devices/* "$src"/analysis/* "$src"/display/*; do
   case $file in
   "$src"/display/plotview.h | "$src"/display/plotview.cpp) continue ;;
   esac

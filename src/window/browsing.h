@@ -1,9 +1,9 @@
 #ifndef BROWSING_H
 #define BROWSING_H
 
-#include "acquisition/history.h"
-#include "acquisition/recordingfile.h"
-#include "acquisition/screens.h"
+#include "history/history.h"
+#include "history/recordingfile.h"
+#include "history/screens.h"
 #include "acquisition/sweep.h"
 #include "display/plotsurface.h"
 

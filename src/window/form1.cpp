@@ -1,8 +1,9 @@
 #include "window/form1.h"
 
-#include "acquisition/measurements.h"
+#include "analysis/measurements.h"
 #include "acquisition/protocol.h"
-#include "acquisition/frequencies.h"
+#include "analysis/spectrum.h"
+#include "acquisition/intake.h"
 #include "display/cursorreadout.h"
 #include "display/graticule.h"
 #include "display/tracecsv.h"

@@ -2,7 +2,7 @@
 #define FORM1_H
 
 #include "acquisition/serialline.h"
-#include "acquisition/recordingfile.h"
+#include "history/recordingfile.h"
 #include "acquisition/sweep.h"
 #include "common/timebases.h"
 #include "display/plotsurface.h"
@@ -17,7 +17,7 @@
 #include "window/recording.h"
 #include "window/saving.h"
 #include "window/settingsstore.h"
-#include "window/frequencywindow.h"
+#include "window/spectrumwindow.h"
 #include "window/windowkeys.h"
 
 #include <QGroupBox>

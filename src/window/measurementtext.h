@@ -1,7 +1,7 @@
 #ifndef MEASUREMENTTEXT_H
 #define MEASUREMENTTEXT_H
 
-#include "acquisition/measurements.h"
+#include "analysis/measurements.h"
 
 #include <QString>
 

@@ -1,6 +1,6 @@
 #include "window/portmenu.h"
 
-#include "acquisition/portlist.h"
+#include "devices/portlist.h"
 #include "window/captions.h"
 #include "window/messagebox.h"
 #include "window/settingskeys.h"

@@ -1,8 +1,8 @@
 #ifndef PORTMENU_H
 #define PORTMENU_H
 
-#include "acquisition/deviceevents.h"
-#include "acquisition/portlist.h"
+#include "devices/deviceevents.h"
+#include "devices/portlist.h"
 
 #include <QByteArray>
 #include <QList>

@@ -1,7 +1,7 @@
 #include "window/reasons.h"
 
 #include "window/captions.h"
-#include "window/translations.h"
+#include "app/translations.h"
 
 #include <cerrno>
 #include <cstring>

@@ -1,8 +1,8 @@
 #ifndef RECONNECT_H
 #define RECONNECT_H
 
-#include "acquisition/deviceevents.h"
-#include "acquisition/pathwatcher.h"
+#include "devices/deviceevents.h"
+#include "devices/pathwatcher.h"
 
 #include <QAction>
 #include <QByteArray>

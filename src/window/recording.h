@@ -1,7 +1,7 @@
 #ifndef RECORDING_H
 #define RECORDING_H
 
-#include "acquisition/recorder.h"
+#include "history/recorder.h"
 
 #include <QByteArray>
 #include <QObject>

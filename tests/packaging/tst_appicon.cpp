@@ -1,7 +1,7 @@
 // The window icon: the desktop theme's copy when one is installed, else the
 // program's own, in every size the desktop entry installs.
 
-#include "window/appicon.h"
+#include "app/appicon.h"
 #include "window/settingskeys.h"
 
 #include <QDir>

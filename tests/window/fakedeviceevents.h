@@ -1,7 +1,7 @@
 #ifndef FAKEDEVICEEVENTS_H
 #define FAKEDEVICEEVENTS_H
 
-#include "acquisition/deviceevents.h"
+#include "devices/deviceevents.h"
 
 #include <QFileInfo>
 #include <QHash>

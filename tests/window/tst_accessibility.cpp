@@ -9,7 +9,7 @@
 #include "window/controls.h"
 #include "window/messagebox.h"
 #include "window/form1.h"
-#include "window/translations.h"
+#include "app/translations.h"
 
 #include <QAccessible>
 #include <QApplication>

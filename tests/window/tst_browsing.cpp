@@ -1,4 +1,4 @@
-#include "acquisition/screens.h"
+#include "history/screens.h"
 #include "display/cursorreadout.h"
 #include "support/literalscreens.h"
 #include "display/tracepainter.h"

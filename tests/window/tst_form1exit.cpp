@@ -1,7 +1,7 @@
 #include "devicewindow.h"
 #include "formfixture.h"
 
-#include "acquisition/recorder.h"
+#include "history/recorder.h"
 #include "support/smalldisk.h"
 
 #include <QEventLoop>

@@ -2,7 +2,7 @@
 // run, the tooltip, and what the window says when the port cannot be had.
 #include "devicewindow.h"
 
-#include "window/commandline.h"
+#include "app/commandline.h"
 #include "window/portmenu.h"
 #include "window/settingskeys.h"
 

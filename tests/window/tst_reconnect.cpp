@@ -5,7 +5,7 @@
 #include "fakedeviceevents.h"
 #include "formfixture.h"
 
-#include "acquisition/portlist.h"
+#include "devices/portlist.h"
 #include "support/popups.h"
 #include "window/settingskeys.h"
 

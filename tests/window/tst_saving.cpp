@@ -3,8 +3,8 @@
 // and a folder; and the recording of every byte received.
 #include "devicewindow.h"
 
-#include "acquisition/measurements.h"
-#include "acquisition/recorder.h"
+#include "analysis/measurements.h"
+#include "history/recorder.h"
 #include "display/cursorreadout.h"
 #include "display/plotsurface.h"
 #include "display/plotview.h"
@@ -12,7 +12,7 @@
 #include "support/smalldisk.h"
 #include "window/measurementtext.h"
 #include "window/settingskeys.h"
-#include "window/translations.h"
+#include "app/translations.h"
 
 #include <QClipboard>
 #include <QDateTime>

@@ -1,0 +1,105 @@
+// The spectrum of a full sweep of the widest time base, 1,600 samples: the
+// transform alone, the transform and its picture, and the whole update of
+// an open spectrum window (its readout and repaint asked for), each of which
+// must stay well under a display frame.
+#include "analysis/spectrum.h"
+#include "benchmain.h"
+#include "display/spectrumplot.h"
+#include "window/form1.h"
+#include "window/spectrumwindow.h"
+
+#include <QApplication>
+#include <QRadioButton>
+
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+
+namespace {
+
+constexpr int FullSweep = 1600;
+constexpr double IntervalMs = 0.08;
+// 32 samples a cycle at 0.08 ms: 390.625 Hz, on a bin of the 3,200 transform.
+constexpr double SineHz = 1000 / IntervalMs / 32;
+
+std::vector<quint8> sineSamples()
+{
+    std::vector<quint8> samples;
+    for (int i = 0; i < FullSweep; ++i)
+        samples.push_back(quint8(std::lround(128 + 100 * std::sin(2 * M_PI * i / 32))));
+    return samples;
+}
+
+bool peakRight(const Spectrum &s)
+{
+    return s.peak && std::abs(s.peak->hz - SineHz) <= s.binHz && s.transformSize == 2 * FullSweep;
+}
+
+void BM_SpectrumOfFullSweep(benchmark::State &st)
+{
+    const std::vector<quint8> samples = sineSamples();
+    Spectrum s;
+    for (auto _ : st) {
+        s = spectrumOf(samples, IntervalMs);
+        benchmark::DoNotOptimize(s.dbv.data());
+    }
+    if (!peakRight(s))
+        st.SkipWithError("the sine's peak is not where it should be");
+    st.SetItemsProcessed(st.iterations());
+}
+
+void BM_SpectrumComputedAndDrawn(benchmark::State &st)
+{
+    const std::vector<quint8> samples = sineSamples();
+    SpectrumPlot plot(400, 280, {QStringLiteral("频率"), QStringLiteral("幅度")});
+    Spectrum s;
+    for (auto _ : st) {
+        s = spectrumOf(samples, IntervalMs);
+        plot.draw(s.dbv, s.binHz, s.nyquistHz());
+        benchmark::DoNotOptimize(plot.picture().constBits());
+    }
+    if (!peakRight(s))
+        st.SkipWithError("the sine's peak is not where it should be");
+    st.SetItemsProcessed(st.iterations());
+}
+
+// The open window on a real main window whose 64 ms sweep is full: what
+// each followed sweep costs on the event thread.
+void BM_SpectrumWindowUpdate(benchmark::State &st)
+{
+    Form1 form;
+    form.show();
+    form.findChild<QRadioButton *>(QStringLiteral("Option16"))->setChecked(true);
+    Sweep &sweep = form.internals().sweep;
+    const std::vector<quint8> samples = sineSamples();
+    sweep.restart();
+    sweep.take(QByteArrayView(reinterpret_cast<const char *>(samples.data()), qsizetype(samples.size())));
+    SpectrumWindow *window = nullptr;
+    for (QAction *action : form.actions())
+        if (action->text() == QStringLiteral("频谱…"))
+            action->trigger();
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (auto *s = qobject_cast<SpectrumWindow *>(w); s && s->isVisible())
+            window = s;
+    if (!window || sweep.xSpan() != 3200 || !sweep.isFull()) {
+        st.SkipWithError("no spectrum window on a full 64 ms sweep");
+        return;
+    }
+    QApplication::processEvents();
+    for (auto _ : st)
+        window->showSweepOnScreen();
+    if (!window->peakText().startsWith(QStringLiteral("峰值 391Hz")))
+        st.SkipWithError(qPrintable(window->peakText()));
+    st.SetItemsProcessed(st.iterations());
+}
+
+} // namespace
+
+BENCHMARK(BM_SpectrumOfFullSweep)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_SpectrumComputedAndDrawn)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_SpectrumWindowUpdate)->Unit(benchmark::kMicrosecond);
+
+int main(int argc, char **argv)
+{
+    return runBenchmarks(argc, argv);
+}

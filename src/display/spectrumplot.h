@@ -1,0 +1,67 @@
+#ifndef SPECTRUMPLOT_H
+#define SPECTRUMPLOT_H
+
+#include <QImage>
+#include <QPainter>
+#include <QString>
+
+#include <optional>
+#include <vector>
+
+// The spectrum window's picture: levels in dBV against frequency, from 0 to
+// half the sample rate, over a grid with labelled ticks, and a cursor line.
+class SpectrumPlot
+{
+public:
+    // The window's texts, which this layer does not know.
+    struct Labels
+    {
+        QString frequency;
+        QString level;
+    };
+
+    // The level axis: the loudest a 0 to 5 V signal can be (a full square's
+    // fundamental, +7 dBV) down to well below an 8-bit sample's step.
+    static constexpr double TopDbv = 10;
+    static constexpr double BottomDbv = -90;
+
+    SpectrumPlot(int width, int height, Labels labels);
+
+    // Levels of the bins binHz apart, the first at binHz; the axis runs to
+    // topHz.
+    void draw(const std::vector<double> &dbv, double binHz, double topHz);
+    // No curve: the message in the middle of an empty grid.
+    void drawMessage(const QString &message);
+
+    // The picture, with a cursor line at column x when one is given.
+    QImage picture(std::optional<int> cursorX = std::nullopt) const;
+    // The bin under column x, none outside the curve's area.
+    std::optional<int> binAt(int x) const;
+
+    int width() const { return m_image.width(); }
+    int height() const { return m_image.height(); }
+
+private:
+    void drawAxes(double topHz);
+    void drawGrid(QPainter &p) const;
+    void drawTickLabels(QPainter &p) const;
+    void drawTitles(QPainter &p) const;
+    double xOf(double hz) const;
+    double yOf(double dbv) const;
+
+    QImage m_image;
+    Labels m_labels;
+    int m_left = 0;
+    int m_right = 0;
+    int m_top = 0;
+    int m_bottom = 0;
+    double m_topHz = 1;
+    double m_binHz = 0;
+    int m_bins = 0;
+};
+
+// Frequency ticks 1, 2 or 5 times a power of ten apart, at most about this
+// many across the axis.
+double frequencyTickStep(double topHz, int ticks = 8);
+
+#endif // SPECTRUMPLOT_H

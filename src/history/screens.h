@@ -1,0 +1,67 @@
+#ifndef SCREENS_H
+#define SCREENS_H
+
+#include "history/history.h"
+#include "acquisition/sweep.h"
+
+#include <vector>
+
+// The screens of a run of bytes: the sweeps the sweep would have drawn,
+// taking them from the first byte held on (as after a connect) with the
+// time base and trigger of a given sweep. A screen begins with the byte
+// that clears the plot (the one that finds the sweep before full, or the
+// run's first byte) and takes every byte up to the next such byte, with a
+// trigger's wait.
+//
+// The index keeps the sweep as it stood at a screen's beginning every so
+// many bytes, so that any screen is swept again from the nearest of those
+// rather than from the start.
+class ScreenIndex
+{
+public:
+    // A screen swept again: the sweep as it is after the screen's last
+    // byte, with what the screen asks to be drawn on a bare plot.
+    struct Screen
+    {
+        int number = -1;          // 0 for the first byte held
+        qint64 begin = 0;         // the byte that cleared the plot for it
+        qint64 firstStored = -1;  // the byte stored first, -1 while it waits
+        qint64 next = 0;          // where the next screen begins (or the end)
+        Sweep sweep;
+        Sweep::Change change;
+    };
+
+    // The sweep's spans, trigger, level, band and auto's wait are those of
+    // settings; it never holds when full.
+    ScreenIndex(const ByteSource &source, const Sweep &settings);
+
+    int count() const { return m_count; }
+    // The screen that holds this byte (the first or the last one for a byte
+    // before or after those held).
+    int screenHolding(qint64 offset) const;
+    Screen screen(int number) const;
+
+    // A new sweep taking the settings' spans and trigger, at position 0.
+    static Sweep freshSweep(const Sweep &settings);
+    // Takes one screen's bytes from begin on; returns where the next begins.
+    static qint64 sweepScreen(Sweep &sweep, const ByteSource &source, qint64 begin,
+                              Sweep::Change *change = nullptr, qint64 *firstStored = nullptr);
+
+private:
+    // How far apart the kept sweeps are at least, in bytes.
+    static constexpr qint64 CheckpointBytes = 64 * 1024;
+
+    struct Checkpoint
+    {
+        int number;
+        qint64 begin;
+        Sweep sweep; // before the screen's first byte
+    };
+    const Checkpoint &checkpointFor(int number) const;
+
+    const ByteSource &m_source;
+    std::vector<Checkpoint> m_checkpoints;
+    int m_count = 0;
+};
+
+#endif // SCREENS_H

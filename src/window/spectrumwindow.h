@@ -1,0 +1,139 @@
+#ifndef SPECTRUMWINDOW_H
+#define SPECTRUMWINDOW_H
+
+#include "analysis/spectrum.h"
+#include "acquisition/sweep.h"
+#include "display/spectrumplot.h"
+
+#include <QAction>
+#include <QLabel>
+#include <QList>
+#include <QObject>
+#include <QVBoxLayout>
+#include <QWidget>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+class SettingsStore;
+
+// The spectrum's picture, with a cursor line under the mouse.
+class SpectrumView : public QWidget
+{
+    Q_OBJECT
+
+public:
+    using Moved = std::function<void(std::optional<int> bin)>;
+
+    SpectrumView(SpectrumPlot &plot, Moved moved, QWidget *parent);
+    // The picture changed under the same mouse.
+    void refresh();
+    std::optional<int> cursorBin() const;
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
+    void leaveEvent(QEvent *event) override;
+
+private:
+    SpectrumPlot &m_plot;
+    Moved m_moved;
+    std::optional<int> m_cursorX;
+};
+
+// The window "频谱": the magnitude spectrum of the samples a sweep stored,
+// its peak, the level under the mouse, and its own picture and data saving.
+// It stands beside the main window and is not modal.
+class SpectrumWindow : public QWidget
+{
+    Q_OBJECT
+
+public:
+    using IntervalSource = std::function<double()>; // the time per sample in force, ms
+
+    SpectrumWindow(QWidget &mainWindow, SettingsStore &settings, const Sweep &sweep, IntervalSource interval);
+
+    // The samples of the sweep on screen now (stopped, or a screen of the
+    // history brought back).
+    void showSweepOnScreen();
+    // The sweep has just become full: its samples are kept for the next frame.
+    void keepFullSweep();
+    // A frame was shown: the last full sweep kept, if any, is drawn.
+    void followFrame();
+    // These received samples (a screen kept elsewhere).
+    void showSamples(const std::vector<quint8> &samples);
+
+    QString peakText() const { return m_peak.text(); }
+    // The spectrum as drawn, without the mouse's cursor.
+    QImage picture() const { return m_plot.picture(); }
+    // Each bin as "frequency_hz,dbv", after that header.
+    QByteArray csv() const;
+    bool savePictureTo(const QString &path);
+    bool exportDataTo(const QString &path);
+
+protected:
+    void contextMenuEvent(QContextMenuEvent *event) override;
+
+private:
+    void showCursor(std::optional<int> bin);
+    void savePicture();
+    void exportData();
+
+    QWidget &m_mainWindow;
+    SettingsStore &m_settings;
+    const Sweep &m_sweep;
+    IntervalSource m_interval;
+    Spectrum m_spectrum;
+    std::vector<quint8> m_fullSweep;
+    bool m_fullSweepWaiting = false;
+    SpectrumPlot m_plot;
+    SpectrumView m_view;
+    QLabel m_peak;
+    QLabel m_cursor;
+    QAction m_savePicture;
+    QAction m_exportData;
+    QVBoxLayout m_layout{this}; // last: it lets go of the controls above first
+};
+
+// Where a window of size own goes beside main, within screen: to its right,
+// else to its left, below or above, whichever first fits; to the right when
+// none does, so it is never over the main window.
+QPoint besideWindow(const QRect &main, const QSize &own, const QRect &screen);
+
+// The main window's part: "频谱…" (Ctrl+F) in Picture1's menu opens the one
+// spectrum window, which closes with the main window.
+class SpectrumRoom : public QObject
+{
+    Q_OBJECT
+
+public:
+    SpectrumRoom(QWidget &mainWindow, SettingsStore &settings, const Sweep &sweep,
+                 SpectrumWindow::IntervalSource interval);
+    ~SpectrumRoom() override;
+
+    QList<QAction *> actions() { return {&m_open}; }
+    // Open and shown: the intake tells it of each full sweep.
+    bool following() const;
+    void keepFullSweep();
+    void followFrame();
+    // The sweep on screen changed while the picture stands still.
+    void showSweepOnScreen();
+    // The window, once it has been opened.
+    SpectrumWindow *window() const { return m_window.get(); }
+    void open();
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    QWidget &m_mainWindow;
+    SettingsStore &m_settings;
+    const Sweep &m_sweep;
+    SpectrumWindow::IntervalSource m_interval;
+    QAction m_open;
+    std::unique_ptr<SpectrumWindow> m_window;
+};
+
+#endif // SPECTRUMWINDOW_H

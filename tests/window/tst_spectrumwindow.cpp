@@ -1,0 +1,321 @@
+// The spectrum window on a real main window and a pseudo-terminal device:
+// opening it from the menu and the key, where it stands, what it shows
+// stopped and live, the cursor, and its saving.
+#include "devicewindow.h"
+#include "window/settingskeys.h"
+#include "window/spectrumwindow.h"
+
+#include <QDialogButtonBox>
+#include <QFile>
+#include <QFileDialog>
+#include <QRegularExpression>
+#include <QScreen>
+#include <QSettings>
+#include <QTemporaryDir>
+
+#include <cmath>
+
+namespace {
+
+QString t(const char *utf8)
+{
+    return QString::fromUtf8(utf8);
+}
+
+// The spectrum windows that are up.
+QList<SpectrumWindow *> spectrumWindows()
+{
+    QList<SpectrumWindow *> shown;
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (auto *s = qobject_cast<SpectrumWindow *>(w); s && s->isVisible())
+            shown << s;
+    return shown;
+}
+
+// A sine of periodSamples around the middle of the range.
+QByteArray sineWave(int count, double periodSamples, int amplitude = 100)
+{
+    QByteArray bytes;
+    for (int i = 0; i < count; ++i)
+        bytes.append(char(quint8(std::lround(128 + amplitude * std::sin(2 * M_PI * i / periodSamples)))));
+    return bytes;
+}
+
+// The peak's frequency in Hz as the readout gives it, -1 without one.
+double peakHz(const QString &readout)
+{
+    static const QRegularExpression form(QStringLiteral("^峰值 (\\d+(?:\\.\\d+)?)(k?)Hz，-?\\d+\\.\\ddBV$"));
+    const QRegularExpressionMatch m = form.match(readout);
+    if (!m.hasMatch())
+        return -1;
+    return m.captured(1).toDouble() * (m.captured(2).isEmpty() ? 1 : 1000);
+}
+
+// Answers the next save dialog with path.
+void chooseInSaveDialog(const QString &path)
+{
+    whenShown([path] {
+        auto *dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
+        if (!dialog || !dialog->isVisible())
+            return false;
+        auto *buttons = dialog->findChild<QDialogButtonBox *>();
+        auto *nameField = qobject_cast<QLineEdit *>(dialog->focusWidget());
+        if (!buttons || !nameField)
+            return false;
+        nameField->setText(path);
+        buttons->button(QDialogButtonBox::Save)->click();
+        return true;
+    });
+}
+
+} // namespace
+
+class TestSpectrumWindow : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanup();
+    void opensOnceBesideTheMainWindow_data();
+    void opensOnceBesideTheMainWindow();
+    void closesWithTheMainWindow();
+    void placement_data();
+    void placement();
+    void stoppedShowsTheSweepOnScreen_data();
+    void stoppedShowsTheSweepOnScreen();
+    void liveFollowsEachWholeSweep();
+    void followsTheTimePerSample();
+    void cursorFollowsTheMouse();
+    void savesPictureAndDataFromItsMenu();
+
+private:
+    QTemporaryDir m_config;
+};
+
+void TestSpectrumWindow::initTestCase()
+{
+    QCoreApplication::setOrganizationName(QLatin1String(settingskeys::Organization));
+    QCoreApplication::setApplicationName(QLatin1String(settingskeys::Application));
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, m_config.filePath(QStringLiteral("settings")));
+    qunsetenv("QUORVEL_PORT");
+}
+
+void TestSpectrumWindow::cleanup()
+{
+    QSettings().clear();
+}
+
+void TestSpectrumWindow::opensOnceBesideTheMainWindow_data()
+{
+    QTest::addColumn<bool>("byKey");
+    QTest::newRow("from the plot's menu") << false;
+    QTest::newRow("Ctrl+F from a line edit") << true;
+}
+
+void TestSpectrumWindow::opensOnceBesideTheMainWindow()
+{
+    QFETCH(bool, byKey);
+    DeviceWindow w;
+    QVERIFY(w.exposed);
+    for (int i = 0; i < 2; ++i) {
+        if (byKey) {
+            w.text2->setFocus();
+            QTest::keyClick(w.text2, Qt::Key_F, Qt::ControlModifier);
+        } else {
+            QVERIFY(chooseFromContextMenu(w.picture1, t(caption::SpectrumEntry)));
+        }
+        QTRY_COMPARE(spectrumWindows().size(), 1);
+    }
+    SpectrumWindow *s = spectrumWindows().first();
+    QCOMPARE(s->windowTitle(), t(caption::SpectrumTitle));
+    QVERIFY(!s->isModal());
+    QVERIFY(QTest::qWaitForWindowExposed(s));
+    QVERIFY(!s->frameGeometry().intersects(w.form.frameGeometry()));
+    // Where on this screen (800 by 800 offscreen) is the placement table's
+    // business; here it is whole on the screen, touching the main window.
+    QVERIFY(s->screen()->availableGeometry().contains(s->frameGeometry()));
+    QVERIFY(s->frameGeometry().adjusted(-1, -1, 1, 1).intersects(w.form.frameGeometry()));
+    // The main window works on beside it.
+    QVERIFY(w.connectAndStart());
+}
+
+void TestSpectrumWindow::closesWithTheMainWindow()
+{
+    auto w = std::make_unique<DeviceWindow>();
+    QVERIFY(chooseFromContextMenu(w->picture1, t(caption::SpectrumEntry)));
+    QTRY_COMPARE(spectrumWindows().size(), 1);
+    w->form.close();
+    QTRY_COMPARE(spectrumWindows().size(), 0);
+    w.reset();
+    QCOMPARE(spectrumWindows().size(), 0);
+}
+
+void TestSpectrumWindow::placement_data()
+{
+    QTest::addColumn<QRect>("main");
+    QTest::addColumn<QPoint>("expected");
+    // The spectrum is 600 by 420; the screen 1920 by 1080.
+    QTest::newRow("room on the right") << QRect(0, 0, 590, 421) << QPoint(590, 0);
+    QTest::newRow("at the right edge: the left") << QRect(1300, 100, 590, 421) << QPoint(700, 100);
+    QTest::newRow("screen too narrow either side: below") << QRect(500, 0, 1000, 421) << QPoint(500, 421);
+    QTest::newRow("at the bottom too: above") << QRect(500, 600, 1000, 480) << QPoint(500, 180);
+    QTest::newRow("no room anywhere: right, off the screen") << QRect(0, 0, 1900, 1000) << QPoint(1900, 0);
+}
+
+void TestSpectrumWindow::placement()
+{
+    QFETCH(QRect, main);
+    QFETCH(QPoint, expected);
+    const QSize own(600, 420);
+    const QPoint at = besideWindow(main, own, QRect(0, 0, 1920, 1080));
+    QCOMPARE(at, expected);
+    QVERIFY(!QRect(at, own).intersects(main));
+}
+
+void TestSpectrumWindow::stoppedShowsTheSweepOnScreen_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("readout"); // a pattern
+    // 0.08 ms a sample: 25 samples a period are 500 Hz.
+    QTest::newRow("sine") << sineWave(150, 25) << QStringLiteral("^峰值 500Hz，\\d\\.\\ddBV$");
+    QTest::newRow("above 1 kHz") << sineWave(150, 10) << QStringLiteral("^峰值 1\\.25kHz，\\d\\.\\ddBV$");
+    QTest::newRow("flat") << levelBytes(150, 90) << QStringLiteral("^无明显峰值$");
+    QTest::newRow("15 samples") << sineWave(15, 5) << QStringLiteral("^样本不足$");
+}
+
+void TestSpectrumWindow::stoppedShowsTheSweepOnScreen()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, readout);
+    DeviceWindow w;
+    QVERIFY(chooseFromContextMenu(w.picture1, t(caption::SpectrumEntry)));
+    QTRY_COMPARE(spectrumWindows().size(), 1);
+    SpectrumWindow *s = spectrumWindows().first();
+    // Before anything was received: nothing to take a spectrum of.
+    QCOMPARE(s->peakText(), t(caption::TooFewSamples));
+    QVERIFY(w.connectAndStart());
+    QVERIFY(w.feed(bytes));
+    w.command1->click();
+    QVERIFY2(QRegularExpression(readout).match(s->peakText()).hasMatch(), qPrintable(s->peakText()));
+    // The readout is what a screen reader reads.
+    auto *peak = s->findChild<QLabel *>();
+    QVERIFY(peak);
+    QCOMPARE(peak->text(), s->peakText());
+    QCOMPARE(peak->accessibleDescription(), t(caption::SpectrumPeakName));
+}
+
+void TestSpectrumWindow::liveFollowsEachWholeSweep()
+{
+    DeviceWindow w;
+    QVERIFY(w.connectAndStart());
+    QVERIFY(chooseFromContextMenu(w.picture1, t(caption::SpectrumEntry)));
+    QTRY_COMPARE(spectrumWindows().size(), 1);
+    SpectrumWindow *s = spectrumWindows().first();
+    // The start-up time base holds 200 samples a sweep. One block brings a
+    // whole sweep of 500 Hz and starts the next at 1.25 kHz: the whole one
+    // shows, not the part of the next.
+    QVERIFY(w.feed(sineWave(200, 25) + sineWave(60, 10)));
+    QTRY_COMPARE(peakHz(s->peakText()), 500.0);
+    QVERIFY(w.sampling());
+    // The next whole sweep, at 1.25 kHz.
+    QVERIFY(w.feed(sineWave(141, 10)));
+    QTRY_COMPARE(peakHz(s->peakText()), 1250.0);
+    // A part of a sweep does not show while sampling...
+    QVERIFY(w.feed(sineWave(1, 10) + sineWave(100, 25)));
+    QTest::qWait(3 * LivePlot::FrameIntervalMs);
+    QCOMPARE(peakHz(s->peakText()), 1250.0);
+    // ...but stopped, the sweep on screen does: 100 samples of 500 Hz.
+    w.command1->click();
+    QVERIFY2(std::abs(peakHz(s->peakText()) - 500) <= 12500.0 / 200, qPrintable(s->peakText()));
+}
+
+void TestSpectrumWindow::followsTheTimePerSample()
+{
+    QSettings().setValue(QLatin1String(settingskeys::SampleInterval), 1.0);
+    DeviceWindow slower;
+    QVERIFY(slower.connectAndStart());
+    QVERIFY(slower.feed(sineWave(150, 25)));
+    slower.command1->click();
+    QVERIFY(chooseFromContextMenu(slower.picture1, t(caption::SpectrumEntry)));
+    QTRY_VERIFY(!spectrumWindows().isEmpty());
+    // 1 ms a sample: 25 samples a period are 40 Hz.
+    QCOMPARE(peakHz(spectrumWindows().first()->peakText()), 40.0);
+    const QList<QByteArray> rows = spectrumWindows().first()->csv().split('\n');
+    // The axis ends at half the sample rate, 500 Hz.
+    QCOMPARE(rows.at(rows.size() - 2).split(',').first().toDouble(), 500.0);
+}
+
+void TestSpectrumWindow::cursorFollowsTheMouse()
+{
+    DeviceWindow w;
+    QVERIFY(w.connectAndStart());
+    QVERIFY(w.feed(sineWave(150, 25)));
+    w.command1->click();
+    QVERIFY(chooseFromContextMenu(w.picture1, t(caption::SpectrumEntry)));
+    QTRY_COMPARE(spectrumWindows().size(), 1);
+    SpectrumWindow *s = spectrumWindows().first();
+    QVERIFY(QTest::qWaitForWindowExposed(s));
+    auto *view = qobject_cast<SpectrumView *>(s->findChild<QWidget *>(QString(), Qt::FindDirectChildrenOnly));
+    QLabel *cursor = s->findChildren<QLabel *>().at(1);
+    QVERIFY(view && cursor);
+    const QImage before = view->grab().toImage();
+    // Half way across lies about half the axis, 3.1 kHz, far from the peak.
+    QTest::mouseMove(view, QPoint(view->width() / 2, view->height() / 2));
+    static const QRegularExpression form(QStringLiteral("^光标 (\\d\\.\\d\\d)kHz，(-?\\d+\\.\\d)dBV$"));
+    QTRY_VERIFY2(form.match(cursor->text()).hasMatch(), qPrintable(cursor->text()));
+    const double hz = form.match(cursor->text()).captured(1).toDouble() * 1000;
+    QVERIFY2(hz > 2500 && hz < 3700, qPrintable(cursor->text()));
+    QVERIFY(form.match(cursor->text()).captured(2).toDouble() < -20);
+    // The line is drawn under the mouse, and not in the saved picture.
+    QVERIFY(view->grab().toImage() != before);
+    QCOMPARE(s->picture(), before.convertToFormat(s->picture().format()));
+}
+
+void TestSpectrumWindow::savesPictureAndDataFromItsMenu()
+{
+    DeviceWindow w;
+    QVERIFY(w.connectAndStart());
+    QVERIFY(w.feed(sineWave(150, 25)));
+    w.command1->click();
+    QVERIFY(chooseFromContextMenu(w.picture1, t(caption::SpectrumEntry)));
+    QTRY_COMPARE(spectrumWindows().size(), 1);
+    SpectrumWindow *s = spectrumWindows().first();
+    QTemporaryDir dir;
+    const QString png = dir.filePath(QStringLiteral("spectrum.png"));
+    const QString csv = dir.filePath(QStringLiteral("spectrum.csv"));
+    chooseInSaveDialog(png);
+    QVERIFY(chooseFromContextMenu(s, t(caption::SavePicture)));
+    QTRY_VERIFY(QFile::exists(png));
+    QImage saved(png);
+    QCOMPARE(saved.convertToFormat(QImage::Format_RGB32), s->picture().convertToFormat(QImage::Format_RGB32));
+    chooseInSaveDialog(csv);
+    QVERIFY(chooseFromContextMenu(s, t(caption::ExportData)));
+    QTRY_VERIFY(QFile::exists(csv));
+    QFile file(csv);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QList<QByteArray> rows = file.readAll().split('\n');
+    QCOMPARE(rows.first(), QByteArray("frequency_hz,dbv"));
+    // 150 samples pad to 300: 150 bins from 41.7 Hz to 6.25 kHz, no DC bin.
+    QCOMPARE(rows.size(), 1 + 150 + 1);
+    QVERIFY(rows.last().isEmpty());
+    double bestHz = 0;
+    double best = -1000;
+    for (qsizetype i = 1; i + 1 < rows.size(); ++i) {
+        const QList<QByteArray> fields = rows[i].split(',');
+        QCOMPARE(fields.size(), 2);
+        if (fields[1].toDouble() > best) {
+            best = fields[1].toDouble();
+            bestHz = fields[0].toDouble();
+        }
+    }
+    QVERIFY(std::abs(rows[1].split(',').first().toDouble() - 12500.0 / 300) < 1e-6);
+    QVERIFY(std::abs(bestHz - 500) <= 12500.0 / 300);
+    // A name taken by a folder: a box says so and the window stays.
+    MessageBoxCloser boxes;
+    QVERIFY(!s->exportDataTo(dir.path()));
+    QCOMPARE(boxes.seen.size(), 1);
+}
+
+QTEST_MAIN(TestSpectrumWindow)
+#include "tst_spectrumwindow.moc"
