@@ -64,7 +64,7 @@ public:
     }
 
     // Everything the program sent within the time, until at least count bytes.
-    QByteArray read(int count, int timeoutMs = 10000) { return m_pty->read(count, timeoutMs); }
+    QByteArray read(int count, int timeoutMs = ConditionDeadlineMs) { return m_pty->read(count, timeoutMs); }
 
 private:
     QString m_path;
@@ -116,7 +116,7 @@ inline QStringList visibleWindows(const XSession &x)
 
 // Waits for a visible window that was not among the ones before (a popup
 // menu, a dialog) and gives it the keyboard, as a window manager would.
-inline QString waitForNewWindow(const XSession &x, const QStringList &before, int timeoutMs = 10000)
+inline QString waitForNewWindow(const XSession &x, const QStringList &before, int timeoutMs = ConditionDeadlineMs)
 {
     const QSet<QString> old(before.cbegin(), before.cend());
     QString found;
@@ -173,7 +173,7 @@ inline std::unique_ptr<Program> startQuorvel(const XSession &x, const QString &c
     QProcessEnvironment env = extra;
     env.insert(QStringLiteral("XDG_CONFIG_HOME"), configDir);
     auto program = std::make_unique<Program>(x, buildPath(QStringLiteral("quorvel")), arguments, env);
-    const bool up = waitUntil([&] { return !program->running() || !mainWindow(x).isEmpty(); }, 20000);
+    const bool up = waitUntil([&] { return !program->running() || !mainWindow(x).isEmpty(); });
     if (!up || !program->running() || !mainWindowInPlace(x)) {
         qWarning("quorvel did not show its window: %s", qPrintable(program->errors()));
         return {};
@@ -190,7 +190,7 @@ struct Finished
     QByteArray err;
 };
 
-inline Finished runToEnd(const QStringList &arguments, const QProcessEnvironment &env, int timeoutMs = 15000)
+inline Finished runToEnd(const QStringList &arguments, const QProcessEnvironment &env, int timeoutMs = ConditionDeadlineMs)
 {
     Finished result;
     QProcess process;
@@ -240,7 +240,7 @@ inline QStringList screenReaderLabels(const XSession &x, Program &bus, bool wind
     QProcess reader;
     reader.setProcessEnvironment(readerEnv);
     reader.start(QStringLiteral("/usr/bin/python3"), arguments);
-    if (!reader.waitForFinished(15000) || reader.exitCode() != 0)
+    if (!reader.waitForFinished(ConditionDeadlineMs) || reader.exitCode() != 0)
         return {};
     return QString::fromUtf8(reader.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
 }

@@ -522,9 +522,11 @@ void TestFaults::silentDeviceLeavesEverythingUsable()
     const Sweep before = w.sweep();
     const QImage picture = w.picture().copy();
 
-    // Nothing comes back. Silence can only be watched for a while: half a
-    // second is hundreds of notifications' worth at the line rate.
-    QTest::qWait(500);
+    // Nothing comes back. Silence can only be watched for a while: ten frames
+    // of the event loop's own clock (however long a busy machine makes
+    // them) are hundreds of notifications' worth at the line rate.
+    TimerMark tenFrames(10 * Form1::FrameIntervalMs);
+    QVERIFY(tenFrames.wait());
     QCOMPARE(notifications.count(), 0);
     QVERIFY(w.sweep() == before);
     QVERIFY(!w.form.framePending());

@@ -51,7 +51,8 @@ const QString DisconnectFirst = QString::fromUtf8(message::DisconnectFirst);
 
 constexpr int DefaultSequences = 60;
 constexpr int DefaultSteps = 500;
-constexpr int WaitMs = 10000;
+// The longest wait for a condition: long, for a machine loaded several times over.
+constexpr int WaitMs = 30000;
 
 int envInt(const char *name, int fallback)
 {
@@ -574,7 +575,8 @@ private:
         // What went to the device, in order, and nothing more.
         if (m_model.devicePresent) {
             m_sentOut += m_device->read(int(m_expectedOut.size() - m_sentOut.size()), WaitMs);
-            m_sentOut += m_device->readAvailable();
+            // And all else it wrote so far, up to a marker on the line.
+            m_sentOut += m_device->readSentUntilNow(WaitMs);
             if (m_sentOut != m_expectedOut)
                 return QStringLiteral("the device received \"%1\", expected \"%2\"")
                         .arg(QString::fromLatin1(m_sentOut), QString::fromLatin1(m_expectedOut));
