@@ -345,7 +345,9 @@ run_processes() {
   local p
   for p in /proc/[0-9]*; do
     case ${p#/proc/} in $$ | "$BASHPID") continue ;; esac
-    grep -qsz -Fx "QUORVEL_TEST_RUN=$run" "$p/environ" && echo "${p#/proc/}"
+    if grep -qsz -Fx "QUORVEL_TEST_RUN=$run" "$p/environ"; then
+      echo "${p#/proc/}"
+    fi
   done
 }
 deadline=$((SECONDS + 20))

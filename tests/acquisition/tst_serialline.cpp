@@ -396,7 +396,7 @@ void TestSerialLine::receivesEveryByteValueUnchanged()
     QCOMPARE(reader.received, sent);
     QVERIFY(reader.largest <= SerialLine::MaxChunk);
     // Nothing came back: no echo at the device end.
-    QCOMPARE(p.pty.readAvailable(), QByteArray());
+    QCOMPARE(p.pty.readSentUntilNow(), QByteArray());
 }
 
 void TestSerialLine::burstArrivesInBoundedChunksWithoutFurtherData()
@@ -625,7 +625,7 @@ void TestSerialLine::sendsCommandBytesUnchanged()
     for (int i = 0; i < all.size(); ++i)
         p.line.send(all.mid(i, 1));
     QCOMPARE(p.pty.read(all.size()), all);
-    QCOMPARE(p.pty.readAvailable(), QByteArray());
+    QCOMPARE(p.pty.readSentUntilNow(), QByteArray());
 }
 
 void TestSerialLine::stopCommandReachesDeviceBeforeClose()

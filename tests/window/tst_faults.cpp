@@ -424,7 +424,7 @@ void TestFaults::openFailureIsShown()
         return;
 
     // Once the other process lets go, the same port connects.
-    QCOMPARE(pty.readAvailable(), QByteArray());
+    QCOMPARE(pty.readSentUntilNow(), QByteArray());
     holder->release();
     w.command2->click();
     QVERIFY2(w.line().isOpen(), qPrintable(w.line().errorText()));

@@ -37,6 +37,9 @@
 
 namespace {
 
+// How often the recorder writes what it holds (recording.cpp).
+constexpr int RecordingFlushMs = 1000;
+
 QByteArray ramp(int count)
 {
     QByteArray bytes;
@@ -446,13 +449,15 @@ void TestSaving::recordingReachesTheFileWhileConnected()
     w.form.setRecorder(std::move(recorder));
     QVERIFY(w.connectAndStart());
 
-    // Twice, so it is not only the first bytes: each batch is on disk within
-    // about a second, the port still open.
+    // Twice, so it is not only the first bytes: each batch is on disk by
+    // the recorder's next once-a-second flush, the port still open.
     QByteArray expected;
     for (const QByteArray &batch : {ramp(300), QByteArray(57, char(0xA5))}) {
         expected += batch;
         QVERIFY(w.feed(batch));
-        QTRY_COMPARE_WITH_TIMEOUT(fileContents(path), expected, 2000);
+        TimerMark flushed(RecordingFlushMs);
+        QVERIFY(flushed.wait());
+        QCOMPARE(fileContents(path), expected);
     }
     QVERIFY(w.form.internals().line.isOpen());
 }
@@ -488,7 +493,7 @@ void TestSaving::recordingFailureIsShown()
     timer.start();
     QVERIFY(writeWhileReading(w.device, ramp(bytes)));
     qInfo("%d bytes written in %lld ms", bytes, timer.elapsed());
-    QTRY_VERIFY_WITH_TIMEOUT(!box.first().text.isEmpty(), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(!box.first().text.isEmpty(), ConditionDeadlineMs);
     QCOMPARE(box.first().title, QStringLiteral("Quorvel"));
     QCOMPARE(box.first().text, utf8Text(message::RecordingFailed).arg(path, noSpaceReason()));
     QCOMPARE(box.first().buttonCount, 1);
@@ -499,9 +504,10 @@ void TestSaving::recordingFailureIsShown()
     // never with a blocking write the window cannot answer.
     MessageBoxCloser later;
     QVERIFY(writeWhileReading(w.device, ramp(100)));
-    QTRY_COMPARE_WITH_TIMEOUT(w.received, qint64(bytes + 100), 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(w.received, qint64(bytes + 100), ConditionDeadlineMs);
     w.command2->click();
     QCOMPARE(w.receive(1), QByteArray("d"));
+    QVERIFY(eventLoopRoundTrip());
     QCOMPARE(later.seen.size(), 0);
     QVERIFY(!w.form.internals().line.isOpen());
 }
