@@ -96,10 +96,15 @@ inline bool writeWithin(PtyPair &pty, const QByteArray &data, int timeoutMs)
     return done == data.size();
 }
 
-// The helper script next to this header (WM_DELETE_WINDOW, the clipboard).
+// The helper script next to this header (WM_DELETE_WINDOW, the clipboard);
+// its copy where a run as nobody was given copies (tests/asnobody.sh sets
+// QUORVEL_SOURCE_DIR then).
 inline QString xclientScript()
 {
-    return QFileInfo(QString::fromUtf8(__FILE__)).absolutePath() + QStringLiteral("/xclient.py");
+    const QString copies = qEnvironmentVariable("QUORVEL_SOURCE_DIR");
+    const QString folder = copies.isEmpty() ? QFileInfo(QString::fromUtf8(__FILE__)).absolutePath()
+                                            : copies + QStringLiteral("/tests/e2e");
+    return folder + QStringLiteral("/xclient.py");
 }
 
 // The program's visible top-level windows (its main window, popup menus,
