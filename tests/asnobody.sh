@@ -28,7 +28,19 @@ fi
 program=$1
 shift
 if [ "$(id -u)" != 0 ]; then
-  if [ -n "$exec_mode" ]; then
+  # The sanitizers' suppressions, named by path in LSAN_OPTIONS, are copied
+# too, and the path made the copy's.
+copy_suppressions() {
+  case ${LSAN_OPTIONS:-} in
+    *"$source_dir"/*)
+      copy_into "$1" "$source_dir/tests/sanitizers/lsan.supp" || return 1
+      LSAN_OPTIONS=$(printf '%s\n' "$LSAN_OPTIONS" | sed "s|$source_dir/|$1$source_dir/|g")
+      export LSAN_OPTIONS
+      ;;
+  esac
+}
+
+if [ -n "$exec_mode" ]; then
     exec "$program" "$@"
   fi
   echo "not root: this run is the ordinary user's already"
@@ -159,7 +171,10 @@ if [ -n "$exec_mode" ]; then
     copy)
       # Removed by scripts/test.sh with the rest of its run.
       copies=${QUORVEL_NOBODY_COPY:-$(realpath -m "${TMPDIR:-/tmp}")/quorvel-nobody-copies}
-      (umask 022 && copy_into "$copies" "$program_path") || exit 1
+      old_umask=$(umask)
+      umask 022
+      copy_into "$copies" "$program_path" && copy_suppressions "$copies" || exit 1
+      umask "$old_umask"
       exec setpriv --reuid=nobody --regid=nogroup --clear-groups "$copies$program_path" "$@"
       ;;
   esac
@@ -174,9 +189,12 @@ if [ "$route" = copy ]; then
   # QUORVEL_BUILD_DIR and QUORVEL_SOURCE_DIR.
   copies=$home/copies
   build=$(realpath -m "${QUORVEL_BUILD_DIR:-$(dirname "$program_path")}")
-  (umask 022 && copy_into "$copies" "$program_path" "$build/quorvel" "$build/tools/quorvel-sim" \
-    "$build/CMakeCache.txt" "$source_dir/tests/e2e/xclient.py" "$source_dir/tests/e2e/alerttext.py") \
+  old_umask=$(umask)
+  umask 022
+  copy_into "$copies" "$program_path" "$build/quorvel" "$build/tools/quorvel-sim" "$build/CMakeCache.txt" \
+    "$source_dir/tests/e2e/xclient.py" "$source_dir/tests/e2e/alerttext.py" && copy_suppressions "$copies" \
     || { rm -rf "$home"; exit 1; }
+  umask "$old_umask"
   program_path=$copies$program_path
   export QUORVEL_SOURCE_DIR="$copies$source_dir"
   [ -n "${QUORVEL_BUILD_DIR:-}" ] && export QUORVEL_BUILD_DIR="$copies$build"

@@ -410,6 +410,8 @@ void tst_Sim::sleepsBetweenEvents()
     if (!portOpen)
         sim.closePort();
 
+    // A second watched: a process that spins uses most of it; a busy
+    // machine can only give it less, never more.
     const qint64 pid = sim.process().processId();
     const double before = cpuSeconds(pid);
     QVERIFY(before >= 0.0);

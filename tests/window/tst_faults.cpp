@@ -290,6 +290,8 @@ void TestFaults::deviceClosedDuringSampling()
         // Bytes still in flight when the device end goes away.
         const QByteArray bytes = randomBytes(random, int(random.bounded(3001)));
         QVERIFY(device->write(bytes));
+        // In a third of the rounds the window may take some first: a variety
+        // of moments for the loss, not a wait for anything.
         if (round % 3 == 0)
             QTest::qWait(1);
         device->closeMaster();
