@@ -28,19 +28,7 @@ fi
 program=$1
 shift
 if [ "$(id -u)" != 0 ]; then
-  # The sanitizers' suppressions, named by path in LSAN_OPTIONS, are copied
-# too, and the path made the copy's.
-copy_suppressions() {
-  case ${LSAN_OPTIONS:-} in
-    *"$source_dir"/*)
-      copy_into "$1" "$source_dir/tests/sanitizers/lsan.supp" || return 1
-      LSAN_OPTIONS=$(printf '%s\n' "$LSAN_OPTIONS" | sed "s|$source_dir/|$1$source_dir/|g")
-      export LSAN_OPTIONS
-      ;;
-  esac
-}
-
-if [ -n "$exec_mode" ]; then
+  if [ -n "$exec_mode" ]; then
     exec "$program" "$@"
   fi
   echo "not root: this run is the ordinary user's already"
@@ -157,6 +145,18 @@ copy_into() {
       cp -p "$f" "$to.$$" && mv -f "$to.$$" "$to" || return 1
     fi
   done
+}
+
+# The sanitizers' suppressions, named by path in LSAN_OPTIONS, are copied
+# too, and the path made the copy's.
+copy_suppressions() {
+  case ${LSAN_OPTIONS:-} in
+    *"$source_dir"/*)
+      copy_into "$1" "$source_dir/tests/sanitizers/lsan.supp" || return 1
+      LSAN_OPTIONS=$(printf '%s\n' "$LSAN_OPTIONS" | sed "s|$source_dir/|$1$source_dir/|g")
+      export LSAN_OPTIONS
+      ;;
+  esac
 }
 
 if [ -n "$exec_mode" ]; then
