@@ -338,7 +338,10 @@ else
 fi
 
 # Nothing of the run may be left. Processes carry its name in their
-# environment; a program that is still on its way out gets a while.
+# environment; a program that is still on its way out gets a while. Other
+# programs' files come and go meanwhile (other builds and runs on the
+# machine): a file that is gone when read is no failure of this script's.
+set +e
 echo "== what the run left"
 left=0
 run_processes() {
@@ -375,6 +378,7 @@ fi
 # another program's at work on this machine is not.
 new_locks=$(comm -13 <(echo "$locks_before") <(lock_files))
 for l in $new_locks; do
+  [ -e "$l" ] || continue
   pid=$(head -c 64 "$l" 2>/dev/null | tr -d '\0' | awk 'NR == 1 { print $1 + 0 }')
   if [ -z "$pid" ] || [ "$pid" -le 0 ] || ! kill -0 "$pid" 2>/dev/null \
       || grep -qsz -Fx "QUORVEL_TEST_RUN=$run" "/proc/$pid/environ"; then
@@ -383,7 +387,8 @@ for l in $new_locks; do
   fi
 done
 for l in $(comm -13 <(echo "$x_locks_before") <(x_locks)); do
-  pid=$(tr -d ' \n' <"$l" 2>/dev/null)
+  [ -e "$l" ] || continue
+  pid=$(tr -d ' \n' 2>/dev/null <"$l")
   if [ -z "$pid" ] || ! kill -0 "$pid" 2>/dev/null; then
     left=1
     echo "LEFT: X server lock $l (process ${pid:-unknown} gone)"
