@@ -2,20 +2,6 @@
 
 #include <algorithm>
 
-Sweep ScreenIndex::freshSweep(const Sweep &settings)
-{
-    Sweep sweep;
-    sweep.setXSpan(settings.xSpan());
-    sweep.setYSpan(settings.ySpan());
-    sweep.setHysteresis(settings.hysteresis());
-    sweep.setAutoWait(settings.autoWait());
-    // Auto looks for the edge chosen last.
-    sweep.setTrigger(settings.edge(), settings.triggerLevel());
-    sweep.setTrigger(settings.trigger(), settings.triggerLevel());
-    sweep.restart();
-    return sweep;
-}
-
 qint64 ScreenIndex::sweepScreen(Sweep &sweep, const ByteSource &source, qint64 begin, Sweep::Change *change,
                                 qint64 *firstStored)
 {
@@ -52,10 +38,11 @@ qint64 ScreenIndex::sweepScreen(Sweep &sweep, const ByteSource &source, qint64 b
     return cutShort ? end : at;
 }
 
-ScreenIndex::ScreenIndex(const ByteSource &source, const Sweep &settings)
-    : m_source(source)
+ScreenIndex::ScreenIndex(const ByteSource &source, const SweepSettings &settings)
+    : m_source(source), m_settings(settings.forScreens())
 {
-    Sweep sweep = freshSweep(settings);
+    Sweep sweep(settings);
+    sweep.setHoldWhenFull(false);
     qint64 at = source.begin();
     const qint64 end = source.end();
     int number = 0;

@@ -1,6 +1,7 @@
 #ifndef MEASUREMENTTEXT_H
 #define MEASUREMENTTEXT_H
 
+#include "acquisition/capturesession.h"
 #include "analysis/measurements.h"
 
 #include <QString>
@@ -12,6 +13,10 @@
 // how many cycles the figures are taken. A figure that cannot be had is "—"
 // with the reason after it. Plot positions are millisecondsPerUnit apart.
 QString measurementBoxText(const Measurements &m, double millisecondsPerUnit);
+
+// Which sweep was measured; screen is the number of the screen browsed,
+// from 0.
+QString measuredLine(CaptureSession::Measured measured, int screen);
 
 // The box's last line: the time per sample its times are counted in.
 QString sampleIntervalLine(double sampleIntervalMs);

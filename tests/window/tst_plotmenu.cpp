@@ -237,7 +237,7 @@ void TestPlotMenu::measuresTheSweepOnScreen()
     QVERIFY(w.connectAndStart());
     for (const QByteArray &block : blocks)
         QVERIFY(w.feed(block));
-    QCOMPARE(w.form.internals().sweep.position(), position);
+    QCOMPARE(w.form.session().shown().position(), position);
     QCOMPARE(w.form.measurementText(), text);
 }
 
@@ -281,7 +281,7 @@ void TestPlotMenu::enteringTheTriggerLevel()
     QVERIFY(view);
     QVERIFY(chooseFromContextMenu(w.picture1, edge));
     QVERIFY(enterLevel(w, volts, accept));
-    QCOMPARE(w.form.internals().sweep.triggerLevel(), level);
+    QCOMPARE(w.form.session().shown().triggerLevel(), level);
     QCOMPARE(menuItemText(w.picture1, utf8Text(caption::TriggerLevel)), menuText);
     QCOMPARE(view->levelMark(), mark);
 }
@@ -303,14 +303,14 @@ void TestPlotMenu::levelDialogStartsAtTheLevelInForce()
 
     // Entered under free run, the level is the one an edge chosen later uses.
     QVERIFY(chooseFromContextMenu(w.picture1, utf8Text(caption::FallingEdge)));
-    QCOMPARE(w.form.internals().sweep.triggerLevel(), 51);
+    QCOMPARE(w.form.session().shown().triggerLevel(), 51);
     QCOMPARE(view->levelMark(), 252);
 
     LevelDialog second(4.0, false);
     QVERIFY(chooseFromContextMenu(w.picture1, utf8Text(caption::TriggerLevel)));
     QVERIFY(second.shown);
     QCOMPARE(second.initial, 1.0);
-    QCOMPARE(w.form.internals().sweep.triggerLevel(), 51);
+    QCOMPARE(w.form.session().shown().triggerLevel(), 51);
 }
 
 void TestPlotMenu::levelDialogTakesTheBand_data()
@@ -338,7 +338,7 @@ void TestPlotMenu::levelDialogTakesTheBand()
 
     DeviceWindow w;
     QVERIFY(w.exposed);
-    const Sweep &sweep = w.form.internals().sweep;
+    const Sweep &sweep = w.form.session().shown();
     QCOMPARE(sweep.hysteresis(), 4);
     QVERIFY(chooseFromContextMenu(w.picture1, utf8Text(caption::AutoTrigger)));
     LevelDialog first(3.0, accept, bandVolts);

@@ -454,7 +454,7 @@ void TestSaving::recordingReachesTheFileWhileConnected()
         QVERIFY(w.feed(batch));
         QTRY_COMPARE_WITH_TIMEOUT(fileContents(path), expected, 2000);
     }
-    QVERIFY(w.form.internals().line.isOpen());
+    QVERIFY(w.form.session().line().isOpen());
 }
 
 void TestSaving::recordingFailureIsShown_data()
@@ -503,7 +503,7 @@ void TestSaving::recordingFailureIsShown()
     w.command2->click();
     QCOMPARE(w.receive(1), QByteArray("d"));
     QCOMPARE(later.seen.size(), 0);
-    QVERIFY(!w.form.internals().line.isOpen());
+    QVERIFY(!w.form.session().line().isOpen());
 }
 
 void TestSaving::pictureIsThePlotPixelForPixel_data()
@@ -579,7 +579,7 @@ void TestSaving::dataRowsAreTheReadout()
     QCOMPARE(lines.size(), last + 2); // header, rows 1..last, and the end after the last LF
     QCOMPARE(lines.first(), QByteArray("position,time_ms,volts,value"));
     QCOMPARE(lines.last(), QByteArray());
-    const Sweep &sweep = w.form.internals().sweep;
+    const Sweep &sweep = w.form.session().shown();
     for (int p = 1; p <= last; ++p) {
         const QList<QByteArray> fields = lines[p].split(',');
         QCOMPARE(fields.size(), 4);
@@ -770,7 +770,7 @@ void TestSaving::fullDiskKeepsTheOldFile()
 
     ShownForm w;
     w.option(option)->click();
-    w.sweep().take(squareWave(1600, 40, 20, 230));
+    w.storeSweep(squareWave(1600, 40, 20, 230));
     MessageBoxCloser box;
     QVERIFY(picture ? !w.form.savePictureTo(path) : !w.form.exportDataTo(path));
     QCOMPARE(box.seen.size(), 1);
@@ -823,7 +823,7 @@ void TestSaving::onlyRegularFilesAreReplaced()
     }
 
     ShownForm w;
-    w.sweep().take(squareWave(400, 40, 20, 230));
+    w.storeSweep(squareWave(400, 40, 20, 230));
     MessageBoxCloser box;
     QVERIFY(picture ? !w.form.savePictureTo(path) : !w.form.exportDataTo(path));
     QCOMPARE(box.seen.size(), 1);
