@@ -32,11 +32,19 @@ CaptureSession::CaptureSession()
 
 bool CaptureSession::open(const QByteArray &path)
 {
+    // A recording open gives way to the line, which starts a new sweep even
+    // when it does not open.
+    backToLive();
+    m_live.restart();
+    m_stalled = false;
+    return reopen(path);
+}
+
+bool CaptureSession::reopen(const QByteArray &path)
+{
     m_line.setDevicePath(path);
     if (!m_line.open())
         return false;
-    // A recording open gives way to the line; it can be opened again.
-    backToLive();
     m_live.restart();
     m_lastComplete.reset();
     m_stalled = false;
@@ -82,8 +90,9 @@ void CaptureSession::stopSampling()
 {
     if (!m_sampling)
         return;
-    m_line.send(StopCode);
+    // The picture stands still before the device hears it.
     endSampling();
+    m_line.send(StopCode);
 }
 
 void CaptureSession::endSampling()
@@ -128,8 +137,9 @@ void CaptureSession::take(const QByteArray &bytes)
         emit sweepStarted();
     if (change.completed) {
         // It stays on screen for the cursor.
-        stopSampling();
+        endSampling();
         emit singleSweepHeld();
+        m_line.send(StopCode);
     }
 }
 

@@ -6,7 +6,7 @@
 #include "common/sampleinterval.h"
 #include "history/history.h"
 #include "history/recordingfile.h"
-#include "history/screens.h"
+#include "history/screenindex.h"
 
 #include <QByteArray>
 #include <QObject>
@@ -48,10 +48,13 @@ public:
     bool isConnected() const { return m_line.isOpen(); }
 
     // Opens the line at path as a connect does: the live sweep on screen, a
-    // recording closed, a new sweep, the device told to stop, lineOpened().
-    // False, with the line's failure and nothing else changed, when it did
-    // not open.
+    // recording closed, a new sweep, then reopen(). False, with the line's
+    // failure, when it did not open.
     bool open(const QByteArray &path);
+    // Opens the line again at path (its device came back): once open, a new
+    // sweep, the device told to stop, lineOpened(). Nothing changes when it
+    // does not open.
+    bool reopen(const QByteArray &path);
     // The device is told to stop and the line closed; sampling ends.
     void close();
 
@@ -59,7 +62,7 @@ public:
     // Back to the live sweep, "o" sent; a single sweep starts from 0 and
     // holds once full.
     void startSampling();
-    // "d" sent; sampling ends.
+    // Sampling ends, then "d" is sent.
     void stopSampling();
     // Sampling ends, nothing sent (the line is gone, or waited for).
     void endSampling();
@@ -131,7 +134,7 @@ signals:
     void taken(const Sweep::Change &change);
     // A sweep began at position 0; for a trigger, the crossing came.
     void sweepStarted();
-    // A single sweep is whole: sampling has ended and "d" was sent.
+    // A single sweep is whole: sampling has ended; "d" is sent next.
     void singleSweepHeld();
     void lineOpened(const QByteArray &path);
     void samplingChanged(bool sampling);

@@ -133,6 +133,10 @@ public:
     void setHoldWhenFull(bool hold) { m_holdWhenFull = hold; }
     bool holdWhenFull() const { return m_holdWhenFull; }
     bool isFull() const { return m_position >= m_xSpan; }
+    // The most bytes that cannot carry the sweep past full (each moves it
+    // on by two at most; a waiting one by none): at least one, and for a
+    // full sweep the one byte that ends it.
+    int bytesUntilFull() const { return isFull() ? 1 : std::max(1, (m_xSpan - m_position) / 2); }
 
     // The positions the sweep under way wrote, odd ones included: from 0 for
     // a sweep that stored from 0, from 1 for one that stored from 2 (its

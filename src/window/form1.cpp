@@ -491,7 +491,7 @@ void Form1::deviceBack(const QByteArray &found)
     const QByteArray path = found;
     // Not yet to be had (busy, its permissions not yet set): the next
     // change of the device is another chance.
-    if (!m_session.open(path))
+    if (!m_session.reopen(path))
         return;
     m_reconnect.stopWaiting();
     // Found, not chosen: not remembered.

@@ -3,7 +3,7 @@
 #include "display/cursorreadout.h"
 #include "display/plotview.h"
 #include "window/captions.h"
-#include "window/leveldialog.h"
+#include "window/triggerleveldialog.h"
 #include "window/messagebox.h"
 
 #include <QActionGroup>

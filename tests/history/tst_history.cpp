@@ -1,6 +1,6 @@
 #include "history/history.h"
 #include "history/recordingfile.h"
-#include "history/screens.h"
+#include "history/screenindex.h"
 #include "acquisition/sweep.h"
 #include "display/plotsurface.h"
 #include "display/tracepainter.h"

@@ -1,4 +1,4 @@
-#include "history/screens.h"
+#include "history/screenindex.h"
 #include "display/cursorreadout.h"
 #include "support/literalscreens.h"
 #include "display/tracepainter.h"

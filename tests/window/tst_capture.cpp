@@ -484,8 +484,10 @@ void TestCapture::measurementsOfASquareWave()
     // Half the time near 4 V: 4 / sqrt(2), over the three whole cycles.
     QCOMPARE(lines.value(9), utf8("有效值 2.81V"));
     QCOMPARE(lines.value(10), utf8("3 个周期"));
-    QCOMPARE(lines.value(11), utf8("采样间隔 0.08ms"));
-    QCOMPARE(lines.size(), 12);
+    // Full while sampling: the last complete sweep.
+    QCOMPARE(lines.value(11), utf8("测量：上一完整扫描"));
+    QCOMPARE(lines.value(12), utf8("采样间隔 0.08ms"));
+    QCOMPARE(lines.size(), 13);
 }
 
 void TestCapture::measurementsWithoutAWholePeriod()

@@ -829,11 +829,12 @@ void TestForm1::longSpanWithCursorAtZeroDrawsNothing()
 {
     ShownForm w;
     w.storeSweep(bytesOf(10, 100));
+    const QImage stored = w.picture().copy();
     w.option(2)->click();
     QCOMPARE(w.sweep().xSpan(), 800);
     QCOMPARE(w.hScroll2->maximum(), 800);
-    QCOMPARE(w.picture(), w.bare);
-    QCOMPARE(w.text6->text(), QStringLiteral("0ms,0V"));
+    QCOMPARE(w.picture(), stored);
+    QCOMPARE(w.text6->text(), QStringLiteral("0ms,1.96078431372549V")); // the 100 stored at 0
     w.surface().point(800, 0, tracepainter::PointColour);
     QCOMPARE(at(w.picture(), 396, 316), Black);
 }

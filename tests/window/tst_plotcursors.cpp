@@ -375,7 +375,10 @@ void TestPlotCursors::samplingAndTimeBaseTakeTheSecondCursor()
     QVERIFY(w.exposed);
     w.command2->click();
     QCOMPARE(w.receive(1), QByteArray("d"));
-    w.storeSweep(squareWave(150, 80, 26, 230));
+    w.command1->click();
+    QVERIFY(w.feed(squareWave(150, 80, 26, 230)));
+    w.command1->click();
+    QCOMPARE(w.receive(2), QByteArray("od"));
     w.hScroll2->setValue(cursor);
     click(w.picture1, 250, Qt::ShiftModifier);
     QVERIFY(countPixels(w.picture(), Cyan) > 0);

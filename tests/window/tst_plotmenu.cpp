@@ -35,6 +35,14 @@ QString boxText(const char *maximum, const char *minimum, const char *peakToPeak
     return text + utf8Text("\n采样间隔 0.08ms");
 }
 
+// The box's text with the line that says which sweep it measured, just
+// before the time per sample.
+QString measuredAs(const QString &box, const char *measured)
+{
+    const qsizetype last = box.lastIndexOf(QLatin1Char('\n'));
+    return box.left(last + 1) + utf8Text(measured) + box.mid(last);
+}
+
 // The box of a sweep that has stored nothing yet.
 QString noSamplesText()
 {
@@ -161,8 +169,10 @@ class TestPlotMenu : public QObject
 
 private slots:
     void init();
-    void measuresTheSweepOnScreen_data();
-    void measuresTheSweepOnScreen();
+    void measuresTheSweepOnScreenWhenStopped_data();
+    void measuresTheSweepOnScreenWhenStopped();
+    void measuresTheLastCompleteSweepWhileSampling_data();
+    void measuresTheLastCompleteSweepWhileSampling();
     void enteringTheTriggerLevel_data();
     void enteringTheTriggerLevel();
     void levelDialogStartsAtTheLevelInForce();
@@ -177,53 +187,59 @@ void TestPlotMenu::init()
     qunsetenv("QUORVEL_PORT");
 }
 
-void TestPlotMenu::measuresTheSweepOnScreen_data()
+void TestPlotMenu::measuresTheSweepOnScreenWhenStopped_data()
 {
     QTest::addColumn<bool>("rising");
     QTest::addColumn<QList<QByteArray>>("blocks");
     QTest::addColumn<int>("position"); // the sweep's, afterwards
     QTest::addColumn<QString>("text");
 
+    // Stopped, it is the sweep on screen, whole or not.
+    const char *part = caption::MeasuredOnScreenIncomplete;
     // The 400-unit sweep holds 200 samples; 51, 102, 204 and 255 are 1, 2,
     // 4 and 5 V. Five periods of 40 samples are 3.20 ms.
     QTest::newRow("first sweep under way: not the empty rest")
             << false << QList<QByteArray>{levelBytes(50, 51) + levelBytes(50, 204)} << 200
-            << boxText("4.00", "1.00", "3.00", "2.50", "2.92", "—（不足一个周期）", "—（不足一个周期）",
-                       "—（不足一个周期）", "0.0640ms");
+            << measuredAs(boxText("4.00", "1.00", "3.00", "2.50", "2.92", "—（不足一个周期）", "—（不足一个周期）",
+                                  "—（不足一个周期）", "0.0640ms"),
+                          part);
     QTest::newRow("first sample after connecting")
             << false << QList<QByteArray>{levelBytes(1, 204)} << 2
-            << boxText("4.00", "4.00", "0.00", "4.00", "4.00");
+            << measuredAs(boxText("4.00", "4.00", "0.00", "4.00", "4.00"), part);
     QTest::newRow("later sweep under way: not the rest of the one before")
             << false
             << QList<QByteArray>{levelBytes(1, 102) + levelBytes(199, 255), levelBytes(1, 0), levelBytes(60, 102)}
-            << 122 << boxText("2.00", "2.00", "0.00", "2.00", "2.00");
+            << 122 << measuredAs(boxText("2.00", "2.00", "0.00", "2.00", "2.00"), part);
     // The plot is bare: nothing of the sweep before is on it.
     QTest::newRow("just after a wrap: nothing yet")
             << false << QList<QByteArray>{squareWave(200, 40, 51, 204), levelBytes(1, 0)} << 2
-            << noSamplesText();
+            << measuredAs(noSamplesText(), part);
     QTest::newRow("full, not yet wrapped")
             << false << QList<QByteArray>{squareWave(200, 40, 51, 204)} << 400
-            << boxText("4.00", "1.00", "3.00", "2.50", "2.92", "3.20ms", "313Hz", "50.0%", "0.0640ms", "0.0640ms", 3);
+            << measuredAs(boxText("4.00", "1.00", "3.00", "2.50", "2.92", "3.20ms", "313Hz", "50.0%", "0.0640ms",
+                                  "0.0640ms", 3),
+                          caption::MeasuredOnScreen);
     // The crossing into the first 204 starts each sweep; the byte after a
     // full sweep is dropped and clears the plot, and nothing low after it
     // crosses again.
     QTest::newRow("waiting for the trigger: nothing yet")
             << true << QList<QByteArray>{levelBytes(10, 51) + squareWave(200, 40, 51, 204), levelBytes(30, 51)} << 0
-            << noSamplesText();
+            << measuredAs(noSamplesText(), part);
     QTest::newRow("the trigger just came: its first sample")
             << true
             << QList<QByteArray>{levelBytes(10, 51) + squareWave(200, 40, 51, 204), levelBytes(30, 51), levelBytes(1, 255)}
-            << 2 << boxText("5.00", "5.00", "0.00", "5.00", "5.00");
+            << 2 << measuredAs(boxText("5.00", "5.00", "0.00", "5.00", "5.00"), part);
     QTest::newRow("triggered sweep under way")
             << true
             << QList<QByteArray>{levelBytes(10, 51) + squareWave(200, 40, 51, 204), levelBytes(30, 51),
                                  levelBytes(1, 255) + levelBytes(9, 102)}
             << 20
-            << boxText("5.00", "2.00", "3.00", "2.30", "2.47", "—（不足一个周期）", "—（不足一个周期）",
-                       "—（不足一个周期）", "—（无上升沿）", "0.0640ms");
+            << measuredAs(boxText("5.00", "2.00", "3.00", "2.30", "2.47", "—（不足一个周期）", "—（不足一个周期）",
+                                  "—（不足一个周期）", "—（无上升沿）", "0.0640ms"),
+                          part);
 }
 
-void TestPlotMenu::measuresTheSweepOnScreen()
+void TestPlotMenu::measuresTheSweepOnScreenWhenStopped()
 {
     QFETCH(bool, rising);
     QFETCH(QList<QByteArray>, blocks);
@@ -237,8 +253,58 @@ void TestPlotMenu::measuresTheSweepOnScreen()
     QVERIFY(w.connectAndStart());
     for (const QByteArray &block : blocks)
         QVERIFY(w.feed(block));
+    w.command1->click();
+    QCOMPARE(w.receive(1), QByteArray("d"));
     QCOMPARE(w.form.session().shown().position(), position);
     QCOMPARE(w.form.measurementText(), text);
+}
+
+void TestPlotMenu::measuresTheLastCompleteSweepWhileSampling_data()
+{
+    QTest::addColumn<QList<QByteArray>>("blocks");
+    QTest::addColumn<QString>("text");
+
+    // 8ms: 200 samples fill the sweep; the byte after them clears the plot.
+    const QString square = boxText("4.00", "1.00", "3.00", "2.50", "2.92", "3.20ms", "313Hz", "50.0%", "0.0640ms",
+                                   "0.0640ms", 3);
+    QTest::newRow("none complete yet: the part on screen, said so")
+            << QList<QByteArray>{levelBytes(50, 51) + levelBytes(50, 204)}
+            << measuredAs(boxText("4.00", "1.00", "3.00", "2.50", "2.92", "—（不足一个周期）", "—（不足一个周期）",
+                                  "—（不足一个周期）", "0.0640ms"),
+                          caption::MeasuredOnScreenIncomplete);
+    QTest::newRow("just full") << QList<QByteArray>{squareWave(200, 40, 51, 204)}
+                               << measuredAs(square, caption::MeasuredLastComplete);
+    // The next sweep is a level: only the sweep before is whole.
+    QTest::newRow("the next sweep under way")
+            << QList<QByteArray>{squareWave(200, 40, 51, 204), levelBytes(1, 0) + levelBytes(60, 102)}
+            << measuredAs(square, caption::MeasuredLastComplete);
+    QTest::newRow("in one block with the next")
+            << QList<QByteArray>{squareWave(200, 40, 51, 204) + levelBytes(1, 0) + levelBytes(30, 102)}
+            << measuredAs(square, caption::MeasuredLastComplete);
+    // A later sweep starts at position 2: 199 samples fill it.
+    QTest::newRow("the newer of two")
+            << QList<QByteArray>{squareWave(200, 40, 51, 204), levelBytes(1, 0) + levelBytes(199, 102),
+                                 levelBytes(1, 0) + levelBytes(5, 255)}
+            << measuredAs(boxText("2.00", "2.00", "0.00", "2.00", "2.00"), caption::MeasuredLastComplete);
+}
+
+void TestPlotMenu::measuresTheLastCompleteSweepWhileSampling()
+{
+    QFETCH(QList<QByteArray>, blocks);
+    QFETCH(QString, text);
+
+    DeviceWindow w;
+    QVERIFY(w.exposed);
+    w.option(1)->setChecked(true);
+    QVERIFY(w.connectAndStart());
+    for (const QByteArray &block : blocks)
+        QVERIFY(w.feed(block));
+    QCOMPARE(w.form.measurementText(), text);
+    // The box says the same, and the data saved are the same sweep's.
+    MessageBoxCloser box;
+    QVERIFY(chooseFromContextMenu(w.picture1, utf8Text(caption::Measure)));
+    QTRY_COMPARE(box.seen.size(), 1);
+    QCOMPARE(box.first().text, text);
 }
 
 void TestPlotMenu::enteringTheTriggerLevel_data()

@@ -677,11 +677,16 @@ void TestSaving::dataRowsAreThisSweepsPositions()
     QCOMPARE(positions.isEmpty() ? -1 : positions.first(), first);
     QCOMPARE(positions.isEmpty() ? -1 : positions.last(), last);
 
-    // The measurement box takes the same positions.
+    // The measurement box takes the same positions, and says whether the
+    // sweep on screen is whole.
     const Measurements m = expected.isEmpty()
             ? Measurements{}
             : measure(model.state.samples.data(), {expected.first(), expected.last()});
-    QCOMPARE(w.form.measurementText(), measurementBoxText(m, DefaultMillisecondsPerUnit) + QLatin1Char('\n') + sampleIntervalLine(DefaultSampleIntervalMs));
+    const bool whole = model.state.sweepPos >= model.state.xSpan;
+    QCOMPARE(w.form.measurementText(),
+             measurementBoxText(m, DefaultMillisecondsPerUnit) + QLatin1Char('\n')
+                     + utf8Text(whole ? caption::MeasuredOnScreen : caption::MeasuredOnScreenIncomplete)
+                     + QLatin1Char('\n') + sampleIntervalLine(DefaultSampleIntervalMs));
 }
 
 void TestSaving::failureLeavesNothingBehind_data()

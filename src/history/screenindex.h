@@ -1,5 +1,5 @@
-#ifndef SCREENS_H
-#define SCREENS_H
+#ifndef SCREENINDEX_H
+#define SCREENINDEX_H
 
 #include "history/history.h"
 #include "acquisition/sweep.h"
@@ -65,4 +65,4 @@ private:
     int m_count = 0;
 };
 
-#endif // SCREENS_H
+#endif // SCREENINDEX_H

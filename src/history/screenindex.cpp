@@ -1,4 +1,4 @@
-#include "history/screens.h"
+#include "history/screenindex.h"
 
 #include <algorithm>
 
@@ -29,11 +29,8 @@ qint64 ScreenIndex::sweepScreen(Sweep &sweep, const ByteSource &source, qint64 b
     if (cutShort)
         return end;
     while (at < end && !cutShort && sweep.position() < sweep.xSpan()) {
-        // Never past the byte that fills the sweep: a waiting sweep that
-        // starts within half a span of bytes is not full before their end.
-        const int position = sweep.position();
-        const qint64 room = position == 0 ? sweep.xSpan() / 2 : (sweep.xSpan() - position) / 2;
-        take(std::min(std::max<qint64>(room, 1), end - at));
+        // Never past the byte that fills the sweep.
+        take(std::min<qint64>(sweep.bytesUntilFull(), end - at));
     }
     return cutShort ? end : at;
 }
