@@ -7,6 +7,7 @@
 
 #include <QDialog>
 #include <QDoubleSpinBox>
+#include <QFile>
 #include <QHash>
 #include <QInputDialog>
 #include <QLabel>
@@ -263,35 +264,41 @@ void TestPlotMenu::measuresTheLastCompleteSweepWhileSampling_data()
 {
     QTest::addColumn<QList<QByteArray>>("blocks");
     QTest::addColumn<QString>("text");
+    QTest::addColumn<QByteArray>("samples"); // those of the sweep measured
+    QTest::addColumn<int>("start");          // the position of its first
 
     // 8ms: 200 samples fill the sweep; the byte after them clears the plot.
+    const QByteArray wave = squareWave(200, 40, 51, 204);
     const QString square = boxText("4.00", "1.00", "3.00", "2.50", "2.92", "3.20ms", "313Hz", "50.0%", "0.0640ms",
                                    "0.0640ms", 3);
     QTest::newRow("none complete yet: the part on screen, said so")
             << QList<QByteArray>{levelBytes(50, 51) + levelBytes(50, 204)}
             << measuredAs(boxText("4.00", "1.00", "3.00", "2.50", "2.92", "—（不足一个周期）", "—（不足一个周期）",
                                   "—（不足一个周期）", "0.0640ms"),
-                          caption::MeasuredOnScreenIncomplete);
-    QTest::newRow("just full") << QList<QByteArray>{squareWave(200, 40, 51, 204)}
-                               << measuredAs(square, caption::MeasuredLastComplete);
+                          caption::MeasuredOnScreenIncomplete)
+            << levelBytes(50, 51) + levelBytes(50, 204) << 0;
+    QTest::newRow("just full") << QList<QByteArray>{wave} << measuredAs(square, caption::MeasuredLastComplete) << wave
+                               << 0;
     // The next sweep is a level: only the sweep before is whole.
     QTest::newRow("the next sweep under way")
-            << QList<QByteArray>{squareWave(200, 40, 51, 204), levelBytes(1, 0) + levelBytes(60, 102)}
-            << measuredAs(square, caption::MeasuredLastComplete);
+            << QList<QByteArray>{wave, levelBytes(1, 0) + levelBytes(60, 102)}
+            << measuredAs(square, caption::MeasuredLastComplete) << wave << 0;
     QTest::newRow("in one block with the next")
-            << QList<QByteArray>{squareWave(200, 40, 51, 204) + levelBytes(1, 0) + levelBytes(30, 102)}
-            << measuredAs(square, caption::MeasuredLastComplete);
+            << QList<QByteArray>{wave + levelBytes(1, 0) + levelBytes(30, 102)}
+            << measuredAs(square, caption::MeasuredLastComplete) << wave << 0;
     // A later sweep starts at position 2: 199 samples fill it.
     QTest::newRow("the newer of two")
-            << QList<QByteArray>{squareWave(200, 40, 51, 204), levelBytes(1, 0) + levelBytes(199, 102),
-                                 levelBytes(1, 0) + levelBytes(5, 255)}
-            << measuredAs(boxText("2.00", "2.00", "0.00", "2.00", "2.00"), caption::MeasuredLastComplete);
+            << QList<QByteArray>{wave, levelBytes(1, 0) + levelBytes(199, 102), levelBytes(1, 0) + levelBytes(5, 255)}
+            << measuredAs(boxText("2.00", "2.00", "0.00", "2.00", "2.00"), caption::MeasuredLastComplete)
+            << levelBytes(199, 102) << 2;
 }
 
 void TestPlotMenu::measuresTheLastCompleteSweepWhileSampling()
 {
     QFETCH(QList<QByteArray>, blocks);
     QFETCH(QString, text);
+    QFETCH(QByteArray, samples);
+    QFETCH(int, start);
 
     DeviceWindow w;
     QVERIFY(w.exposed);
@@ -300,11 +307,33 @@ void TestPlotMenu::measuresTheLastCompleteSweepWhileSampling()
     for (const QByteArray &block : blocks)
         QVERIFY(w.feed(block));
     QCOMPARE(w.form.measurementText(), text);
-    // The box says the same, and the data saved are the same sweep's.
+    // The box says the same.
     MessageBoxCloser box;
     QVERIFY(chooseFromContextMenu(w.picture1, utf8Text(caption::Measure)));
     QTRY_COMPARE(box.seen.size(), 1);
     QCOMPARE(box.first().text, text);
+    // The data saved are the same sweep's: its received samples at their
+    // positions, the midpoints between.
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("sweep.csv"));
+    QVERIFY(w.form.exportDataTo(path));
+    QFile csv(path);
+    QVERIFY(csv.open(QIODevice::ReadOnly));
+    QList<QByteArray> rows = csv.readAll().split('\n');
+    rows.removeFirst(); // the header
+    rows.removeLast();  // after the last line feed
+    QList<QByteArray> received;
+    for (const QByteArray &row : rows) {
+        const QList<QByteArray> fields = row.split(',');
+        if (fields.at(0).toInt() % 2 == 0)
+            received << fields.at(3);
+    }
+    QList<QByteArray> expected;
+    for (char sample : samples)
+        expected << QByteArray::number(quint8(sample));
+    QCOMPARE(received, expected);
+    QCOMPARE(rows.first().split(',').first().toInt(), std::max(start - 1, 0));
+    QVERIFY(w.sampling());
 }
 
 void TestPlotMenu::enteringTheTriggerLevel_data()
