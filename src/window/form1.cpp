@@ -1,7 +1,6 @@
 #include "window/form1.h"
 
 #include "acquisition/protocol.h"
-#include "analysis/measurements.h"
 #include "display/cursorreadout.h"
 #include "display/graticule.h"
 #include "display/tracecsv.h"
@@ -430,10 +429,7 @@ void Form1::levelChosen()
 
 QString Form1::measurementText() const
 {
-    const Sweep &sweep = m_session.measured();
-    return measurementBoxText(measure(sweep.trace().data(), sweep.writtenPositions()), m_session.millisecondsPerUnit())
-            + QLatin1Char('\n') + measuredLine(m_session.measuredIs(), m_session.shownScreen())
-            + QLatin1Char('\n') + sampleIntervalLine(m_session.sampleIntervalMs());
+    return measurementBoxText(m_session);
 }
 
 void Form1::showMeasurements()

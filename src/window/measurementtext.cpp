@@ -94,3 +94,11 @@ QString sampleIntervalLine(double sampleIntervalMs)
 {
     return line(caption::SampleInterval, intervalText(sampleIntervalMs) + QStringLiteral("ms"));
 }
+
+QString measurementBoxText(const CaptureSession &session)
+{
+    const Sweep &sweep = session.measured();
+    return measurementBoxText(measure(sweep.trace().data(), sweep.writtenPositions()), session.millisecondsPerUnit())
+            + QLatin1Char('\n') + measuredLine(session.measuredIs(), session.shownScreen()) + QLatin1Char('\n')
+            + sampleIntervalLine(session.sampleIntervalMs());
+}

@@ -21,4 +21,8 @@ QString measuredLine(CaptureSession::Measured measured, int screen);
 // The box's last line: the time per sample its times are counted in.
 QString sampleIntervalLine(double sampleIntervalMs);
 
+// The whole box for what the session measures: the figures, which sweep
+// they are of, and the time per sample.
+QString measurementBoxText(const CaptureSession &session);
+
 #endif // MEASUREMENTTEXT_H

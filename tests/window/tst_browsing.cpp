@@ -4,6 +4,7 @@
 #include "display/tracepainter.h"
 #include "support/popups.h"
 #include "window/devicewindow.h"
+#include "window/measurementtext.h"
 
 #include <QDropEvent>
 #include <QFile>
@@ -133,6 +134,11 @@ void TestBrowsing::browsingTheHistory()
     w.hScroll2->setValue(v);
     QCOMPARE(w.text6->text(), cursorReadout(v, literal.states.at(shown).samples[std::size_t(v)], 0.04));
     w.hScroll2->setValue(0);
+    // The measurements are that screen's, and say which it is.
+    const QStringList box = w.form.measurementText().split(QLatin1Char('\n'));
+    QCOMPARE(box.value(box.size() - 2), utf8Text("测量：第 %1 屏").arg(shown + 1));
+    const Measurements m = measure(w.sweep().trace().data(), w.sweep().writtenPositions());
+    QCOMPARE(box.mid(0, box.size() - 2).join(QLatin1Char('\n')), measurementBoxText(m, 0.04));
 
     // The next one, and no further back than the first.
     w.key(Qt::Key_PageDown);
