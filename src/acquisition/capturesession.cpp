@@ -145,7 +145,11 @@ void CaptureSession::take(const QByteArray &bytes)
 
 void CaptureSession::keepCompleteSweep()
 {
-    m_lastComplete = m_live;
+    // A narrow sweep fills often: only its span is copied.
+    if (m_lastComplete)
+        m_lastComplete->assignWithinSpan(m_live);
+    else
+        m_lastComplete = m_live;
     ++m_completed;
 }
 

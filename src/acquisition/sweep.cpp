@@ -265,8 +265,12 @@ Sweep::Change Sweep::take(QByteArrayView bytes)
 
 bool Sweep::operator==(const Sweep &other) const
 {
-    return settings() == other.settings() && m_position == other.m_position
-            && m_sweepStart == other.m_sweepStart && m_previousSample == other.m_previousSample
-            && m_previousByte == other.m_previousByte && m_waited == other.m_waited && m_armed == other.m_armed
-            && m_untriggered == other.m_untriggered && m_trace == other.m_trace;
+    return tied(*this) == tied(other) && m_trace == other.m_trace;
+}
+
+void Sweep::assignWithinSpan(const Sweep &other)
+{
+    tied(*this) = tied(other);
+    const int end = std::clamp(other.m_xSpan + 1, 0, Positions);
+    std::copy_n(other.m_trace.cbegin(), end, m_trace.begin());
 }

@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <array>
+#include <tuple>
 
 // How a sweep runs: the spans, the trigger (mode, the edge auto looks for,
 // the level and the hysteresis band in sample units), auto's least wait in
@@ -154,8 +155,20 @@ public:
     Change take(QByteArrayView bytes);
 
     bool operator==(const Sweep &other) const;
+    // Becomes other, of whose trace only the positions up to its span are
+    // copied: past them nothing of its sweep is read.
+    void assignWithinSpan(const Sweep &other);
 
 private:
+    // Everything but the trace, listed once for comparing and copying.
+    template <typename S>
+    static auto tied(S &s)
+    {
+        return std::tie(s.m_xSpan, s.m_ySpan, s.m_position, s.m_sweepStart, s.m_previousSample, s.m_previousByte,
+                        s.m_trigger, s.m_edge, s.m_triggerLevel, s.m_hysteresis, s.m_autoWait, s.m_waited, s.m_armed,
+                        s.m_untriggered, s.m_holdWhenFull);
+    }
+
     bool crosses(int previous, int sample) const;
     // The byte is a band beyond the level, on the side a crossing comes from.
     bool arms(int sample) const;
