@@ -29,13 +29,16 @@ enum Wave { Sine, Noise };
 bool fillTrace(Form1 &form, Wave wave)
 {
     form.findChild<QRadioButton *>(QStringLiteral("Option16"))->setChecked(true);
-    Sweep &sweep = form.internals().sweep;
     QRandomGenerator random(11);
     QByteArray bytes;
     for (int i = 0; i < 3200; i += 2)
         bytes.append(char(wave == Sine ? int(128 + 102 * std::sin(i * M_PI / 50)) : int(random.bounded(256))));
-    sweep.restart();
-    sweep.take(bytes);
+    // Taken as received while sampling, with no device; then stopped.
+    CaptureSession &session = form.session();
+    session.startSampling();
+    session.take(bytes);
+    session.stopSampling();
+    const Sweep &sweep = session.shown();
     return sweep.xSpan() == 3200 && sweep.position() == 3200;
 }
 
@@ -54,7 +57,7 @@ void BM_CursorChange(benchmark::State &st)
         v = (v + 1237) % 3201; // never the position it already has
         hScroll2->setValue(v);
     }
-    benchmark::DoNotOptimize(form.internals().surface.image().constBits());
+    benchmark::DoNotOptimize(form.findChild<PlotView *>(QStringLiteral("Picture1"))->surface().image().constBits());
     st.SetItemsProcessed(st.iterations());
 }
 
@@ -91,7 +94,7 @@ void BM_CursorClick(benchmark::State &st)
     }
     if (moved != st.iterations())
         st.SkipWithError("a click did not move the cursor");
-    benchmark::DoNotOptimize(form.internals().surface.image().constBits());
+    benchmark::DoNotOptimize(form.findChild<PlotView *>(QStringLiteral("Picture1"))->surface().image().constBits());
     st.SetItemsProcessed(st.iterations());
 }
 
@@ -156,7 +159,7 @@ void BM_LineRateNotification(benchmark::State &st)
     for (auto _ : st) {
         for (char &b : bytes)
             b = char(128 + 100 * std::sin(++k * 2 * M_PI / 50));
-        emit form.internals().line.received(bytes);
+        emit form.session().line().received(bytes);
         form.publishFrame();
     }
     st.counters["focused"] = text2->hasFocus();

@@ -60,8 +60,12 @@ void fillHistory(Form1 &form, const char *option)
 {
     chooseOption(form, option);
     const QByteArray bytes = signal(History::DefaultCapacity);
+    // Received while sampling, with no device, in the line's chunks; then stopped.
+    CaptureSession &session = form.session();
+    session.startSampling();
     for (qsizetype at = 0; at < bytes.size(); at += 750)
-        form.browsing().keep(QByteArrayView(bytes).sliced(at, std::min<qsizetype>(750, bytes.size() - at)));
+        session.take(bytes.mid(at, 750));
+    session.stopSampling();
 }
 
 void BM_BrowseScreen(benchmark::State &st)
@@ -69,7 +73,7 @@ void BM_BrowseScreen(benchmark::State &st)
     Form1 form;
     form.show();
     fillHistory(form, "Option16");
-    Browsing &browsing = form.browsing();
+    CaptureSession &browsing = form.session();
     browsing.previousScreen(); // the index, once
     double slowest = 0;
     bool back = true;
@@ -105,9 +109,9 @@ void BM_FirstBrowseAfterStop(benchmark::State &st)
         st.ResumeTiming();
         QElapsedTimer timer;
         timer.start();
-        form.browsing().previousScreen();
+        form.session().previousScreen();
         slowest = std::max(slowest, timer.nsecsElapsed() / 1e6);
-        st.counters["screens"] = form.browsing().screenCount();
+        st.counters["screens"] = form.session().screenCount();
     }
     st.counters["browse_max_ms"] = slowest;
 }
@@ -140,7 +144,7 @@ void BM_Recording100MB(benchmark::State &st)
         }
         form.publishFrame();
         const double openMs = timer.nsecsElapsed() / 1e6;
-        Browsing &browsing = form.browsing();
+        CaptureSession &browsing = form.session();
         timer.restart();
         browsing.newestScreen();
         const double newestMs = timer.nsecsElapsed() / 1e6;

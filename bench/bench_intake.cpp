@@ -2,7 +2,9 @@
 // drawing surface and a real QLineEdit, each block painted and its last byte
 // shown as the window does once per frame, against the byte-by-byte
 // procedure (text, style, coordinate system and drawing for every byte).
-// The same with an edge trigger on, which waits at the start of each sweep.
+// The same with an edge trigger on, which waits at the start of each sweep,
+// and through the capture session.
+#include "acquisition/capturesession.h"
 #include "acquisition/sweep.h"
 #include "benchmain.h"
 #include "display/numbertext.h"
@@ -103,6 +105,35 @@ void BM_Intake(benchmark::State &st)
     runIntake(st, stream(Wave(st.range(1))), int(st.range(0)), Sweep::Trigger::Free);
 }
 
+// The same stream through the capture session, the window's one intake:
+// the sweep as above, and besides it the history kept while sampling and a
+// copy of each sweep the moment it is complete. Beside BM_Intake, what the
+// session adds.
+void BM_SessionIntake(benchmark::State &st)
+{
+    std::array<QString, 256> texts;
+    for (int v = 0; v < 256; ++v)
+        texts[std::size_t(v)] = numberText(v);
+    Blocks blocks(stream(Wave(st.range(1))));
+    CaptureSession session;
+    session.setXSpan(int(st.range(0)));
+    session.startSampling();
+    PlotSurface surface;
+    PendingDrawing frame;
+    QLineEdit text2;
+    QObject::connect(&session, &CaptureSession::taken, &session, [&](const Sweep::Change &change) { frame.add(change); });
+    for (auto _ : st) {
+        const QByteArrayView block = blocks.next();
+        session.take(QByteArray::fromRawData(block.data(), block.size()));
+        const int last = frame.lastSample();
+        frame.paint(surface, session.live());
+        text2.setText(texts[std::size_t(last)]);
+    }
+    benchmark::DoNotOptimize(surface.image().constBits());
+    st.counters["sweeps"] = double(session.completedSweeps());
+    st.SetBytesProcessed(st.iterations() * NotificationSize);
+}
+
 // The locked sine free-running, with a rising edge and with auto at
 // mid-scale, side by side: the trigger's own cost.
 void BM_IntakeLocked(benchmark::State &st)
@@ -198,6 +229,7 @@ void BM_NumberText(benchmark::State &st)
 
 // Arguments: xSpan, waveform (0 sine, 1 noise).
 BENCHMARK(BM_Intake)->ArgNames({"xSpan", "noise"})->Args({400, 0})->Args({3200, 0})->Args({400, 1})->Args({3200, 1})->Args({50, 0});
+BENCHMARK(BM_SessionIntake)->ArgNames({"xSpan", "noise"})->Args({400, 0})->Args({3200, 0})->Args({50, 0});
 BENCHMARK(BM_IntakeLocked)->ArgNames({"xSpan", "trigger"})->ArgsProduct({{50, 400, 3200}, {0, 1, 2}});
 BENCHMARK(BM_IntakeAutoUntriggered)->ArgNames({"xSpan"})->Arg(400)->Arg(3200);
 BENCHMARK(BM_IntakeBytewise)->ArgNames({"xSpan", "noise"})->Args({400, 0})->Args({3200, 0})->Args({400, 1})->Args({3200, 1})->Args({50, 0});

@@ -70,10 +70,13 @@ void BM_SpectrumWindowUpdate(benchmark::State &st)
     Form1 form;
     form.show();
     form.findChild<QRadioButton *>(QStringLiteral("Option16"))->setChecked(true);
-    Sweep &sweep = form.internals().sweep;
     const std::vector<quint8> samples = sineSamples();
-    sweep.restart();
-    sweep.take(QByteArrayView(reinterpret_cast<const char *>(samples.data()), qsizetype(samples.size())));
+    // Taken as received while sampling, with no device; then stopped.
+    CaptureSession &session = form.session();
+    session.startSampling();
+    session.take(QByteArray(reinterpret_cast<const char *>(samples.data()), qsizetype(samples.size())));
+    session.stopSampling();
+    const Sweep &sweep = session.shown();
     SpectrumWindow *window = nullptr;
     for (QAction *action : form.actions())
         if (action->text() == QStringLiteral("频谱…"))
@@ -87,7 +90,7 @@ void BM_SpectrumWindowUpdate(benchmark::State &st)
     }
     QApplication::processEvents();
     for (auto _ : st)
-        window->showSweepOnScreen();
+        window->showSweepMeasured();
     if (!window->peakText().startsWith(QStringLiteral("峰值 391Hz")))
         st.SkipWithError(qPrintable(window->peakText()));
     st.SetItemsProcessed(st.iterations());

@@ -203,10 +203,11 @@ void BM_Stream(benchmark::State &st)
         }
         command2->click();
         command1->click();
-        const Form1::Internals internals = form.internals();
-        if (!internals.line.isOpen() || !internals.sampling
-            || internals.sweep.xSpan() != (longSpan ? 3200 : 400) || internals.sweep.position() != 0
-            || internals.sweep.trigger() != trigger) {
+        const CaptureSession &session = form.session();
+        const Sweep &liveSweep = session.live();
+        const PlotSurface &surface = form.findChild<PlotView *>(QStringLiteral("Picture1"))->surface();
+        if (!session.isConnected() || !session.isSampling() || liveSweep.xSpan() != (longSpan ? 3200 : 400)
+            || liveSweep.position() != 0 || liveSweep.trigger() != trigger) {
             st.SkipWithError("the window did not connect and start");
             return;
         }
@@ -216,10 +217,10 @@ void BM_Stream(benchmark::State &st)
         // What the window must show at the end, worked out by the writer as
         // it goes: the same start, the same bytes.
         LiteralState expected;
-        expected.xSpan = internals.sweep.xSpan();
-        expected.ySpan = internals.sweep.ySpan();
-        literalChooseTriggerOf(expected, internals.sweep);
-        PlotSurface expectedSurface(internals.surface.image());
+        expected.xSpan = liveSweep.xSpan();
+        expected.ySpan = liveSweep.ySpan();
+        literalChooseTriggerOf(expected, liveSweep);
+        PlotSurface expectedSurface(surface.image());
         QString expectedText;
 
         EventCounter plotPaints(picture1, QEvent::Paint);
@@ -322,7 +323,7 @@ void BM_Stream(benchmark::State &st)
                 return;
             // The stream is far longer than its repeating block, so the
             // state matches only once the last byte is in.
-            if (!form.framePending() && sameState(expected, internals.sweep)
+            if (!form.framePending() && sameState(expected, liveSweep)
                 && text2->text() == expectedText) {
                 done = true;
                 doneAt = Clock::now();
@@ -333,7 +334,7 @@ void BM_Stream(benchmark::State &st)
         poll.setInterval(5);
         QObject::connect(&poll, &QTimer::timeout, &form, sampleResidentSize);
         QObject::connect(&poll, &QTimer::timeout, &form, check);
-        QObject::connect(&internals.line, &SerialLine::received, &form, check, Qt::QueuedConnection);
+        QObject::connect(&form.session().line(), &SerialLine::received, &form, check, Qt::QueuedConnection);
         QTimer::singleShot(std::chrono::seconds(600), &loop, &QEventLoop::quit);
         poll.start();
         loop.exec();
@@ -354,7 +355,7 @@ void BM_Stream(benchmark::State &st)
 
         const double elapsedMs = std::chrono::duration<double, std::milli>(doneAt - start).count();
         st.SetIterationTime(elapsedMs / 1000);
-        if (internals.surface.image() != expectedSurface.image()) {
+        if (surface.image() != expectedSurface.image()) {
             st.SkipWithError("the plot differs from the per-byte procedure");
             return;
         }

@@ -1,7 +1,7 @@
 #include "devices/portlist.h"
 #include "history/recorder.h"
 #include "history/recordingfile.h"
-#include "devices/udevevents.h"
+#include "devices/udevdeviceevents.h"
 #include "app/appicon.h"
 #include "app/commandline.h"
 #include "window/form1.h"

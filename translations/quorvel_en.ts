@@ -581,5 +581,21 @@
         <source>频谱光标读数</source>
         <translation>Spectrum cursor readout</translation>
     </message>
+    <message>
+        <source>测量：上一完整扫描</source>
+        <translation>Measured: last complete sweep</translation>
+    </message>
+    <message>
+        <source>测量：屏幕上的扫描（不完整）</source>
+        <translation>Measured: sweep on screen (incomplete)</translation>
+    </message>
+    <message>
+        <source>测量：屏幕上的扫描</source>
+        <translation>Measured: sweep on screen</translation>
+    </message>
+    <message>
+        <source>测量：第 %1 屏</source>
+        <translation>Measured: screen %1</translation>
+    </message>
 </context>
 </TS>

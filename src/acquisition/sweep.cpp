@@ -2,6 +2,61 @@
 
 #include <algorithm>
 
+bool SweepSettings::operator==(const SweepSettings &other) const
+{
+    return xSpan == other.xSpan && ySpan == other.ySpan && trigger == other.trigger && edge == other.edge
+            && level == other.level && band == other.band && autoWait == other.autoWait && hold == other.hold;
+}
+
+SweepSettings SweepSettings::forScreens() const
+{
+    SweepSettings screens = *this;
+    screens.ySpan = 0;
+    screens.hold = false;
+    return screens;
+}
+
+Sweep::Sweep(const SweepSettings &settings)
+{
+    apply(settings);
+    restart();
+}
+
+SweepSettings Sweep::settings() const
+{
+    SweepSettings s;
+    s.xSpan = m_xSpan;
+    s.ySpan = m_ySpan;
+    s.trigger = m_trigger;
+    s.edge = m_edge;
+    s.level = m_triggerLevel;
+    s.band = m_hysteresis;
+    s.autoWait = m_autoWait;
+    s.hold = m_holdWhenFull;
+    return s;
+}
+
+void Sweep::apply(const SweepSettings &settings)
+{
+    m_xSpan = settings.xSpan;
+    m_ySpan = settings.ySpan;
+    setHysteresis(settings.band);
+    setAutoWait(settings.autoWait);
+    // Auto looks for the edge chosen last; choosing the edge on its own
+    // first would count auto's wait again.
+    if (m_edge != settings.edge)
+        setTrigger(settings.edge, settings.level);
+    setTrigger(settings.trigger, settings.level);
+    m_holdWhenFull = settings.hold;
+}
+
+TraceRange Sweep::writtenPositions() const
+{
+    if (m_position <= m_sweepStart)
+        return {};
+    return {std::max(0, m_sweepStart - 1), std::min(m_position - 2, m_xSpan)};
+}
+
 void Sweep::Change::append(const Change &next)
 {
     if (next.lastSample < 0)
@@ -210,13 +265,12 @@ Sweep::Change Sweep::take(QByteArrayView bytes)
 
 bool Sweep::operator==(const Sweep &other) const
 {
-    return m_xSpan == other.m_xSpan && m_ySpan == other.m_ySpan
-            && m_position == other.m_position && m_sweepStart == other.m_sweepStart
-            && m_previousSample == other.m_previousSample
-            && m_previousByte == other.m_previousByte && m_trigger == other.m_trigger
-            && m_edge == other.m_edge && m_triggerLevel == other.m_triggerLevel
-            && m_hysteresis == other.m_hysteresis && m_autoWait == other.m_autoWait
-            && m_waited == other.m_waited && m_armed == other.m_armed
-            && m_untriggered == other.m_untriggered && m_holdWhenFull == other.m_holdWhenFull
-            && m_trace == other.m_trace;
+    return tied(*this) == tied(other) && m_trace == other.m_trace;
+}
+
+void Sweep::assignWithinSpan(const Sweep &other)
+{
+    tied(*this) = tied(other);
+    const int end = std::clamp(other.m_xSpan + 1, 0, Positions);
+    std::copy_n(other.m_trace.cbegin(), end, m_trace.begin());
 }

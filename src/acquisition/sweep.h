@@ -4,12 +4,38 @@
 #include "common/fullscale.h"
 #include "common/timebases.h"
 #include "common/tracechange.h"
+#include "common/tracerange.h"
 
 #include <QByteArrayView>
 #include <QtGlobal>
 
 #include <algorithm>
 #include <array>
+#include <tuple>
+
+// How a sweep runs: the spans, the trigger (mode, the edge auto looks for,
+// the level and the hysteresis band in sample units), auto's least wait in
+// bytes and whether a full sweep holds. One value, so that it is copied,
+// compared and indexed as a whole.
+struct SweepSettings
+{
+    enum class Trigger { Free, Rising, Falling, Auto };
+
+    int xSpan = timebase::StartUp::xSpan;
+    int ySpan = timebase::StartUp::ySpan;
+    Trigger trigger = Trigger::Free;
+    Trigger edge = Trigger::Rising; // Rising or Falling
+    int level = 128;
+    int band = 0;
+    int autoWait = 0;
+    bool hold = false;
+
+    bool operator==(const SweepSettings &other) const;
+    bool operator!=(const SweepSettings &other) const { return !(*this == other); }
+    // What decides where the screens of a run of bytes begin: the vertical
+    // span and the hold do not.
+    SweepSettings forScreens() const;
+};
 
 // The stored trace and the sweep that writes it, without any drawing.
 //
@@ -37,7 +63,11 @@ public:
     using Trace = std::array<quint8, Positions>;
 
     // Auto looks for the edge chosen last (rising until one is).
-    enum class Trigger { Free, Rising, Falling, Auto };
+    using Trigger = SweepSettings::Trigger;
+
+    Sweep() = default;
+    // A sweep at position 0 that runs as settings says.
+    explicit Sweep(const SweepSettings &settings);
 
     // What one block of bytes did to the sweep: what it asks to be drawn
     // (positions drawn are the even ones from drawFrom to drawTo, each a
@@ -54,6 +84,11 @@ public:
         // An empty block changes nothing.
         void append(const Change &next);
     };
+
+    SweepSettings settings() const;
+    // Each setting as its own setter takes it: a new edge, level or band
+    // rearms, a new trigger restarts auto's count.
+    void apply(const SweepSettings &settings);
 
     int xSpan() const { return m_xSpan; }
     void setXSpan(int span) { m_xSpan = span; }
@@ -99,6 +134,17 @@ public:
     void setHoldWhenFull(bool hold) { m_holdWhenFull = hold; }
     bool holdWhenFull() const { return m_holdWhenFull; }
     bool isFull() const { return m_position >= m_xSpan; }
+    // The most bytes that cannot carry the sweep past full (each moves it
+    // on by two at most; a waiting one by none): at least one, and for a
+    // full sweep the one byte that ends it.
+    int bytesUntilFull() const { return isFull() ? 1 : std::max(1, (m_xSpan - m_position) / 2); }
+
+    // The positions the sweep under way wrote, odd ones included: from 0 for
+    // a sweep that stored from 0, from 1 for one that stored from 2 (its
+    // first sample also wrote the midpoint before it), to the last position
+    // written or the span's end, whichever comes first. Empty while it has
+    // stored nothing: what an earlier sweep left is not on screen.
+    TraceRange writtenPositions() const;
 
     const Trace &trace() const { return m_trace; }
     int valueAt(int position) const { return m_trace[std::size_t(position)]; }
@@ -109,8 +155,20 @@ public:
     Change take(QByteArrayView bytes);
 
     bool operator==(const Sweep &other) const;
+    // Becomes other, of whose trace only the positions up to its span are
+    // copied: past them nothing of its sweep is read.
+    void assignWithinSpan(const Sweep &other);
 
 private:
+    // Everything but the trace, listed once for comparing and copying.
+    template <typename S>
+    static auto tied(S &s)
+    {
+        return std::tie(s.m_xSpan, s.m_ySpan, s.m_position, s.m_sweepStart, s.m_previousSample, s.m_previousByte,
+                        s.m_trigger, s.m_edge, s.m_triggerLevel, s.m_hysteresis, s.m_autoWait, s.m_waited, s.m_armed,
+                        s.m_untriggered, s.m_holdWhenFull);
+    }
+
     bool crosses(int previous, int sample) const;
     // The byte is a band beyond the level, on the side a crossing comes from.
     bool arms(int sample) const;

@@ -147,13 +147,6 @@ Window timeCycles(const Crossings &crossings, std::size_t count, Measurements &m
 
 } // namespace
 
-TraceRange writtenPositions(int sweepPosition, int sweepStart, int xSpan)
-{
-    if (sweepPosition <= sweepStart)
-        return {};
-    return {std::max(0, sweepStart - 1), std::min(sweepPosition - 2, xSpan)};
-}
-
 Measurements measure(const quint8 *values, TraceRange range)
 {
     Measurements m;

@@ -7,13 +7,6 @@
 
 #include <optional>
 
-// The positions that the sweep on screen wrote, odd ones included: from 0
-// for a sweep that stored from 0, from 1 for one that stored from 2 (its
-// first sample also wrote the midpoint before it), to the last position
-// written or the time base's end, whichever comes first. Empty while the
-// sweep has stored nothing yet: what an earlier sweep left is not on screen.
-TraceRange writtenPositions(int sweepPosition, int sweepStart, int xSpan);
-
 // The basic measurements of a bench oscilloscope, over the received samples
 // (even positions) of a stored trace. Times are in plot positions (two per
 // sample); values in sample units (0 to 255).

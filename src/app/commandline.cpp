@@ -3,11 +3,11 @@
 #include "devices/portchoice.h"
 #include "devices/portlist.h"
 #include "window/settingskeys.h"
+#include "window/settingsstore.h"
 
 #include <QCommandLineOption>
 #include <QCommandLineParser>
 #include <QFile>
-#include <QSettings>
 
 namespace {
 
@@ -163,7 +163,7 @@ QByteArray startupDevice(const QByteArray &commandLinePort)
 PortChoice startupPort(const QByteArray &commandLinePort)
 {
     const QByteArray environment = qgetenv("QUORVEL_PORT");
-    const QByteArray remembered = QSettings().value(QLatin1String(settingskeys::Port)).toByteArray();
+    const QByteArray remembered = SettingsStore().value(settingskeys::Port).toByteArray();
     // The ports present only count when nothing before them names a device;
     // finding them asks the system about every serial device it has.
     QList<FoundPort> found;

@@ -73,8 +73,8 @@ constexpr bool sameText(const char *a, const char *b)
     return *a == *b;
 }
 
-// The time base an option chooses; an unknown option does not compile
-// where the result is a constant.
+// The time base an option chooses. An unknown option throws, so that in a
+// constant expression it does not compile.
 constexpr const TimeBase &timeBaseOf(const char *option)
 {
     for (const TimeBase &t : TimeBases) {

@@ -1,13 +1,12 @@
 #ifndef CURSORREADOUT_H
 #define CURSORREADOUT_H
 
+#include "common/sampleinterval.h"
+
 #include <QString>
 
-// The device's time per sample unless the operator sets another. A sample
-// is stored every two plot units, so a plot unit is half of it: 0.04 ms, as
-// the readout has always counted.
-inline constexpr double DefaultSampleIntervalMs = 0.08;
-inline constexpr double DefaultMillisecondsPerUnit = DefaultSampleIntervalMs / 2;
+inline constexpr double DefaultSampleIntervalMs = sampleinterval::DefaultMs;
+inline constexpr double DefaultMillisecondsPerUnit = sampleinterval::millisecondsPerUnit(DefaultSampleIntervalMs);
 
 // The cursor readout for plot position v holding value (0 to 255): time and
 // voltage, for example "4ms,2.50980392156863V"; 255 is 5 V.

@@ -18,6 +18,9 @@ public:
 
     // Repaints the part of the picture drawn since the last call.
     void showChanges();
+    // What it shows; what is drawn on it shows at the next showChanges().
+    PlotSurface &surface() { return m_surface; }
+    const PlotSurface &surface() const { return m_surface; }
 
     // A short tick at the right edge, over the picture, at this pixel row of
     // the inside (-1: none). It marks the trigger level.

@@ -3,7 +3,6 @@
 #include "window/captions.h"
 #include "window/liveplot.h"
 #include "window/messagebox.h"
-#include "window/plotmenu.h"
 
 #include <QDateTime>
 #include <QDragEnterEvent>
@@ -17,26 +16,6 @@
 #include <cerrno>
 
 namespace {
-
-std::array<int, 6> indexKey(const Sweep &sweep)
-{
-    return {sweep.xSpan(), int(sweep.trigger()), sweep.triggerLevel(), int(sweep.edge()), sweep.hysteresis(),
-            sweep.autoWait()};
-}
-
-// The stopped sweep takes the options chosen while it was kept aside.
-void carrySettings(Sweep &to, const Sweep &from)
-{
-    to.setXSpan(from.xSpan());
-    to.setYSpan(from.ySpan());
-    to.setHysteresis(from.hysteresis());
-    to.setAutoWait(from.autoWait());
-    // Choosing the edge first would count auto's wait again.
-    if (to.edge() != from.edge())
-        to.setTrigger(from.edge(), from.triggerLevel());
-    to.setTrigger(from.trigger(), from.triggerLevel());
-    to.setHoldWhenFull(from.holdWhenFull());
-}
 
 // The first local file among what was dragged.
 QString droppedFile(const QMimeData *data)
@@ -52,9 +31,8 @@ QString droppedFile(const QMimeData *data)
 
 } // namespace
 
-Browsing::Browsing(QWidget &window, QWidget &plot, Sweep &sweep, PlotSurface &surface, LivePlot &live,
-                   const PlotMenu &menu)
-    : m_window(window), m_sweep(sweep), m_surface(surface), m_live(live), m_menu(menu)
+Browsing::Browsing(QWidget &window, QWidget &plot, CaptureSession &session, LivePlot &live)
+    : m_window(window), m_session(session), m_live(live)
 {
     m_previous.setText(text(caption::PreviousScreen));
     m_previous.setShortcut(QKeySequence(Qt::Key_PageUp));
@@ -73,155 +51,60 @@ Browsing::Browsing(QWidget &window, QWidget &plot, Sweep &sweep, PlotSurface &su
         action->setShortcutContext(Qt::WindowShortcut);
         window.addAction(action);
     }
-    connect(&m_previous, &QAction::triggered, this, &Browsing::previousScreen);
-    connect(&m_next, &QAction::triggered, this, &Browsing::nextScreen);
-    connect(&m_newest, &QAction::triggered, this, &Browsing::newestScreen);
+    connect(&m_previous, &QAction::triggered, &m_session, &CaptureSession::previousScreen);
+    connect(&m_next, &QAction::triggered, &m_session, &CaptureSession::nextScreen);
+    connect(&m_newest, &QAction::triggered, &m_session, &CaptureSession::newestScreen);
+    connect(&m_session, &CaptureSession::screenChanged, this, &Browsing::sessionScreenChanged);
+    connect(&m_session, &CaptureSession::samplingChanged, this, &Browsing::updateActions);
     connect(&m_open, &QAction::triggered, this, &Browsing::askForRecording);
     window.setAcceptDrops(true);
     window.installEventFilter(this);
     updateActions();
 }
 
-void Browsing::keep(QByteArrayView bytes)
-{
-    m_history.append(bytes, QDateTime::currentMSecsSinceEpoch());
-    m_index.reset();
-}
-
-void Browsing::setSampling(bool sampling)
-{
-    if (sampling)
-        backToLive();
-    m_sampling = sampling;
-    updateActions();
-}
-
 void Browsing::updateActions()
 {
     for (QAction *action : actions())
-        action->setEnabled(!m_sampling);
+        action->setEnabled(!m_session.isSampling());
 }
 
-const ByteSource &Browsing::source() const
+void Browsing::sessionScreenChanged()
 {
-    if (m_recording)
-        return *m_recording;
-    return m_history;
-}
-
-ScreenIndex &Browsing::index()
-{
-    const std::array<int, 6> key = indexKey(m_sweep);
-    if (!m_index || key != m_indexedWith) {
-        m_index = std::make_unique<ScreenIndex>(source(), m_sweep);
-        m_indexedWith = key;
+    if (m_session.isBrowsing()) {
+        // The stopped picture waits aside for the live sweep.
+        m_live.keepAside();
+        m_live.showSweep(m_session.shownChange());
+        showStatus();
+    } else {
+        m_live.bringBack();
+        emit statusChanged(QString());
     }
-    return *m_index;
-}
-
-int Browsing::screenCount()
-{
-    return source().end() > source().begin() ? index().count() : 0;
-}
-
-void Browsing::previousScreen()
-{
-    if (m_sampling || screenCount() == 0)
-        return;
-    // The live screen is the last one; the one before it comes first.
-    const int number = isBrowsing() ? m_shown - 1 : index().count() - 2;
-    if (number >= 0)
-        show(number);
-}
-
-void Browsing::nextScreen()
-{
-    if (m_sampling || !isBrowsing() || m_shown + 1 >= index().count())
-        return;
-    show(m_shown + 1);
-}
-
-void Browsing::newestScreen()
-{
-    if (m_sampling)
-        return;
-    // A recording's newest screen is its last; the history's is the live one.
-    if (m_recording)
-        show(index().count() - 1);
-    else
-        backToLive();
-}
-
-void Browsing::keepLiveAside()
-{
-    if (m_keptSweep)
-        return;
-    m_live.publish();
-    m_keptSweep = m_sweep;
-    m_keptPicture = m_surface;
-}
-
-void Browsing::show(int number)
-{
-    keepLiveAside();
-    const ScreenIndex::Screen screen = index().screen(number);
-    const bool hold = m_sweep.holdWhenFull();
-    m_sweep = screen.sweep;
-    m_sweep.setHoldWhenFull(hold);
-    m_shown = screen.number;
-    m_shownFirstByte = screen.firstStored >= 0 ? screen.firstStored : screen.begin;
-    m_shownByte = m_shownFirstByte;
-    m_live.showSweep(screen.change);
-    showStatus();
+    updateTitle();
     emit screenChanged();
 }
 
-void Browsing::settingsChanged()
+void Browsing::showShownScreen()
 {
-    if (isBrowsing())
-        show(index().screenHolding(m_shownByte));
-}
-
-void Browsing::sampleIntervalChanged()
-{
-    if (isBrowsing())
-        showStatus();
+    if (!m_session.isBrowsing())
+        return;
+    m_live.showSweep(m_session.shownChange());
+    emit screenChanged();
 }
 
 void Browsing::showStatus()
 {
+    if (!m_session.isBrowsing())
+        return;
     QString when;
-    if (m_recording) {
-        const double seconds = double(m_shownFirstByte) * m_menu.sampleIntervalMs() / 1000;
+    const qint64 first = m_session.shownFirstByte();
+    if (m_session.openedRecording()) {
+        const double seconds = double(first) * m_session.sampleIntervalMs() / 1000;
         when = text(status::SecondsFromStart).arg(QString::number(seconds, 'f', 3));
     } else {
-        const qint64 arrived = m_history.arrivalOf(m_shownFirstByte);
+        const qint64 arrived = m_session.history().arrivalOf(first);
         when = QDateTime::fromMSecsSinceEpoch(arrived).toString(QStringLiteral("HH:mm:ss"));
     }
-    emit statusChanged(text(status::ScreenAt).arg(m_shown + 1).arg(index().count()).arg(when));
-}
-
-void Browsing::backToLive()
-{
-    const bool wasShown = isBrowsing() || m_recording;
-    if (m_keptSweep) {
-        Sweep kept = *m_keptSweep;
-        carrySettings(kept, m_sweep);
-        m_sweep = kept;
-        m_live.restorePicture(*m_keptPicture);
-    }
-    m_keptSweep.reset();
-    m_keptPicture.reset();
-    if (m_recording) {
-        m_recording.reset();
-        m_index.reset();
-        updateTitle();
-    }
-    m_shown = -1;
-    if (wasShown) {
-        emit statusChanged(QString());
-        emit screenChanged();
-    }
+    emit statusChanged(text(status::ScreenAt).arg(m_session.shownScreen() + 1).arg(m_session.screenCount()).arg(when));
 }
 
 void Browsing::askForRecording()
@@ -245,11 +128,7 @@ bool Browsing::openRecording(const QString &path)
 
 void Browsing::showRecording(std::unique_ptr<RecordingFile> file)
 {
-    keepLiveAside();
-    m_recording = std::move(file);
-    m_index.reset();
-    updateTitle();
-    show(0);
+    m_session.showRecording(std::move(file));
 }
 
 QString Browsing::failureReason(const RecordingFile &file) const
@@ -273,9 +152,9 @@ QString Browsing::failureReason(const RecordingFile &file) const
 void Browsing::updateTitle()
 {
     const QString title = text(caption::WindowTitle);
-    m_window.setWindowTitle(m_recording ? text(caption::TitleWithRecording)
-                                                  .arg(title, QFileInfo(m_recording->path()).fileName())
-                                        : title);
+    const RecordingFile *recording = m_session.openedRecording();
+    m_window.setWindowTitle(recording ? text(caption::TitleWithRecording).arg(title, QFileInfo(recording->path()).fileName())
+                                      : title);
 }
 
 bool Browsing::eventFilter(QObject *watched, QEvent *event)
@@ -283,7 +162,7 @@ bool Browsing::eventFilter(QObject *watched, QEvent *event)
     if (watched == &m_window && (event->type() == QEvent::DragEnter || event->type() == QEvent::Drop)) {
         auto *drop = static_cast<QDropEvent *>(event);
         const QString path = droppedFile(drop->mimeData());
-        if (path.isEmpty() || m_sampling) {
+        if (path.isEmpty() || m_session.isSampling()) {
             drop->ignore();
             return true;
         }

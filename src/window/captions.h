@@ -72,6 +72,11 @@ inline constexpr char RiseTime[] = QT_TRANSLATE_NOOP("quorvel", "上升时间");
 inline constexpr char FallTime[] = QT_TRANSLATE_NOOP("quorvel", "下降时间");
 inline constexpr char Rms[] = QT_TRANSLATE_NOOP("quorvel", "有效值");
 inline constexpr char CyclesMeasured[] = QT_TRANSLATE_NOOP("quorvel", "%1 个周期"); // the whole cycles the figures are taken over
+// Which sweep the box measured, on the line before the time per sample.
+inline constexpr char MeasuredLastComplete[] = QT_TRANSLATE_NOOP("quorvel", "测量：上一完整扫描");
+inline constexpr char MeasuredOnScreenIncomplete[] = QT_TRANSLATE_NOOP("quorvel", "测量：屏幕上的扫描（不完整）");
+inline constexpr char MeasuredOnScreen[] = QT_TRANSLATE_NOOP("quorvel", "测量：屏幕上的扫描");
+inline constexpr char MeasuredScreen[] = QT_TRANSLATE_NOOP("quorvel", "测量：第 %1 屏"); // the screen's number from 1
 inline constexpr char NotMeasured[] = QT_TRANSLATE_NOOP("quorvel", "—（%1）"); // with the reason
 inline constexpr char NoWholeCycle[] = QT_TRANSLATE_NOOP("quorvel", "不足一个周期");
 inline constexpr char NoRisingEdge[] = QT_TRANSLATE_NOOP("quorvel", "无上升沿");

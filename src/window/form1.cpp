@@ -1,9 +1,6 @@
 #include "window/form1.h"
 
-#include "analysis/measurements.h"
 #include "acquisition/protocol.h"
-#include "analysis/spectrum.h"
-#include "acquisition/intake.h"
 #include "display/cursorreadout.h"
 #include "display/graticule.h"
 #include "display/tracecsv.h"
@@ -17,28 +14,8 @@
 
 #include <QCoreApplication>
 #include <QPainter>
-#include <QSettings>
-
-#include <algorithm>
-#include <cmath>
-#include <vector>
 
 namespace {
-
-// A device that has heard "o" and sent nothing this long is worth a word.
-constexpr int NoDataHintMs = 2000;
-// A trigger not met for this long is worth a word.
-constexpr int TriggerWaitHintMs = 1000;
-// Auto starts a sweep without a crossing once none came for this long.
-constexpr double AutoTriggerWaitMs = 100;
-
-// The auto trigger's wait in bytes, which a re-sweep of the same bytes
-// repeats exactly: ⌈wait ÷ time per sample⌉ (a quotient a rounding error
-// above a whole number stays that number).
-int autoTriggerWaitBytes(double msPerSample)
-{
-    return int(std::ceil(AutoTriggerWaitMs / msPerSample - 1e-9));
-}
 
 // The graticule over the picture box's own back colour, which shows in the
 // inside's bottom row that the graticule leaves uncovered.
@@ -51,25 +28,17 @@ QImage pictureBackground(const QColor &backColour)
     return background;
 }
 
-// The time per sample chosen in an earlier run, when it is one the window
-// takes.
-double rememberedSampleInterval()
-{
-    bool ok = false;
-    const double ms = QSettings().value(QLatin1String(settingskeys::SampleInterval)).toDouble(&ok);
-    return ok && ms >= MinSampleIntervalMs && ms <= MaxSampleIntervalMs ? ms : DefaultSampleIntervalMs;
-}
-
 } // namespace
 
 Form1::Form1(QWidget *parent)
     : QWidget(parent),
       m_saving(*this, m_settings, [this] { return m_plot.picture(); },
                [this] {
-                   // The positions the sweep on screen wrote, as the measurements take them.
-                   const TraceRange written =
-                           writtenPositions(m_sweep.position(), m_sweep.sweepStart(), m_sweep.xSpan());
-                   return traceCsv(m_sweep.trace().data(), written.first, written.last, millisecondsPerUnit());
+                   // The positions the sweep measured wrote, as the measurements take them.
+                   const Sweep &sweep = m_session.measured();
+                   const TraceRange written = sweep.writtenPositions();
+                   return traceCsv(sweep.trace().data(), written.first, written.last,
+                                   m_session.millisecondsPerUnit());
                })
 {
     layOutControls();
@@ -141,49 +110,50 @@ void Form1::layOutControls()
                                      {&m_command2, text(caption::Disconnect)}};
     setFont(fittingFont(captioned, font(), others));
 
-    m_noDataTimer.setSingleShot(true);
-    m_noDataTimer.setInterval(NoDataHintMs);
-    m_triggerWaitTimer.setSingleShot(true);
-    m_triggerWaitTimer.setInterval(TriggerWaitHintMs);
 }
 
 void Form1::connectEvents()
 {
     connect(&m_msComm1, &SerialLine::received, this, &Form1::msComm1OnComm);
     connect(&m_msComm1, &SerialLine::deviceLost, this, &Form1::msComm1DeviceLost);
-    connect(&m_msComm1, &SerialLine::sendStalled, this, &Form1::msComm1SendStalled);
+    connect(&m_msComm1, &SerialLine::sendStalled, &m_status, &StatusLine::sendStalled);
     // A slow line's next bytes are taken in one go when the next frame is
     // due, rather than one wake-up per packet.
     connect(&m_plot, &LivePlot::published, &m_msComm1, &SerialLine::gatherFor);
-    connect(&m_settings, &SettingsStore::unsaved, this, &Form1::settingsUnsaved);
-    connect(&m_noDataTimer, &QTimer::timeout, this, &Form1::noDataTimeout);
-    connect(&m_triggerWaitTimer, &QTimer::timeout, this, &Form1::triggerWaitTimeout);
+    connect(&m_session, &CaptureSession::received, &m_recorder, &RecorderSync::take);
+    connect(&m_session, &CaptureSession::taken, this, &Form1::received);
+    connect(&m_session, &CaptureSession::sweepStarted, this, &Form1::sweepStarted);
+    connect(&m_session, &CaptureSession::singleSweepHeld, this, &Form1::singleSweepHeld);
+    connect(&m_session, &CaptureSession::samplingChanged, this, &Form1::samplingChanged);
+    connect(&m_session, &CaptureSession::lineOpened, this, &Form1::opened);
+    connect(&m_settings, &SettingsStore::unsaved, &m_status, &StatusLine::settingsUnsaved);
     m_portMenu.addSection(m_reconnect.actions());
     connect(&m_reconnect, &Reconnect::deviceBack, this, &Form1::deviceBack);
-    connect(&m_reconnect, &Reconnect::differentDevice, this, &Form1::differentDevice);
+    connect(&m_reconnect, &Reconnect::differentDevice, this, [this](const QByteArray &path) {
+        m_status.setActionText(text(status::DifferentDevice) + PortMenu::deviceName(path));
+    });
     connect(&m_reconnect, &Reconnect::switchedOffWhileWaiting, this, &Form1::stopWaitingForDevice);
     m_plotMenu.addSection(m_saving.actions());
     m_plotMenu.addSection(m_cursors.actions());
     // The cursors' differences are a status like any other: the next replaces them.
-    connect(&m_cursors, &PlotCursors::deltaShown, this, &Form1::setStatusText);
-    connect(&m_cursors, &PlotCursors::deltaChanged, this, [this](const QString &shown, const QString &now) {
-        if (m_label1.text() == shown)
-            setStatusText(now);
-    });
+    connect(&m_cursors, &PlotCursors::deltaShown, &m_status, &StatusLine::showDelta);
+    connect(&m_cursors, &PlotCursors::deltaChanged, &m_status, &StatusLine::deltaChanged);
     m_plotMenu.addSection(m_spectrum.actions());
     m_keys.addShortcuts(m_spectrum.actions());
-    connect(&m_plot, &LivePlot::published, &m_spectrum, &SpectrumRoom::followFrame);
+    connect(&m_plot, &LivePlot::published, &m_spectrum, &SpectrumWindowOwner::followFrame);
     connect(&m_plotMenu, &PlotMenu::edgeChosen, this, &Form1::edgeChosen);
-    connect(&m_plotMenu, &PlotMenu::levelChosen, &m_plot, &LivePlot::updateLevelMark);
+    connect(&m_plotMenu, &PlotMenu::levelChosen, this, &Form1::levelChosen);
     connect(&m_plotMenu, &PlotMenu::measurementsAsked, this, &Form1::showMeasurements);
     connect(&m_plotMenu, &PlotMenu::sampleIntervalChosen, this, &Form1::sampleIntervalChosen);
     m_plotMenu.addSection(m_browsing.actions());
     m_keys.addShortcuts(m_browsing.windowShortcuts());
-    connect(&m_plotMenu, &PlotMenu::edgeChosen, &m_browsing, &Browsing::settingsChanged);
-    connect(&m_plotMenu, &PlotMenu::levelChosen, &m_browsing, &Browsing::settingsChanged);
-    connect(&m_plotMenu, &PlotMenu::sampleIntervalChosen, &m_browsing, &Browsing::sampleIntervalChanged);
     connect(&m_browsing, &Browsing::screenChanged, this, &Form1::screenShown);
-    connect(&m_browsing, &Browsing::statusChanged, this, &Form1::browsingStatus);
+    connect(&m_browsing, &Browsing::statusChanged, this, [this](const QString &where) {
+        if (where.isEmpty())
+            m_status.browsingEnded();
+        else
+            m_status.browsing(where);
+    });
     connect(&m_hScroll2, &QScrollBar::valueChanged, this, &Form1::hScroll2Change);
     connect(&m_command1, &QPushButton::clicked, this, &Form1::command1Click);
     connect(&m_command2, &QPushButton::clicked, this, &Form1::command2Click);
@@ -215,7 +185,6 @@ void Form1::form1Load()
     m_option12.setChecked(true);
     m_hScroll2.setMaximum(timebase::StartUp::xSpan);
     m_hScroll2.setValue(0);
-    m_sweep.restart();
     m_msComm1.setRequestToSend(true);
     m_msComm1.setDataTerminalReady(true);
     m_msComm1.setLineSettings(LineSettings{}); // 19200 baud, 8N1, as the device runs
@@ -223,115 +192,53 @@ void Form1::form1Load()
     // logout) tells the device to stop.
     m_msComm1.setLastWords(StopCode);
     m_surface.setStyle(PlotSurface::Style::Solid);
-    m_plotMenu.setSampleInterval(rememberedSampleInterval());
-    applySampleInterval();
+    // The time per sample chosen in an earlier run, when it is one the window takes.
+    bool ok = false;
+    const double ms = m_settings.value(settingskeys::SampleInterval).toDouble(&ok);
+    m_session.setSampleInterval(ok && sampleinterval::isValid(ms) ? ms : sampleinterval::DefaultMs);
     m_plot.rescale();
 }
 
 void Form1::msComm1OnComm(const QByteArray &bytes)
 {
-    m_recording.take(bytes);
-    takeReceived(bytes);
+    m_session.take(bytes);
 }
 
-void Form1::takeReceived(const QByteArray &bytes)
+void Form1::received(const Sweep::Change &change)
 {
-    if (bytes.isEmpty())
-        return;
-    m_receivedSinceStart = true;
-    // The device is alive after all.
-    m_stallSeen = false;
-    if (m_noDataShown)
-        dataCameAfterAll();
-    if (!m_sampling) {
-        // A stopped picture stays as it was; the box still shows the byte.
-        m_plot.addShownOnly(quint8(bytes.back()));
-        return;
-    }
-    // An open spectrum keeps each whole sweep, even one the same block ends.
-    const Sweep::Change change = m_spectrum.following()
-            ? takeNotingFullSweeps(m_sweep, bytes, [this] { m_spectrum.keepFullSweep(); })
-            : m_sweep.take(bytes);
-    // A single sweep that is whole ends the sampling with its last byte.
-    m_browsing.keep(change.completed ? QByteArrayView(bytes).first(change.taken) : QByteArrayView(bytes));
+    m_status.dataReceived();
     m_plot.add(change);
-    if (change.started)
-        sweepStarted();
-    if (change.completed) {
-        // A single sweep is whole: it stays on screen for the cursor.
-        m_plot.publish();
-        endSampling();
-        setStatus(status::Stopped);
-        m_msComm1.send(StopCode);
-        return;
-    }
-    watchTriggerWait();
+    if (m_session.isSampling())
+        m_status.watchTriggerWait();
+}
+
+void Form1::sweepStarted()
+{
+    m_status.sweepStarted(m_session.live().startedUntriggered());
+}
+
+void Form1::singleSweepHeld()
+{
+    m_status.setAction(status::Stopped);
 }
 
 void Form1::msComm1DeviceLost()
 {
     m_plot.publish();
-    m_recording.flush(false);
+    m_recorder.flush(false);
     if (m_reconnect.startWaiting()) {
         waitForDevice();
         return;
     }
     // The port is already closed; show it as after a disconnect.
-    if (m_sampling)
-        endSampling();
+    m_session.endSampling();
     m_command2.setText(text(caption::Connect));
-    setStatus(status::ConnectionLost);
-}
-
-void Form1::msComm1SendStalled()
-{
-    m_stallSeen = true;
-    showHint(text(status::DeviceNotReading));
-}
-
-void Form1::settingsUnsaved(const QString &file)
-{
-    showHint(text(status::SettingsNotSaved) + file);
-}
-
-void Form1::noDataTimeout()
-{
-    // While a command still waits to leave, the device has not heard it:
-    // that hint comes from the line.
-    if (!m_sampling || !m_msComm1.isOpen() || m_receivedSinceStart)
-        return;
-    // A device that did not take the commands cannot have sent anything:
-    // the line's hint stays, even where the kernel has since found room for
-    // a command the device still does not read.
-    if (m_stallSeen) {
-        showHint(text(status::DeviceNotReading));
-        return;
-    }
-    // A command still waiting to leave: the line's hint will come.
-    if (m_msComm1.sendPending())
-        return;
-    m_noDataShown = true;
-    showHint(noDataText());
-}
-
-QString Form1::noDataText() const
-{
-    return text(status::NoDataPrefix) + m_msComm1.displayName();
-}
-
-void Form1::dataCameAfterAll()
-{
-    // The hint gives way to what the last action said.
-    m_noDataShown = false;
-    const QString hint = noDataText();
-    if (m_label1.text() == hint)
-        m_label1.setText(m_actionStatus);
-    if (m_statusBeforeWait == hint)
-        m_statusBeforeWait = m_actionStatus;
+    m_status.setAction(status::ConnectionLost);
 }
 
 void Form1::hScroll2Change()
 {
+    // Cursor moved: the readout, and the cursor over the whole stored trace.
     m_plot.publish();
     const int v = m_hScroll2.value();
     showReadout(v);
@@ -340,7 +247,8 @@ void Form1::hScroll2Change()
 
 void Form1::showReadout(int v)
 {
-    m_text6.setText(cursorReadout(v, m_sweep.valueAt(v), millisecondsPerUnit()));
+    const Sweep &shown = m_session.shown();
+    m_text6.setText(cursorReadout(v, shown.valueAt(v), m_session.millisecondsPerUnit()));
     // A readout wider than the box shows its start, the time.
     m_text6.setCursorPosition(0);
 }
@@ -353,73 +261,48 @@ void Form1::screenShown()
     const int v = m_hScroll2.value();
     showReadout(v);
     const int second = m_cursors.second();
-    if ((v != 0 || second != tracepainter::NoCursor) && m_browsing.isBrowsing())
+    if ((v != 0 || second != tracepainter::NoCursor) && m_session.isBrowsing())
         m_plot.drawCursor(v, second);
     m_cursors.valuesChanged();
-    m_spectrum.showSweepOnScreen();
-    emit shownScreenChanged();
-}
-
-void Form1::browsingStatus(const QString &statusText)
-{
-    if (statusText.isEmpty())
-        m_label1.setText(m_actionStatus);
-    else
-        showHint(statusText);
+    m_spectrum.showSweepMeasured();
 }
 
 void Form1::command1Click()
 {
-    if (m_reconnect.isWaiting() && m_sampling) {
-        // Sampling will not resume; the port is closed, so nothing is sent.
-        endSampling();
-        setStatus(status::Stopped);
-    } else if (!m_msComm1.isOpen()) {
-        setStatus(status::PortNotOpen);
+    // Start or stop sampling; while the device is waited for, only the resumption is cancelled.
+    if (m_reconnect.isWaiting() && m_session.isSampling()) {
+        // The port is closed, so nothing is sent.
+        m_session.endSampling();
+        m_status.setAction(status::Stopped);
+    } else if (!m_session.isConnected()) {
+        m_status.setAction(status::PortNotOpen);
         showMessage(this, text(message::ConnectFirst));
-    } else if (!m_sampling) {
-        // Back to the live sweep, which goes on; the history too.
-        m_browsing.setSampling(true);
-        m_sampling = true;
+    } else if (!m_session.isSampling()) {
+        // A line that has not taken the last command will not take this one
+        // either: no word of success then.
+        const bool stillStalled = m_session.isStalled() && m_msComm1.sendPending();
+        m_status.setAction(status::Started);
+        m_session.startSampling();
+        if (stillStalled)
+            m_status.sendStalled();
+    } else {
+        m_session.stopSampling();
+        m_status.setAction(status::Stopped);
+    }
+}
+
+void Form1::samplingChanged(bool sampling)
+{
+    if (sampling) {
         m_hScroll2.setEnabled(false);
         m_cursors.dropSecond();
         m_command1.setText(text(caption::StopSampling));
-        // A line that has not taken the last command will not take this one
-        // either: no word of success then.
-        const bool stillStalled = m_stallSeen && m_msComm1.sendPending();
-        setStatus(status::Started);
-        m_msComm1.send(StartCode);
-        if (stillStalled)
-            showHint(text(status::DeviceNotReading));
-        sweepingStarted();
-    } else {
-        endSampling();
-        setStatus(status::Stopped);
-        m_msComm1.send(StopCode);
+        m_status.samplingStarted();
+        return;
     }
-}
-
-void Form1::sweepingStarted()
-{
-    m_receivedSinceStart = false;
-    m_noDataTimer.start();
-    if (m_plotMenu.singleSweep()) {
-        // A new sweep from position 0, held once full.
-        m_sweep.restart();
-        m_sweep.setHoldWhenFull(true);
-    }
-    watchTriggerWait();
-}
-
-void Form1::endSampling()
-{
     // What came before the stop is still drawn.
     m_plot.publish();
-    m_sampling = false;
-    m_browsing.setSampling(false);
-    m_noDataTimer.stop();
-    m_triggerWaitTimer.stop();
-    m_waitShown = false;
+    m_status.samplingEnded();
     m_hScroll2.setEnabled(true);
     // Setting the value it has runs nothing: the readout is brought up to
     // date for the trace that stays, without a redraw.
@@ -427,48 +310,45 @@ void Form1::endSampling()
         showReadout(0);
     m_hScroll2.setValue(0);
     m_command1.setText(text(caption::StartSampling));
-    m_spectrum.showSweepOnScreen();
+    m_spectrum.showSweepMeasured();
 }
 
 void Form1::command2Click()
 {
+    // Connect or disconnect; while the device is waited for, the waiting ends.
     if (m_reconnect.isWaiting()) {
         stopWaitingForDevice();
         return;
     }
-    if (m_msComm1.isOpen()) {
-        m_msComm1.send(StopCode);
-        m_msComm1.close();
-        m_recording.flush(false);
-        if (m_sampling)
-            endSampling();
+    if (m_session.isConnected()) {
+        m_session.close();
+        m_recorder.flush(false);
         m_command2.setText(text(caption::Connect));
-        setStatus(status::Disconnected);
+        m_status.setAction(status::Disconnected);
         return;
     }
-    // A recording open gives way to the line; it can be opened again.
-    m_browsing.backToLive();
-    m_sweep.restart();
-    m_stallSeen = false;
-    m_msComm1.setDevicePath(devicePath());
-    if (!m_msComm1.open()) {
+    if (!m_session.open(devicePath())) {
         // Say which device failed and why, and how to choose another.
-        setStatus(status::OpenFailed);
+        m_status.setAction(status::OpenFailed);
         showMessage(this, QStringLiteral("%1\n%2: %3\n%4\n%5")
                                   .arg(text(status::OpenFailed), m_msComm1.displayName(), reasonText(m_msComm1.failure()),
                                        PortMenu::portsFoundText(), text(message::HowToChoosePort)));
         return;
     }
-    m_msComm1.send(StopCode);
     m_command2.setText(text(caption::Disconnect));
-    setStatus(status::Connected);
-    m_recording.lineOpened();
-    m_reconnect.lineOpened(devicePath());
+    m_status.setAction(status::Connected);
+}
+
+void Form1::opened(const QByteArray &path)
+{
+    m_recorder.lineOpened();
+    m_reconnect.lineOpened(path);
 }
 
 void Form1::command3Click()
 {
-    if (m_msComm1.isOpen()) {
+    // Exit, refused while the port is open.
+    if (m_session.isConnected()) {
         showMessage(this, text(message::DisconnectFirst));
         return;
     }
@@ -477,12 +357,13 @@ void Form1::command3Click()
 
 void Form1::command4Click()
 {
+    // Clear: the plot and the last-sample box.
     m_plot.clear();
 }
 
 void Form1::selectTimeBase(const timebase::TimeBase &base)
 {
-    m_plot.setXSpan(base.span);
+    m_session.setXSpan(base.span);
     if (base.cursorRedraw == timebase::CursorRedraw::InNewSystem)
         m_plot.rescale();
     const bool secondDropped = m_cursors.dropSecond();
@@ -495,16 +376,16 @@ void Form1::selectTimeBase(const timebase::TimeBase &base)
     m_hScroll2.setValue(0);
     if (base.cursorRedraw == timebase::CursorRedraw::InOldSystem)
         m_plot.rescale();
-    // A screen browsed is swept again from its first byte under the new span.
-    m_browsing.settingsChanged();
-    // The sweep on screen now ends at the new span.
-    if (!m_sampling)
-        m_spectrum.showSweepOnScreen();
+    // A screen browsed was swept again from its first byte under the new span.
+    if (m_session.isBrowsing())
+        m_browsing.showShownScreen();
+    else if (!m_session.isSampling())
+        m_spectrum.showSweepMeasured();
 }
 
 void Form1::selectVerticalRange(const timebase::Range &range)
 {
-    m_plot.setYSpan(range.span);
+    m_session.setYSpan(range.span);
     m_plot.rescale();
     m_plot.updateLevelMark();
 }
@@ -519,81 +400,36 @@ void Form1::option4Click() { selectVerticalRange(timebase::rangeOf("Option4")); 
 void Form1::option5Click() { selectVerticalRange(timebase::rangeOf("Option5")); }
 void Form1::option6Click() { selectVerticalRange(timebase::rangeOf("Option6")); }
 
-double Form1::millisecondsPerUnit() const
-{
-    // A sample every two plot units.
-    return m_plotMenu.sampleIntervalMs() / 2;
-}
-
 void Form1::sampleIntervalChosen()
 {
-    m_settings.save(settingskeys::SampleInterval, m_plotMenu.sampleIntervalMs());
-    applySampleInterval();
+    m_settings.save(settingskeys::SampleInterval, m_session.sampleIntervalMs());
     // The readout counts in the new time; the picture is the same.
     showReadout(m_hScroll2.value());
     m_cursors.valuesChanged();
-    if (!m_sampling)
-        m_spectrum.showSweepOnScreen();
-}
-
-void Form1::applySampleInterval()
-{
-    const double ms = m_plotMenu.sampleIntervalMs();
-    m_plot.setSampleInterval(ms);
-    m_sweep.setAutoWait(autoTriggerWaitBytes(ms));
+    if (m_session.isBrowsing())
+        m_browsing.showStatus();
+    if (!m_session.isSampling())
+        m_spectrum.showSweepMeasured();
 }
 
 void Form1::edgeChosen()
 {
     m_plot.updateLevelMark();
-    if (m_sweep.trigger() != Sweep::Trigger::Auto)
-        dropAutoHint();
-    watchTriggerWait();
+    m_status.triggerChanged(m_session.settings().trigger == Sweep::Trigger::Auto);
+    if (m_session.isBrowsing())
+        m_browsing.showShownScreen();
 }
 
-void Form1::watchTriggerWait()
+void Form1::levelChosen()
 {
-    // Not while the port is closed, waiting for its device.
-    if (m_sampling && m_msComm1.isOpen() && m_sweep.waitingForTrigger() && !m_waitShown
-        && !m_triggerWaitTimer.isActive())
-        m_triggerWaitTimer.start();
-}
-
-void Form1::triggerWaitTimeout()
-{
-    if (!m_sampling || !m_msComm1.isOpen() || !m_sweep.waitingForTrigger())
-        return;
-    m_statusBeforeWait = m_label1.text();
-    m_waitShown = true;
-    showHint(text(status::WaitingForTrigger));
-}
-
-void Form1::sweepStarted()
-{
-    m_triggerWaitTimer.stop();
-    if (m_waitShown) {
-        m_waitShown = false;
-        m_label1.setText(m_statusBeforeWait);
-    }
-    // Auto says so while it draws sweeps no crossing started.
-    if (m_sweep.startedUntriggered())
-        showHint(text(status::AutoUntriggered));
-    else
-        dropAutoHint();
-}
-
-void Form1::dropAutoHint()
-{
-    // The hint gives way to what the last action said.
-    if (m_label1.text() == text(status::AutoUntriggered))
-        m_label1.setText(m_actionStatus);
+    m_plot.updateLevelMark();
+    if (m_session.isBrowsing())
+        m_browsing.showShownScreen();
 }
 
 QString Form1::measurementText() const
 {
-    const TraceRange written = writtenPositions(m_sweep.position(), m_sweep.sweepStart(), m_sweep.xSpan());
-    return measurementBoxText(measure(m_sweep.trace().data(), written), millisecondsPerUnit()) + QLatin1Char('\n')
-            + sampleIntervalLine(m_plotMenu.sampleIntervalMs());
+    return measurementBoxText(m_session);
 }
 
 void Form1::showMeasurements()
@@ -606,28 +442,8 @@ bool Form1::leave()
 {
     // A device that comes back now is not opened: nothing goes out.
     m_reconnect.stopWaiting();
-    if (m_msComm1.isOpen()) {
-        m_msComm1.send(StopCode);
-        m_msComm1.close();
-    }
-    return m_recording.leave();
-}
-
-void Form1::setStatus(const char *statusText)
-{
-    setStatusText(text(statusText));
-}
-
-void Form1::setStatusText(const QString &statusText)
-{
-    m_actionStatus = statusText;
-    m_noDataShown = false;
-    m_label1.setText(m_actionStatus);
-}
-
-void Form1::showHint(const QString &hint)
-{
-    m_label1.setText(hint);
+    m_session.close();
+    return m_recorder.leave();
 }
 
 void Form1::followDevices(std::unique_ptr<DeviceEvents> events)
@@ -640,66 +456,48 @@ void Form1::followDevices(std::unique_ptr<DeviceEvents> events)
 
 void Form1::deviceAppeared(const DeviceIdentity &device)
 {
-    if (m_reconnect.isWaiting())
+    if (m_reconnect.isWaiting()) {
         m_reconnect.deviceAppeared(device);
-    else
-        takeFoundAdapter(device);
+    } else if (!m_session.isConnected() && m_portMenu.takeFoundAdapter(device)) {
+        // While the port is closed, the adapter the port menu takes as port 1 is said.
+        m_status.setActionText(text(status::DeviceFound) + PortMenu::deviceName(devicePath()));
+    }
     m_portMenu.refresh();
-}
-
-void Form1::takeFoundAdapter(const DeviceIdentity &device)
-{
-    if (!m_msComm1.isOpen() && m_portMenu.takeFoundAdapter(device))
-        setStatusText(text(status::DeviceFound) + PortMenu::deviceName(devicePath()));
 }
 
 void Form1::waitForDevice()
 {
     // Command2 still reads 串口断开, and while sampling is to resume,
     // Command1 采样停止 with the scroll bar disabled; the hints wait too.
-    m_noDataTimer.stop();
-    m_triggerWaitTimer.stop();
-    m_waitShown = false;
-    setStatus(status::WaitingForDevice);
+    m_status.deviceWaited();
+    m_status.setAction(status::WaitingForDevice);
 }
 
 void Form1::stopWaitingForDevice()
 {
     m_reconnect.stopWaiting();
-    if (m_sampling)
-        endSampling();
+    m_session.endSampling();
     m_command2.setText(text(caption::Connect));
-    setStatus(status::StoppedWaiting);
+    m_status.setAction(status::StoppedWaiting);
 }
 
 void Form1::deviceBack(const QByteArray &found)
 {
     // A copy: the wait that named it ends below.
     const QByteArray path = found;
-    m_msComm1.setDevicePath(path);
     // Not yet to be had (busy, its permissions not yet set): the next
     // change of the device is another chance.
-    if (!m_msComm1.open())
+    if (!m_session.reopen(path))
         return;
     m_reconnect.stopWaiting();
     // Found, not chosen: not remembered.
     if (path != devicePath())
         setDevicePath(path);
-    m_sweep.restart();
-    m_stallSeen = false;
-    m_msComm1.send(StopCode);
-    m_recording.lineOpened();
-    m_reconnect.lineOpened(path);
-    if (m_sampling) {
+    if (m_session.isSampling()) {
         // A new sweep on a clear plot.
         m_plot.clear();
-        m_msComm1.send(StartCode);
-        sweepingStarted();
+        m_session.resumeSampling();
+        m_status.samplingStarted();
     }
-    setStatusText(text(status::Reconnected) + PortMenu::deviceName(path));
-}
-
-void Form1::differentDevice(const QByteArray &path)
-{
-    setStatusText(text(status::DifferentDevice) + PortMenu::deviceName(path));
+    m_status.setActionText(text(status::Reconnected) + PortMenu::deviceName(path));
 }

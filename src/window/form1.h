@@ -1,9 +1,7 @@
 #ifndef FORM1_H
 #define FORM1_H
 
-#include "acquisition/serialline.h"
-#include "history/recordingfile.h"
-#include "acquisition/sweep.h"
+#include "acquisition/capturesession.h"
 #include "common/timebases.h"
 #include "display/plotsurface.h"
 #include "display/plotview.h"
@@ -14,10 +12,11 @@
 #include "window/plotmenu.h"
 #include "window/portmenu.h"
 #include "window/reconnect.h"
-#include "window/recording.h"
+#include "window/recordersync.h"
 #include "window/saving.h"
 #include "window/settingsstore.h"
 #include "window/spectrumwindow.h"
+#include "window/statusline.h"
 #include "window/windowkeys.h"
 
 #include <QGroupBox>
@@ -25,18 +24,18 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QTimer>
 #include <QWidget>
 
 #include <memory>
 
-// The oscilloscope's only window. It owns the sweep, the controls and the
-// serial line, and wires them to the rooms that do each job: the live plot
-// and its frame clock, saving, the port menu, 自动重连, the plot menu and
-// the keyboard. The sampling state (connected, sampling, the hints in the status
-// line) and the handlers are its own. The constructor lays the controls out
-// from the control table, wires their events and runs form1Load(), so a new
-// Form1 is in its start-up state.
+// The oscilloscope's only window: the controls, laid out from the control
+// table, and the rooms that do each job over them: the live plot and its
+// frame clock, the status line, saving, the --record file, the port menu,
+// 自动重连, the plot menu, the cursors, browsing, the spectrum and the
+// keyboard. What is acquired and shown is the capture session's; the
+// handlers are short calls into it, and every connection is made in
+// connectEvents(). The constructor runs form1Load(), so a new Form1 is in
+// its start-up state.
 //
 // Handlers run on the event thread; those that open a menu, a dialog or a
 // box run a nested event loop, in which received bytes go on arriving.
@@ -65,14 +64,15 @@ public:
     void followDevices(std::unique_ptr<DeviceEvents> events);
 
     // Every byte received while connected goes to the recorder as well.
-    void setRecorder(std::unique_ptr<Recorder> recorder) { m_recording.setRecorder(std::move(recorder)); }
+    void setRecorder(std::unique_ptr<Recorder> recorder) { m_recorder.setRecorder(std::move(recorder)); }
 
     // The plot's inside as a PNG file, and the stored trace of the time
     // base's span as CSV. On failure a box says why and nothing is left
     // under the path.
     bool savePictureTo(const QString &path) { return m_saving.savePictureTo(path); }
     bool exportDataTo(const QString &path) { return m_saving.exportDataTo(path); }
-    // The measurement box's text for the sweep on screen.
+    // The measurement box's text: the sweep measured, which one it is,
+    // and the time per sample.
     QString measurementText() const;
 
     // Leaving the program: a device still connected is told to stop and the
@@ -80,77 +80,43 @@ public:
     // recording never reached its file (the recorder says how much).
     bool leave();
 
-    // Beneath the controls, for the tests and benchmarks that set up or
-    // check what the window shows.
-    struct Internals
-    {
-        Sweep &sweep;
-        PlotSurface &surface;
-        SerialLine &line;
-        bool &sampling;
-    };
-    Internals internals() { return {m_sweep, m_surface, m_msComm1, m_sampling}; }
+    // What is acquired and shown.
+    CaptureSession &session() { return m_session; }
+    const CaptureSession &session() const { return m_session; }
     // A raw recording shown from its first screen; on failure a box says
     // why and the screen shown stays.
     bool openRecording(const QString &path) { return m_browsing.openRecording(path); }
     void showRecording(std::unique_ptr<RecordingFile> file) { m_browsing.showRecording(std::move(file)); }
-    // The history and the screens browsed.
-    Browsing &browsing() { return m_browsing; }
 
     // Publishes at once what waits for the next frame.
     void publishFrame() { m_plot.publish(); }
     bool framePending() const { return m_plot.isPending(); }
 
-signals:
-    // The sweep holds another screen: one browsed, a recording's, or the
-    // live one again.
-    void shownScreenChanged();
-
 private:
     void layOutControls();
     void connectEvents();
-    // What an action did, shown until the next; a hint is shown over it.
-    void setStatus(const char *text);
-    void setStatusText(const QString &text);
-    void showHint(const QString &hint);
 
     void selectTimeBase(const timebase::TimeBase &base);
     void selectVerticalRange(const timebase::Range &range);
 
-    void takeReceived(const QByteArray &bytes);
     void showReadout(int v);
     void screenShown();
-    void browsingStatus(const QString &statusText);
-    // Sampling ends as the stop button ends it, but nothing is sent.
-    void endSampling();
-    void noDataTimeout();
-    QString noDataText() const;
-    void dataCameAfterAll();
-    void msComm1SendStalled();
-    void settingsUnsaved(const QString &file);
+    void samplingChanged(bool sampling);
+    void received(const Sweep::Change &change);
+    void sweepStarted();
+    void singleSweepHeld();
+    void opened(const QByteArray &path);
 
     // Following the hardware.
     void deviceAppeared(const DeviceIdentity &device);
-    // While the port is closed, the adapter the port menu takes as port 1
-    // is said.
-    void takeFoundAdapter(const DeviceIdentity &device);
     void waitForDevice();
     void stopWaitingForDevice();
     void deviceBack(const QByteArray &found);
-    void differentDevice(const QByteArray &path);
-    // After "o": the hints' clocks and a single sweep's hold.
-    void sweepingStarted();
 
     void edgeChosen();
+    void levelChosen();
     void sampleIntervalChosen();
-    // The plot's description and auto's wait for the time per sample in force.
-    void applySampleInterval();
-    double millisecondsPerUnit() const;
     void showMeasurements();
-    void watchTriggerWait();
-    void triggerWaitTimeout();
-    void sweepStarted();
-    void dropAutoHint();
 
     void form1Load();                                // start-up: default options, spans, serial settings
     void msComm1OnComm(const QByteArray &bytes);     // bytes received: into the sweep, shown at the next frame
@@ -170,19 +136,10 @@ private:
     void option5Click();                             // "625": the vertical range of Option5
     void option6Click();                             // "800": the vertical range of Option6
 
-    Sweep m_sweep;
-    bool m_sampling = false;
+    CaptureSession m_session;
     PlotSurface m_surface;
-    SerialLine m_msComm1;
-
-    QTimer m_noDataTimer;
-    bool m_receivedSinceStart = false;
-    bool m_noDataShown = false;
-    bool m_stallSeen = false; // the line said it takes nothing, since the connect
-    QString m_actionStatus;   // the status the last action set
-    QTimer m_triggerWaitTimer;
-    bool m_waitShown = false;
-    QString m_statusBeforeWait;
+    // The design's name for the line, which the session owns.
+    SerialLine &m_msComm1 = m_session.line();
 
     // Frames come before their options: members are destroyed in reverse.
     QLineEdit m_text2{this};
@@ -210,17 +167,18 @@ private:
     QRadioButton m_option16{&m_frame1};
 
     // The rooms, over the controls above.
-    LivePlot m_plot{m_sweep, m_surface, m_picture1, m_text2};
+    LivePlot m_plot{m_session, m_surface, m_picture1, m_text2};
     SettingsStore m_settings;
-    Recording m_recording{*this};
+    StatusLine m_status{m_label1, m_session};
+    RecorderSync m_recorder{*this};
     Saving m_saving;
     PortMenu m_portMenu{m_command2, m_settings};
     Reconnect m_reconnect{m_settings};
     std::unique_ptr<DeviceEvents> m_deviceEvents;
-    PlotMenu m_plotMenu{m_picture1, m_sweep};
-    PlotCursors m_cursors{m_picture1, m_hScroll2, m_sweep, m_plot, m_plotMenu};
-    Browsing m_browsing{*this, m_picture1, m_sweep, m_surface, m_plot, m_plotMenu};
-    SpectrumRoom m_spectrum{*this, m_settings, m_sweep, [this] { return m_plotMenu.sampleIntervalMs(); }};
+    PlotMenu m_plotMenu{m_picture1, m_session};
+    PlotCursors m_cursors{m_picture1, m_hScroll2, m_session, m_plot};
+    Browsing m_browsing{*this, m_picture1, m_session, m_plot};
+    SpectrumWindowOwner m_spectrum{*this, m_settings, m_session};
     // Last: it watches every control made before it.
     WindowKeys m_keys{*this, m_saving.actions()};
 };

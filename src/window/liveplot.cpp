@@ -31,9 +31,12 @@ const QString &sampleText(int value)
 
 } // namespace
 
-LivePlot::LivePlot(Sweep &sweep, PlotSurface &surface, PlotView &view, QLineEdit &lastSampleBox)
-    : m_sweep(sweep), m_surface(surface), m_view(view), m_lastSampleBox(lastSampleBox)
+LivePlot::LivePlot(const CaptureSession &session, PlotSurface &surface, PlotView &view, QLineEdit &lastSampleBox)
+    : m_session(session), m_surface(surface), m_view(view), m_lastSampleBox(lastSampleBox)
 {
+    // What waits was received under the settings before.
+    connect(&m_session, &CaptureSession::aboutToChange, this, &LivePlot::publish);
+    connect(&m_session, &CaptureSession::settingsChanged, this, &LivePlot::describe);
     m_frameTimer.setSingleShot(true);
     m_sincePublished.start();
     connect(&m_frameTimer, &QTimer::timeout, this, &LivePlot::publish);
@@ -79,7 +82,7 @@ void LivePlot::publish()
     if (!m_frame.isPending())
         return;
     const int lastSample = m_frame.lastSample();
-    m_frame.paint(m_surface, m_sweep);
+    m_frame.paint(m_surface, m_session.live());
     m_view.showChanges();
     showLastSample(sampleText(lastSample));
     m_sincePublished.start();
@@ -101,29 +104,10 @@ void LivePlot::showLastSample(const QString &shown)
     m_lastSampleBox.setText(shown);
 }
 
-void LivePlot::setXSpan(int span)
-{
-    // What waits was received under the old span.
-    publish();
-    m_sweep.setXSpan(span);
-}
-
-void LivePlot::setYSpan(int span)
-{
-    publish();
-    m_sweep.setYSpan(span);
-}
-
 void LivePlot::rescale()
 {
     publish();
-    m_surface.setSpans(m_sweep.xSpan(), m_sweep.ySpan());
-    describe();
-}
-
-void LivePlot::setSampleInterval(double milliseconds)
-{
-    m_sampleIntervalMs = milliseconds;
+    m_surface.setSpans(m_session.shown().xSpan(), m_session.shown().ySpan());
     describe();
 }
 
@@ -136,31 +120,34 @@ void LivePlot::setCursorDescription(const QString &text)
 void LivePlot::describe()
 {
     // The time base as its caption names it (400 units are "8ms").
-    const double captionMs = m_sweep.xSpan() * DefaultMillisecondsPerUnit / 2;
-    QString description = QString::fromUtf8(caption::PlotDescription)
-                                  .arg(QString::number(captionMs), QString::number(m_sweep.xSpan()),
-                                       QString::number(m_sweep.ySpan()), intervalText(m_sampleIntervalMs));
+    const SweepSettings &settings = m_session.settings();
+    const double captionMs = settings.xSpan * DefaultMillisecondsPerUnit / 2;
+    QString description = text(caption::PlotDescription)
+                                  .arg(QString::number(captionMs), QString::number(settings.xSpan),
+                                       QString::number(settings.ySpan), intervalText(m_session.sampleIntervalMs()));
     if (!m_cursorDescription.isEmpty())
-        description += QString::fromUtf8(caption::DescriptionSeparator) + m_cursorDescription;
+        description += text(caption::DescriptionSeparator) + m_cursorDescription;
     m_view.setAccessibleDescription(description);
 }
 
 void LivePlot::updateLevelMark()
 {
-    if (m_sweep.trigger() == Sweep::Trigger::Free) {
+    const SweepSettings &settings = m_session.settings();
+    if (settings.trigger == Sweep::Trigger::Free) {
         m_view.setLevelMark(-1);
         return;
     }
     // The level's row in the vertical span in force.
-    const int ySpan = m_sweep.ySpan();
-    const int row = int(std::lround((ySpan - m_sweep.triggerLevel()) * double(PlotSurface::Height - 1) / ySpan));
+    const int ySpan = settings.ySpan;
+    const int row = int(std::lround((ySpan - settings.level) * double(PlotSurface::Height - 1) / ySpan));
     m_view.setLevelMark(row >= 0 && row < PlotSurface::Height ? row : -1);
 }
 
 void LivePlot::drawCursor(int position, int second)
 {
     publish();
-    tracepainter::paintCursor(m_surface, position, m_sweep.trace().data(), m_sweep.position(), second);
+    const Sweep &shown = m_session.shown();
+    tracepainter::paintCursor(m_surface, position, shown.trace().data(), shown.position(), second);
     m_view.showChanges();
 }
 
@@ -181,16 +168,28 @@ QImage LivePlot::picture()
 void LivePlot::showSweep(const TraceChange &change)
 {
     publish();
+    const Sweep &shown = m_session.shown();
     m_surface.clear();
-    tracepainter::paintLive(m_surface, change, m_sweep.trace().data(), m_sweep.xSpan(), m_sweep.ySpan());
+    tracepainter::paintLive(m_surface, change, shown.trace().data(), shown.xSpan(), shown.ySpan());
     m_view.showChanges();
 }
 
-void LivePlot::restorePicture(const PlotSurface &kept)
+void LivePlot::keepAside()
 {
+    if (m_kept)
+        return;
     publish();
-    m_surface = kept;
-    m_surface.setSpans(m_sweep.xSpan(), m_sweep.ySpan());
+    m_kept = m_surface;
+}
+
+void LivePlot::bringBack()
+{
+    if (!m_kept)
+        return;
+    publish();
+    m_surface = *m_kept;
+    m_kept.reset();
+    m_surface.setSpans(m_session.shown().xSpan(), m_session.shown().ySpan());
     // Not drawn through the surface: the whole of it is new.
     m_view.update();
 }

@@ -1,8 +1,9 @@
 #ifndef LIVEPLOT_H
 #define LIVEPLOT_H
 
-#include "acquisition/sweep.h"
+#include "acquisition/capturesession.h"
 #include "display/cursorreadout.h"
+#include "display/plotsurface.h"
 #include "display/tracepainter.h"
 #include "window/pendingdrawing.h"
 
@@ -10,7 +11,8 @@
 #include <QObject>
 #include <QTimer>
 
-class PlotSurface;
+#include <optional>
+
 class PlotView;
 class QLineEdit;
 
@@ -30,7 +32,9 @@ public:
     // The least time between two published frames.
     static constexpr int FrameIntervalMs = 50;
 
-    LivePlot(Sweep &sweep, PlotSurface &surface, PlotView &view, QLineEdit &lastSampleBox);
+    // It draws the session's sweep on screen; what waits is published before
+    // the session's settings change.
+    LivePlot(const CaptureSession &session, PlotSurface &surface, PlotView &view, QLineEdit &lastSampleBox);
 
     // What a block of received bytes changed, shown at the next frame.
     void add(const Sweep::Change &change);
@@ -40,14 +44,9 @@ public:
     // Draws what waits now, without waiting for the frame.
     void publish();
 
-    // The sweep's spans change; the surface keeps its coordinate system
-    // until rescale().
-    void setXSpan(int span);
-    void setYSpan(int span);
-    // The surface takes the sweep's spans.
+    // The surface takes the spans of the sweep on screen; until then it
+    // keeps its coordinate system.
     void rescale();
-    // The device's time per sample, for the plot's description.
-    void setSampleInterval(double milliseconds);
     // The trigger level's tick at the plot's edge, for the sweep's trigger.
     void updateLevelMark();
     // The cursor line at this position, and the second cursor's unless it
@@ -59,11 +58,14 @@ public:
     void clear();
     // The inside as shown, for saving and copying.
     QImage picture();
-    // A sweep drawn afresh, solid on a bare plot, as it came: what the
-    // sweep's bytes asked to be drawn, read from the sweep as it is now.
+    // The sweep on screen drawn afresh, solid on a bare plot, as it came:
+    // what its bytes asked to be drawn, read from the sweep as it is now.
     void showSweep(const TraceChange &change);
-    // A picture kept aside shown again as it was, under the spans in force.
-    void restorePicture(const PlotSurface &kept);
+    // The picture as it is now kept aside (once: while one is kept, a
+    // second keeping does nothing), and brought back as it was, under the
+    // spans in force.
+    void keepAside();
+    void bringBack();
 
 signals:
     // A frame was drawn; the next one is due in nextFrameMs, so reading may
@@ -73,15 +75,16 @@ signals:
 private:
     void schedule();
     void showLastSample(const QString &shown);
+    // The time base, ranges, time per sample and cursors, for a screen reader.
     void describe();
 
-    Sweep &m_sweep;
+    const CaptureSession &m_session;
     PlotSurface &m_surface;
     PlotView &m_view;
     QLineEdit &m_lastSampleBox;
     PendingDrawing m_frame;
-    double m_sampleIntervalMs = DefaultSampleIntervalMs;
     QString m_cursorDescription;
+    std::optional<PlotSurface> m_kept;
     QTimer m_frameTimer;
     QElapsedTimer m_sincePublished;
 };

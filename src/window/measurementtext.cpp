@@ -75,7 +75,30 @@ QString measurementBoxText(const Measurements &m, double millisecondsPerUnit)
     return lines.join(QLatin1Char('\n'));
 }
 
+QString measuredLine(CaptureSession::Measured measured, int screen)
+{
+    switch (measured) {
+    case CaptureSession::Measured::LastComplete:
+        return text(caption::MeasuredLastComplete);
+    case CaptureSession::Measured::OnScreenIncomplete:
+        return text(caption::MeasuredOnScreenIncomplete);
+    case CaptureSession::Measured::OnScreen:
+        return text(caption::MeasuredOnScreen);
+    case CaptureSession::Measured::Screen:
+        break;
+    }
+    return text(caption::MeasuredScreen).arg(screen + 1);
+}
+
 QString sampleIntervalLine(double sampleIntervalMs)
 {
     return line(caption::SampleInterval, intervalText(sampleIntervalMs) + QStringLiteral("ms"));
+}
+
+QString measurementBoxText(const CaptureSession &session)
+{
+    const Sweep &sweep = session.measured();
+    return measurementBoxText(measure(sweep.trace().data(), sweep.writtenPositions()), session.millisecondsPerUnit())
+            + QLatin1Char('\n') + measuredLine(session.measuredIs(), session.shownScreen()) + QLatin1Char('\n')
+            + sampleIntervalLine(session.sampleIntervalMs());
 }

@@ -1,13 +1,12 @@
 #include "window/plotcursors.h"
 
-#include "acquisition/sweep.h"
+#include "acquisition/capturesession.h"
 #include "display/cursorreadout.h"
 #include "display/plotsurface.h"
 #include "display/plotview.h"
 #include "window/captions.h"
 #include "window/liveplot.h"
 #include "window/messagebox.h"
-#include "window/plotmenu.h"
 
 #include <QHelpEvent>
 #include <QKeyEvent>
@@ -16,7 +15,7 @@
 #include <QToolTip>
 #include <QtMath>
 
-#include <utility>
+
 
 namespace {
 
@@ -25,16 +24,14 @@ constexpr int DivisionsPerSpan = 8;
 
 } // namespace
 
-PlotCursors::PlotCursors(PlotView &picture, QScrollBar &scrollBar, const Sweep &sweep, LivePlot &plot,
-                         const PlotMenu &menu)
-    : m_picture(picture), m_scrollBar(scrollBar), m_sweep(sweep), m_plot(plot), m_menu(menu),
+PlotCursors::PlotCursors(PlotView &picture, QScrollBar &scrollBar, const CaptureSession &session, LivePlot &plot)
+    : m_picture(picture), m_scrollBar(scrollBar), m_session(session), m_plot(plot),
       m_placeSecond(text(caption::PlaceSecondCursor)), m_clearSecond(text(caption::ClearSecondCursor))
 {
     // Hovering needs the moves without a button.
     m_picture.setMouseTracking(true);
     m_picture.installEventFilter(this);
-    // The scroll bar is enabled exactly while not sampling.
-    m_scrollBar.installEventFilter(this);
+    connect(&m_session, &CaptureSession::samplingChanged, this, &PlotCursors::updateActions);
     connect(&m_scrollBar, &QScrollBar::valueChanged, this, &PlotCursors::firstMoved);
     connect(&m_placeSecond, &QAction::triggered, this, [this] { placeSecond(m_scrollBar.value()); });
     connect(&m_clearSecond, &QAction::triggered, this, &PlotCursors::clearSecond);
@@ -43,11 +40,6 @@ PlotCursors::PlotCursors(PlotView &picture, QScrollBar &scrollBar, const Sweep &
 
 bool PlotCursors::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == &m_scrollBar) {
-        if (event->type() == QEvent::EnabledChange)
-            updateActions();
-        return false;
-    }
     if (watched != &m_picture)
         return false;
     switch (event->type()) {
@@ -75,14 +67,14 @@ bool PlotCursors::mouseEvent(QEvent *event)
         return false;
     }
     if (event->type() == QEvent::MouseButtonPress) {
-        if (mouse->button() != Qt::LeftButton || !m_scrollBar.isEnabled())
+        if (mouse->button() != Qt::LeftButton || m_session.isSampling())
             return false;
         m_drag = mouse->modifiers() & Qt::ShiftModifier ? Drag::Second : Drag::First;
     }
     if (m_drag == Drag::None)
         return false;
     // Sampling may have started during the drag (a key): it ends there.
-    if (!m_scrollBar.isEnabled()) {
+    if (m_session.isSampling()) {
         m_drag = Drag::None;
         return false;
     }
@@ -103,14 +95,14 @@ void PlotCursors::moveTo(Drag which, QPointF at)
 
 bool PlotCursors::keyPressed(QEvent *event)
 {
-    if (!m_scrollBar.isEnabled())
+    if (m_session.isSampling())
         return false;
     auto *key = static_cast<QKeyEvent *>(event);
     const Qt::KeyboardModifiers modifiers = key->modifiers() & ~Qt::KeypadModifier;
     const bool shift = modifiers == Qt::ShiftModifier;
     if (modifiers != Qt::NoModifier && !shift)
         return false;
-    const int step = shift ? m_sweep.xSpan() / DivisionsPerSpan : 1;
+    const int step = shift ? m_session.shown().xSpan() / DivisionsPerSpan : 1;
     switch (key->key()) {
     case Qt::Key_Left:
         m_scrollBar.setValue(m_scrollBar.value() - step);
@@ -137,7 +129,7 @@ bool PlotCursors::keyPressed(QEvent *event)
 void PlotCursors::showTooltip(QPointF at)
 {
     // Nothing stands still to read while sampling.
-    if (!m_scrollBar.isEnabled()) {
+    if (m_session.isSampling()) {
         QToolTip::hideText();
         return;
     }
@@ -147,19 +139,18 @@ void PlotCursors::showTooltip(QPointF at)
 QString PlotCursors::tooltipText(QPointF at) const
 {
     const int position = positionAt(at);
-    return cursorReadout(position, m_sweep.valueAt(position), millisecondsPerUnit());
+    return cursorReadout(position, m_session.shown().valueAt(position), millisecondsPerUnit());
 }
 
 void PlotCursors::placeSecond(int position)
 {
-    if (!m_scrollBar.isEnabled())
+    if (m_session.isSampling())
         return;
     m_second = position;
     m_plot.drawCursor(m_scrollBar.value(), m_second);
     updateActions();
     describe();
-    m_shownDelta = deltaText();
-    emit deltaShown(m_shownDelta);
+    emit deltaShown(deltaText());
 }
 
 void PlotCursors::clearSecond()
@@ -170,7 +161,6 @@ void PlotCursors::clearSecond()
     m_plot.drawCursor(m_scrollBar.value());
     updateActions();
     describe();
-    m_shownDelta.clear();
     emit deltaShown(QString());
 }
 
@@ -181,7 +171,7 @@ bool PlotCursors::dropSecond()
     m_second = tracepainter::NoCursor;
     updateActions();
     describe();
-    emit deltaChanged(std::exchange(m_shownDelta, QString()), QString());
+    emit deltaChanged(QString());
     return true;
 }
 
@@ -190,8 +180,7 @@ void PlotCursors::firstMoved()
     describe();
     if (m_second == tracepainter::NoCursor)
         return;
-    m_shownDelta = deltaText();
-    emit deltaShown(m_shownDelta);
+    emit deltaShown(deltaText());
 }
 
 void PlotCursors::valuesChanged()
@@ -199,27 +188,25 @@ void PlotCursors::valuesChanged()
     describe();
     if (m_second == tracepainter::NoCursor)
         return;
-    const QString now = deltaText();
-    emit deltaChanged(std::exchange(m_shownDelta, now), now);
+    emit deltaChanged(deltaText());
 }
 
 int PlotCursors::positionAt(QPointF at) const
 {
     // Columns of the drawable area, inside the view's border.
     const int column = qFloor(at.x()) - PlotView::BorderWidth;
-    return positionAtColumn(column, m_sweep.xSpan());
+    return positionAtColumn(column, m_session.shown().xSpan());
 }
 
 double PlotCursors::millisecondsPerUnit() const
 {
-    // A sample every two plot units.
-    return m_menu.sampleIntervalMs() / 2;
+    return m_session.millisecondsPerUnit();
 }
 
 QString PlotCursors::deltaText() const
 {
     const int first = m_scrollBar.value();
-    return cursorDelta(first, m_sweep.valueAt(first), m_second, m_sweep.valueAt(m_second), millisecondsPerUnit());
+    return cursorDelta(first, m_session.shown().valueAt(first), m_second, m_session.shown().valueAt(m_second), millisecondsPerUnit());
 }
 
 void PlotCursors::describe()
@@ -241,6 +228,6 @@ void PlotCursors::describe()
 
 void PlotCursors::updateActions()
 {
-    m_placeSecond.setEnabled(m_scrollBar.isEnabled());
+    m_placeSecond.setEnabled(!m_session.isSampling());
     m_clearSecond.setEnabled(m_second != tracepainter::NoCursor);
 }

@@ -8,14 +8,12 @@
 #include <QObject>
 #include <QPointF>
 
+class CaptureSession;
 class LivePlot;
-class PlotMenu;
 class PlotView;
 class QScrollBar;
-class Sweep;
 
-// The cursors under the mouse and the keys on the plot, while the scroll bar
-// is enabled (not sampling). A click or a drag moves the first cursor by
+// The cursors under the mouse and the keys on the plot, while not sampling. A click or a drag moves the first cursor by
 // setting the scroll bar, which then redraws and writes the readout as for
 // its own moves; the cursor follows a drag live. Shift+click, or "第二光标"
 // in the plot's menu, places a second cursor, redrawn with the first; while
@@ -28,7 +26,7 @@ class PlotCursors : public QObject
     Q_OBJECT
 
 public:
-    PlotCursors(PlotView &picture, QScrollBar &scrollBar, const Sweep &sweep, LivePlot &plot, const PlotMenu &menu);
+    PlotCursors(PlotView &picture, QScrollBar &scrollBar, const CaptureSession &session, LivePlot &plot);
 
     // The second cursor's position, or tracepainter::NoCursor.
     int second() const { return m_second; }
@@ -46,9 +44,9 @@ signals:
     // The differences of the two cursors after one moved, or an empty text
     // once the operator took the second away: for the status line.
     void deltaShown(const QString &text);
-    // The differences written as shown are now (empty when the second went
-    // by itself): for the status line while it still shows them.
-    void deltaChanged(const QString &shown, const QString &now);
+    // The differences are now these (empty when the second went by
+    // itself): for the status line while it still shows them.
+    void deltaChanged(const QString &now);
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -72,14 +70,12 @@ private:
 
     PlotView &m_picture;
     QScrollBar &m_scrollBar;
-    const Sweep &m_sweep;
+    const CaptureSession &m_session;
     LivePlot &m_plot;
-    const PlotMenu &m_menu;
     QAction m_placeSecond;
     QAction m_clearSecond;
     int m_second = tracepainter::NoCursor;
     Drag m_drag = Drag::None;
-    QString m_shownDelta; // the differences as last sent to the status line
     QString m_description; // as last given to the plot
 };
 

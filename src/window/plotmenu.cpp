@@ -1,20 +1,18 @@
 #include "window/plotmenu.h"
 
-#include "acquisition/linesettings.h"
-#include "common/fullscale.h"
+#include "display/cursorreadout.h"
 #include "display/plotview.h"
 #include "window/captions.h"
-#include "window/leveldialog.h"
+#include "window/triggerleveldialog.h"
 #include "window/messagebox.h"
 
 #include <QActionGroup>
 #include <QInputDialog>
 #include <QMenu>
 
-PlotMenu::PlotMenu(PlotView &picture, Sweep &sweep)
-    : m_picture(picture), m_sweep(sweep)
+PlotMenu::PlotMenu(PlotView &picture, CaptureSession &session)
+    : m_picture(picture), m_session(session)
 {
-    m_sweep.setHysteresis(fullscale::sampleFromVolts(m_hysteresisVolts));
     m_picture.setContextMenuPolicy(Qt::CustomContextMenu);
     connect(&m_picture, &QWidget::customContextMenuRequested, this, &PlotMenu::showMenu);
 }
@@ -32,22 +30,22 @@ void PlotMenu::showMenu(const QPoint &at)
     for (const auto &[label, trigger] : choices) {
         QAction *action = triggerMenu->addAction(text(label));
         action->setCheckable(true);
-        action->setChecked(m_sweep.trigger() == trigger);
+        action->setChecked(m_session.settings().trigger == trigger);
         edges.addAction(action);
         const Sweep::Trigger chosen = trigger;
         connect(action, &QAction::triggered, this, [this, chosen] { chooseEdge(chosen); });
     }
     triggerMenu->addSeparator();
     connect(triggerMenu->addAction(text(caption::TriggerLevel) + QStringLiteral(" (")
-                                   + QString::number(m_triggerVolts, 'f', 2) + QStringLiteral("V)")),
+                                   + QString::number(m_session.triggerVolts(), 'f', 2) + QStringLiteral("V)")),
             &QAction::triggered, this, &PlotMenu::askForLevel);
 
     QAction *single = menu.addAction(text(caption::SingleSweep));
     single->setCheckable(true);
-    single->setChecked(m_singleSweep);
+    single->setChecked(m_session.singleSweep());
     connect(single, &QAction::toggled, this, &PlotMenu::setSingleSweep);
     connect(menu.addAction(text(caption::Measure)), &QAction::triggered, this, &PlotMenu::measurementsAsked);
-    connect(menu.addAction(text(caption::SampleIntervalEntry) + QStringLiteral(" (") + intervalText(m_sampleIntervalMs)
+    connect(menu.addAction(text(caption::SampleIntervalEntry) + QStringLiteral(" (") + intervalText(m_session.sampleIntervalMs())
                            + QStringLiteral("ms)")),
             &QAction::triggered, this, &PlotMenu::askForSampleInterval);
     connect(menu.addAction(text(caption::LineRateInterval)), &QAction::triggered, this, &PlotMenu::chooseLineRate);
@@ -60,48 +58,38 @@ void PlotMenu::showMenu(const QPoint &at)
 
 void PlotMenu::chooseEdge(Sweep::Trigger trigger)
 {
-    m_sweep.setTrigger(trigger, triggerLevelFromVolts(m_triggerVolts));
+    m_session.setTrigger(trigger);
     emit edgeChosen();
 }
 
 void PlotMenu::askForLevel()
 {
-    TriggerLevelDialog dialog(m_picture.window(), m_triggerVolts, m_hysteresisVolts);
+    TriggerLevelDialog dialog(m_picture.window(), m_session.triggerVolts(), m_session.bandVolts());
     if (dialog.exec() != QDialog::Accepted)
         return;
-    m_triggerVolts = dialog.levelVolts();
-    m_hysteresisVolts = dialog.bandVolts();
-    m_sweep.setTrigger(m_sweep.trigger(), triggerLevelFromVolts(m_triggerVolts));
-    m_sweep.setHysteresis(fullscale::sampleFromVolts(m_hysteresisVolts));
+    m_session.setTriggerLevel(dialog.levelVolts(), dialog.bandVolts());
     emit levelChosen();
 }
 
 void PlotMenu::setSingleSweep(bool on)
 {
-    m_singleSweep = on;
-    if (!on)
-        m_sweep.setHoldWhenFull(false);
+    m_session.setSingleSweep(on);
 }
 
 void PlotMenu::askForSampleInterval()
 {
     bool ok = false;
     const double ms = QInputDialog::getDouble(m_picture.window(), text(caption::ApplicationTitle),
-                                              text(caption::SampleIntervalPrompt), m_sampleIntervalMs,
-                                              MinSampleIntervalMs, MaxSampleIntervalMs, 4, &ok);
+                                              text(caption::SampleIntervalPrompt), m_session.sampleIntervalMs(),
+                                              sampleinterval::MinMs, sampleinterval::MaxMs, 4, &ok);
     if (!ok)
         return;
-    m_sampleIntervalMs = ms;
+    m_session.setSampleInterval(ms);
     emit sampleIntervalChosen();
 }
 
 void PlotMenu::chooseLineRate()
 {
-    m_sampleIntervalMs = lineRateSampleIntervalMs();
+    m_session.setSampleInterval(lineRateSampleIntervalMs());
     emit sampleIntervalChosen();
-}
-
-double lineRateSampleIntervalMs()
-{
-    return 10 * 1000.0 / LineSettings{}.baud;
 }

@@ -5,13 +5,12 @@
 #include "window/settingsstore.h"
 
 #include <QFileInfo>
-#include <QSettings>
 
 Reconnect::Reconnect(SettingsStore &settings)
     : m_settings(settings), m_entry(QString::fromUtf8(caption::AutoReconnect))
 {
     m_entry.setCheckable(true);
-    m_entry.setChecked(QSettings().value(QLatin1String(settingskeys::AutoReconnect), false).toBool());
+    m_entry.setChecked(m_settings.value(settingskeys::AutoReconnect, false).toBool());
     connect(&m_entry, &QAction::toggled, this, &Reconnect::entryToggled);
     connect(&m_watcher, &PathWatcher::present, this, &Reconnect::pathPresent);
 }

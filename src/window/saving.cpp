@@ -14,7 +14,6 @@
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QSaveFile>
-#include <QSettings>
 #include <QStandardPaths>
 #include <QWidget>
 
@@ -57,7 +56,7 @@ void Saving::exportData()
 
 QString askForSavePath(QWidget &window, SettingsStore &settings, const char *extension, const char *filter)
 {
-    QString folder = QSettings().value(QLatin1String(settingskeys::SaveFolder)).toString();
+    QString folder = settings.value(settingskeys::SaveFolder).toString();
     if (folder.isEmpty() || !QDir(folder).exists()) {
         folder = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
         if (folder.isEmpty() || !QDir(folder).exists())

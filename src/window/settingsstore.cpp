@@ -2,6 +2,11 @@
 
 #include <QSettings>
 
+QVariant SettingsStore::value(const char *key, const QVariant &fallback) const
+{
+    return QSettings().value(QLatin1String(key), fallback);
+}
+
 bool SettingsStore::save(const char *key, const QVariant &value)
 {
     QSettings settings;

@@ -5,7 +5,8 @@
 #include <QString>
 #include <QVariant>
 
-// Writes what the window remembers for the next run, at once, and says
+// What the program remembers between runs, read and written in one place.
+// Writes at once, and says
 // when the settings file could not be written (a read-only or full home):
 // unsaved() once a run, the first time, so the operator knows a choice
 // will not outlast the run. QSettings gives no reason, only the file.
@@ -14,6 +15,8 @@ class SettingsStore : public QObject
     Q_OBJECT
 
 public:
+    // The value kept under key, or fallback when none is.
+    QVariant value(const char *key, const QVariant &fallback = {}) const;
     // True when the value reached the settings file.
     bool save(const char *key, const QVariant &value);
 

@@ -61,13 +61,11 @@ void SpectrumView::leaveEvent(QEvent *)
     refresh();
 }
 
-SpectrumWindow::SpectrumWindow(QWidget &mainWindow, SettingsStore &settings, const Sweep &sweep,
-                               IntervalSource interval)
+SpectrumWindow::SpectrumWindow(QWidget &mainWindow, SettingsStore &settings, const CaptureSession &session)
     : QWidget(&mainWindow, Qt::Window),
       m_mainWindow(mainWindow),
       m_settings(settings),
-      m_sweep(sweep),
-      m_interval(std::move(interval)),
+      m_session(session),
       m_plot(PlotWidth, PlotHeight, {text(caption::SpectrumFrequency), text(caption::SpectrumLevel)}),
       m_view(m_plot, [this](std::optional<int> bin) { showCursor(bin); }, this)
 {
@@ -88,31 +86,24 @@ SpectrumWindow::SpectrumWindow(QWidget &mainWindow, SettingsStore &settings, con
     showCursor(std::nullopt);
 }
 
-void SpectrumWindow::showSweepOnScreen()
+void SpectrumWindow::showSweepMeasured()
 {
-    m_fullSweepWaiting = false;
-    const TraceRange written = writtenPositions(m_sweep.position(), m_sweep.sweepStart(), m_sweep.xSpan());
-    showSamples(receivedSamples(m_sweep.trace().data(), written));
-}
-
-void SpectrumWindow::keepFullSweep()
-{
-    const TraceRange written = writtenPositions(m_sweep.position(), m_sweep.sweepStart(), m_sweep.xSpan());
-    m_fullSweep = receivedSamples(m_sweep.trace().data(), written);
-    m_fullSweepWaiting = true;
+    m_drawnSweeps = m_session.completedSweeps();
+    const Sweep &sweep = m_session.measured();
+    showSamples(receivedSamples(sweep.trace().data(), sweep.writtenPositions()));
 }
 
 void SpectrumWindow::followFrame()
 {
-    if (!m_fullSweepWaiting)
+    // Whole sweeps only, and each once.
+    if (!m_session.isSampling() || m_session.completedSweeps() == m_drawnSweeps)
         return;
-    m_fullSweepWaiting = false;
-    showSamples(m_fullSweep);
+    showSweepMeasured();
 }
 
 void SpectrumWindow::showSamples(const std::vector<quint8> &samples)
 {
-    m_spectrum = spectrumOf(samples, m_interval());
+    m_spectrum = spectrumOf(samples, m_session.sampleIntervalMs());
     if (m_spectrum.tooFewSamples()) {
         m_plot.drawMessage(text(caption::TooFewSamples));
         m_peak.setText(text(caption::TooFewSamples));
@@ -192,48 +183,41 @@ QPoint besideWindow(const QRect &main, const QSize &own, const QRect &screen)
     return candidates[0];
 }
 
-SpectrumRoom::SpectrumRoom(QWidget &mainWindow, SettingsStore &settings, const Sweep &sweep,
-                           SpectrumWindow::IntervalSource interval)
-    : m_mainWindow(mainWindow), m_settings(settings), m_sweep(sweep), m_interval(std::move(interval))
+SpectrumWindowOwner::SpectrumWindowOwner(QWidget &mainWindow, SettingsStore &settings, const CaptureSession &session)
+    : m_mainWindow(mainWindow), m_settings(settings), m_session(session)
 {
     m_open.setText(text(caption::SpectrumEntry));
     m_open.setShortcut(QKeySequence(Qt::CTRL | Qt::Key_F));
     m_open.setShortcutContext(Qt::WindowShortcut);
     m_mainWindow.addAction(&m_open);
-    connect(&m_open, &QAction::triggered, this, &SpectrumRoom::open);
+    connect(&m_open, &QAction::triggered, this, &SpectrumWindowOwner::open);
     m_mainWindow.installEventFilter(this);
 }
 
-SpectrumRoom::~SpectrumRoom() = default;
+SpectrumWindowOwner::~SpectrumWindowOwner() = default;
 
-bool SpectrumRoom::following() const
+bool SpectrumWindowOwner::isShown() const
 {
     return m_window && m_window->isVisible();
 }
 
-void SpectrumRoom::keepFullSweep()
+void SpectrumWindowOwner::followFrame()
 {
-    if (following())
-        m_window->keepFullSweep();
-}
-
-void SpectrumRoom::followFrame()
-{
-    if (following())
+    if (isShown())
         m_window->followFrame();
 }
 
-void SpectrumRoom::showSweepOnScreen()
+void SpectrumWindowOwner::showSweepMeasured()
 {
-    if (following())
-        m_window->showSweepOnScreen();
+    if (isShown())
+        m_window->showSweepMeasured();
 }
 
-void SpectrumRoom::open()
+void SpectrumWindowOwner::open()
 {
     if (!m_window)
-        m_window = std::make_unique<SpectrumWindow>(m_mainWindow, m_settings, m_sweep, m_interval);
-    m_window->showSweepOnScreen();
+        m_window = std::make_unique<SpectrumWindow>(m_mainWindow, m_settings, m_session);
+    m_window->showSweepMeasured();
     if (!m_window->isVisible()) {
         m_window->adjustSize();
         const QScreen *screen = m_mainWindow.screen();
@@ -247,7 +231,7 @@ void SpectrumRoom::open()
     m_window->activateWindow();
 }
 
-bool SpectrumRoom::eventFilter(QObject *watched, QEvent *event)
+bool SpectrumWindowOwner::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == &m_mainWindow && event->type() == QEvent::Close && m_window)
         m_window->close();

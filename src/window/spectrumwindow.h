@@ -1,8 +1,8 @@
 #ifndef SPECTRUMWINDOW_H
 #define SPECTRUMWINDOW_H
 
+#include "acquisition/capturesession.h"
 #include "analysis/spectrum.h"
-#include "acquisition/sweep.h"
 #include "display/spectrumplot.h"
 
 #include <QAction>
@@ -51,16 +51,12 @@ class SpectrumWindow : public QWidget
     Q_OBJECT
 
 public:
-    using IntervalSource = std::function<double()>; // the time per sample in force, ms
+    SpectrumWindow(QWidget &mainWindow, SettingsStore &settings, const CaptureSession &session);
 
-    SpectrumWindow(QWidget &mainWindow, SettingsStore &settings, const Sweep &sweep, IntervalSource interval);
-
-    // The samples of the sweep on screen now (stopped, or a screen of the
-    // history brought back).
-    void showSweepOnScreen();
-    // The sweep has just become full: its samples are kept for the next frame.
-    void keepFullSweep();
-    // A frame was shown: the last full sweep kept, if any, is drawn.
+    // The samples of the sweep the session measures: while sampling the
+    // last complete sweep, stopped the sweep on screen.
+    void showSweepMeasured();
+    // A frame was shown: a sweep completed since the last drawing is drawn.
     void followFrame();
     // These received samples (a screen kept elsewhere).
     void showSamples(const std::vector<quint8> &samples);
@@ -83,11 +79,9 @@ private:
 
     QWidget &m_mainWindow;
     SettingsStore &m_settings;
-    const Sweep &m_sweep;
-    IntervalSource m_interval;
+    const CaptureSession &m_session;
+    quint64 m_drawnSweeps = 0; // the session's count of complete sweeps when drawn
     Spectrum m_spectrum;
-    std::vector<quint8> m_fullSweep;
-    bool m_fullSweepWaiting = false;
     SpectrumPlot m_plot;
     SpectrumView m_view;
     QLabel m_peak;
@@ -102,24 +96,20 @@ private:
 // none does, so it is never over the main window.
 QPoint besideWindow(const QRect &main, const QSize &own, const QRect &screen);
 
-// The main window's part: "频谱…" (Ctrl+F) in Picture1's menu opens the one
-// spectrum window, which closes with the main window.
-class SpectrumRoom : public QObject
+// The spectrum window and its entry: "频谱…" (Ctrl+F) in Picture1's menu
+// opens the one spectrum window, which closes with the main window.
+class SpectrumWindowOwner : public QObject
 {
     Q_OBJECT
 
 public:
-    SpectrumRoom(QWidget &mainWindow, SettingsStore &settings, const Sweep &sweep,
-                 SpectrumWindow::IntervalSource interval);
-    ~SpectrumRoom() override;
+    SpectrumWindowOwner(QWidget &mainWindow, SettingsStore &settings, const CaptureSession &session);
+    ~SpectrumWindowOwner() override;
 
     QList<QAction *> actions() { return {&m_open}; }
-    // Open and shown: the intake tells it of each full sweep.
-    bool following() const;
-    void keepFullSweep();
     void followFrame();
-    // The sweep on screen changed while the picture stands still.
-    void showSweepOnScreen();
+    // The sweep measured changed while the picture stands still.
+    void showSweepMeasured();
     // The window, once it has been opened.
     SpectrumWindow *window() const { return m_window.get(); }
     void open();
@@ -128,10 +118,12 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    // Open and shown.
+    bool isShown() const;
+
     QWidget &m_mainWindow;
     SettingsStore &m_settings;
-    const Sweep &m_sweep;
-    SpectrumWindow::IntervalSource m_interval;
+    const CaptureSession &m_session;
     QAction m_open;
     std::unique_ptr<SpectrumWindow> m_window;
 };

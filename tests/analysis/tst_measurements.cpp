@@ -371,7 +371,17 @@ void TestMeasurements::measuredPositions()
     QFETCH(int, xSpan);
     QFETCH(int, first);
     QFETCH(int, last);
-    const TraceRange written = writtenPositions(sweepPosition, sweepStart, xSpan);
+    // The sweep brought there by bytes: a free-running wrap for a later
+    // sweep, under a span wide enough, then the time base of the row.
+    Sweep sweep;
+    const int wide = std::max(sweepPosition, xSpan);
+    sweep.setXSpan(wide);
+    const int bytes = sweepStart == 0 ? sweepPosition / 2 : wide / 2 + 1 + (sweepPosition - 2) / 2;
+    sweep.take(QByteArray(bytes, char(100)));
+    sweep.setXSpan(xSpan);
+    QCOMPARE(sweep.position(), sweepPosition);
+    QCOMPARE(sweep.sweepStart(), sweepStart);
+    const TraceRange written = sweep.writtenPositions();
     Sweep::Trace trace;
     trace.fill(255);
     if (first < 0) {

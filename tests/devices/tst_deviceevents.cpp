@@ -2,7 +2,7 @@
 // has them, and the folder watch for a device nothing reports.
 #include "devices/deviceevents.h"
 #include "devices/pathwatcher.h"
-#include "devices/udevevents.h"
+#include "devices/udevdeviceevents.h"
 #include "support/ptypair.h"
 #include "support/waits.h"
 

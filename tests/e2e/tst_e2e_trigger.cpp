@@ -327,11 +327,13 @@ void TestE2eTrigger::checkMeasurementBox(const QStringList &levels, double perio
         if (!reader.waitForFinished(ConditionDeadlineMs) || reader.exitCode() != 0)
             return false;
         lines = QString::fromUtf8(reader.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-        return lines.size() >= 11;
+        return lines.size() >= 12;
     }, 30000));
-    // Ten figures, the whole cycles when there are any, and the time per
+    // Ten figures, the whole cycles when there are any, which sweep was
+    // measured (stopped on a full one, each time here) and the time per
     // sample the times count in.
-    QCOMPARE(lines.size(), periodMs == 0 ? 11 : 12);
+    QCOMPARE(lines.size(), periodMs == 0 ? 12 : 13);
+    QCOMPARE(lines.at(lines.size() - 2), QStringLiteral("测量：屏幕上的扫描"));
     QCOMPARE(lines.last(), QStringLiteral("采样间隔 %1ms").arg(interval));
     QCOMPARE(lines.mid(0, 4), levels);
 

@@ -1,6 +1,6 @@
 #include "history/history.h"
 #include "history/recordingfile.h"
-#include "history/screens.h"
+#include "history/screenindex.h"
 #include "acquisition/sweep.h"
 #include "display/plotsurface.h"
 #include "display/tracepainter.h"
@@ -295,7 +295,7 @@ void TestHistory::resweepEqualsPerByteProcedure()
     const QByteArray bytes = signalBytes(90000);
     const BytesSource source(bytes);
     const Sweep settings = settingsFor(trigger, span);
-    const ScreenIndex index(source, settings);
+    const ScreenIndex index(source, settings.settings());
     const int count = index.count();
     QVERIFY(count >= 3);
     const std::set<int> wanted{0, 1, 2, count / 3, count / 2, count - 2, count - 1};
@@ -335,8 +335,8 @@ void TestHistory::screenAfterTimeBaseChange()
     QFETCH(int, toSpan);
     const QByteArray bytes = signalBytes(90000);
     const BytesSource source(bytes);
-    const ScreenIndex before(source, settingsFor(trigger, fromSpan));
-    const ScreenIndex after(source, settingsFor(trigger, toSpan));
+    const ScreenIndex before(source, settingsFor(trigger, fromSpan).settings());
+    const ScreenIndex after(source, settingsFor(trigger, toSpan).settings());
     // The new span's screens, by the per-byte procedure.
     const std::vector<qint64> begins = literalScreens(bytes, settingsFor(trigger, toSpan), {}).begins;
     for (int number : {0, 1, before.count() / 4, before.count() / 2, before.count() - 1}) {

@@ -22,6 +22,23 @@ inline QString utf8Text(const char *utf8)
     return QString::fromUtf8(utf8);
 }
 
+// The plot's picture as drawn so far, read from the view that shows it.
+inline PlotSurface &plotSurface(Form1 &form)
+{
+    return form.findChild<PlotView *>(QStringLiteral("Picture1"))->surface();
+}
+
+// Bytes into the live sweep as if received while sampling, with no device
+// (nothing is sent on a closed line); the window then stands stopped as
+// 采样停止 leaves it, the bytes drawn.
+inline void storeSweep(Form1 &form, const QByteArray &bytes)
+{
+    CaptureSession &session = form.session();
+    session.startSampling();
+    session.take(bytes);
+    session.stopSampling();
+}
+
 // The device path that makes the window open this pseudo-terminal.
 inline QByteArray devicePathOf(const PtyPair &device)
 {
@@ -42,10 +59,11 @@ struct ShownForm
     // The window's serial device from now on.
     void attach(const PtyPair &device) { form.setDevicePath(devicePathOf(device)); }
 
-    Sweep &sweep() { return form.internals().sweep; }
-    PlotSurface &surface() { return form.internals().surface; }
-    SerialLine &line() { return form.internals().line; }
-    bool sampling() { return form.internals().sampling; }
+    const Sweep &sweep() { return form.session().shown(); }
+    PlotSurface &surface() { return plotSurface(form); }
+    SerialLine &line() { return form.session().line(); }
+    bool sampling() { return form.session().isSampling(); }
+    void storeSweep(const QByteArray &bytes) { ::storeSweep(form, bytes); }
     // The picture as drawn so far; bytes received show in it once their
     // frame is published.
     const QImage &picture() { return surface().image(); }

@@ -595,14 +595,14 @@ void TestAccessibility::plotDescriptionFollowsSpans()
     auto *rangeOption = form.findChild<QRadioButton *>(range);
     QTest::mouseClick(timeOption, Qt::LeftButton);
     QTest::mouseClick(rangeOption, Qt::LeftButton);
-    QCOMPARE(form.internals().sweep.ySpan(), ySpan);
+    QCOMPARE(form.session().shown().ySpan(), ySpan);
 
     QAccessibleInterface *plot = QAccessible::queryAccessibleInterface(
             form.findChild<QWidget *>(QStringLiteral("Picture1")));
     const QString description = plot->text(QAccessible::Description);
     const QString expected = QStringLiteral("时基 %1（%2 单位），纵向 %3 单位，采样间隔 0.08ms")
                                      .arg(timeOption->text())
-                                     .arg(form.internals().sweep.xSpan())
+                                     .arg(form.session().shown().xSpan())
                                      .arg(ySpan);
     QCOMPARE(description, expected);
 }
@@ -617,7 +617,7 @@ void TestAccessibility::plotScaledWithoutBlur()
     auto *picture1 = qobject_cast<QFrame *>(form.findChild<QWidget *>(QStringLiteral("Picture1")));
     QVERIFY(picture1);
     form.findChild<QWidget *>(QStringLiteral("Text2"))->setFocus();
-    const QImage plot = form.internals().surface.image().convertToFormat(QImage::Format_RGB32);
+    const QImage plot = form.findChild<PlotView *>(QStringLiteral("Picture1"))->surface().image().convertToFormat(QImage::Format_RGB32);
     const QRect inside = picture1->contentsRect();
     QCOMPARE(inside.size(), plot.size());
 

@@ -1,9 +1,10 @@
-#include "history/screens.h"
+#include "history/screenindex.h"
 #include "display/cursorreadout.h"
 #include "support/literalscreens.h"
 #include "display/tracepainter.h"
 #include "support/popups.h"
 #include "window/devicewindow.h"
+#include "window/measurementtext.h"
 
 #include <QDropEvent>
 #include <QFile>
@@ -116,7 +117,7 @@ void TestBrowsing::browsingTheHistory()
 
     for (int i = 0; i < pages; ++i)
         w.key(Qt::Key_PageUp);
-    QVERIFY(w.form.browsing().isBrowsing());
+    QVERIFY(w.form.session().isBrowsing());
     QVERIFY(w.picture() != stopped);
     // Every pixel as the per-byte procedure drew that sweep, and the sweep
     // the cursor, measurements and exports read is the one it left.
@@ -133,6 +134,11 @@ void TestBrowsing::browsingTheHistory()
     w.hScroll2->setValue(v);
     QCOMPARE(w.text6->text(), cursorReadout(v, literal.states.at(shown).samples[std::size_t(v)], 0.04));
     w.hScroll2->setValue(0);
+    // The measurements are that screen's, and say which it is.
+    const QStringList box = w.form.measurementText().split(QLatin1Char('\n'));
+    QCOMPARE(box.value(box.size() - 2), utf8Text("测量：第 %1 屏").arg(shown + 1));
+    const Measurements m = measure(w.sweep().trace().data(), w.sweep().writtenPositions());
+    QCOMPARE(box.mid(0, box.size() - 2).join(QLatin1Char('\n')), measurementBoxText(m, 0.04));
 
     // The next one, and no further back than the first.
     w.key(Qt::Key_PageDown);
@@ -154,7 +160,7 @@ void TestBrowsing::newestBringsBackTheStoppedPicture()
     const QImage stopped = w.picture().copy();
     const Sweep stoppedSweep = w.sweep();
     w.key(Qt::Key_PageDown);
-    QVERIFY(!w.form.browsing().isBrowsing());
+    QVERIFY(!w.form.session().isBrowsing());
     QVERIFY(w.picture() == stopped);
     QCOMPARE(w.status(), utf8Text(status::Stopped));
 
@@ -171,10 +177,10 @@ void TestBrowsing::newestBringsBackTheStoppedPicture()
     redrawn.setSpans(w.sweep().xSpan(), w.sweep().ySpan());
     tracepainter::paintCursor(redrawn, 60, w.sweep().trace().data(), w.sweep().position());
     QVERIFY(w.picture() == redrawn.image());
-    QSignalSpy changed(&w.form, &Form1::shownScreenChanged);
+    QSignalSpy changed(&w.form.session(), &CaptureSession::screenChanged);
     w.key(Qt::Key_End, Qt::ControlModifier);
     QCOMPARE(changed.count(), 1);
-    QVERIFY(!w.form.browsing().isBrowsing());
+    QVERIFY(!w.form.session().isBrowsing());
     QVERIFY(w.picture() == stopped);
     QVERIFY(w.sweep() == stoppedSweep);
     QCOMPARE(w.status(), utf8Text(status::Stopped));
@@ -210,21 +216,21 @@ void TestBrowsing::startingReturnsToLive()
     QVERIFY(w.capture(first));
     const Sweep stoppedSweep = w.sweep();
     w.key(Qt::Key_PageUp);
-    QVERIFY(w.form.browsing().isBrowsing());
+    QVERIFY(w.form.session().isBrowsing());
     // Bytes that come while stopped are not kept.
     QVERIFY(w.feed(capturedBytes(100)));
-    QCOMPARE(w.form.browsing().history().end(), qint64(first.size()));
+    QCOMPARE(w.form.session().history().end(), qint64(first.size()));
 
     w.command1->click();
     QCOMPARE(w.receive(1), QByteArray("o"));
-    QVERIFY(!w.form.browsing().isBrowsing());
+    QVERIFY(!w.form.session().isBrowsing());
     const QByteArray more = capturedBytes(700).mid(300);
     // The live sweep goes on from where it stopped.
     Sweep expected = stoppedSweep;
     expected.take(more);
     QVERIFY(w.feed(more));
     QVERIFY(w.sweep() == expected);
-    QCOMPARE(w.form.browsing().history().end(), qint64(first.size() + more.size()));
+    QCOMPARE(w.form.session().history().end(), qint64(first.size() + more.size()));
 }
 
 void TestBrowsing::openingARecording()
@@ -254,7 +260,7 @@ void TestBrowsing::openingARecording()
     w.command2->click();
     QCOMPARE(w.receive(1), QByteArray("d"));
     QCOMPARE(w.form.windowTitle(), QStringLiteral("300"));
-    QVERIFY(!w.form.browsing().recordingOpen());
+    QVERIFY(!w.form.session().openedRecording());
     QCOMPARE(w.status(), utf8Text(status::Connected));
 }
 
@@ -303,7 +309,7 @@ void TestBrowsing::openFaults()
     QVERIFY(w.picture() == before);
     QCOMPARE(w.status(), statusBefore);
     QCOMPARE(w.form.windowTitle(), QStringLiteral("300"));
-    QVERIFY(w.form.browsing().isBrowsing());
+    QVERIFY(w.form.session().isBrowsing());
 }
 
 void TestBrowsing::droppedFileOpens()
@@ -334,15 +340,15 @@ void TestBrowsing::menuHasTheActions()
     const QByteArray bytes = capturedBytes(3000);
     QVERIFY(w.capture(bytes));
     QVERIFY(chooseFromContextMenu(w.picture1, utf8Text(caption::PreviousScreen)));
-    QVERIFY(w.form.browsing().isBrowsing());
+    QVERIFY(w.form.session().isBrowsing());
     QVERIFY(chooseFromContextMenu(w.picture1, utf8Text(caption::NewestScreen)));
-    QVERIFY(!w.form.browsing().isBrowsing());
+    QVERIFY(!w.form.session().isBrowsing());
     // While sampling the screens cannot be browsed.
     w.command1->click();
     QCOMPARE(w.receive(1), QByteArray("o"));
     QVERIFY(w.feedInPieces(bytes));
     w.key(Qt::Key_PageUp);
-    QVERIFY(!w.form.browsing().isBrowsing());
+    QVERIFY(!w.form.session().isBrowsing());
 }
 
 QTEST_MAIN(TestBrowsing)

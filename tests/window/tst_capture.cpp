@@ -88,8 +88,8 @@ void TestCapture::stoppedPictureStaysFrozen()
     QVERIFY(w.feed(squareWave(150, 20, 30, 220)));
     w.command1->click(); // stop
     QCOMPARE(w.receive(1), QByteArray("d"));
-    const Sweep sweep = w.form.internals().sweep;
-    const QImage picture = w.form.internals().surface.image().copy();
+    const Sweep sweep = w.form.session().shown();
+    const QImage picture = plotSurface(w.form).image().copy();
     const QString readout = w.text6->text();
 
     // Bytes already on their way when "d" left, and then some.
@@ -97,8 +97,8 @@ void TestCapture::stoppedPictureStaysFrozen()
     late.append(char(77));
     QVERIFY(w.feed(late));
     QCOMPARE(w.text2->text(), QStringLiteral(" 77"));
-    QVERIFY(w.form.internals().sweep == sweep);
-    QCOMPARE(w.form.internals().surface.image(), picture);
+    QVERIFY(w.form.session().shown() == sweep);
+    QCOMPARE(plotSurface(w.form).image(), picture);
     QCOMPARE(w.text6->text(), readout);
     // The cursor reads the stopped trace.
     w.hScroll2->setValue(10);
@@ -121,14 +121,14 @@ void TestCapture::disconnectOrLossEndsSampling()
     w.hScroll2->setEnabled(false);
     if (loss) {
         w.device.closeMaster();
-        QTRY_VERIFY(!w.form.internals().line.isOpen());
+        QTRY_VERIFY(!w.form.session().line().isOpen());
         QTRY_COMPARE(w.status(), utf8(status::ConnectionLost));
     } else {
         w.command2->click();
         QCOMPARE(w.receive(1), QByteArray("d"));
         QCOMPARE(w.status(), utf8(status::Disconnected));
     }
-    QVERIFY(!w.form.internals().sampling);
+    QVERIFY(!w.form.session().isSampling());
     QCOMPARE(w.command1->text(), utf8(caption::StartSampling));
     QCOMPARE(w.command2->text(), utf8(caption::Connect));
     QVERIFY(w.hScroll2->isEnabled());
@@ -141,7 +141,7 @@ void TestCapture::disconnectOrLossEndsSampling()
     QCOMPARE(w.receive(1), QByteArray("d"));
     w.command1->click();
     QCOMPARE(w.receive(1), QByteArray("o"));
-    QVERIFY(w.form.internals().sampling);
+    QVERIFY(w.form.session().isSampling());
 }
 
 void TestCapture::noDataHintAfterSilence()
@@ -231,13 +231,13 @@ void TestCapture::risingTriggerStartsEachSweepAtTheEdge()
     QFETCH(int, phase);
     DeviceWindow w;
     QVERIFY(chooseFromContextMenu(w.picture1, utf8(caption::RisingEdge)));
-    QCOMPARE(w.form.internals().sweep.trigger(), Sweep::Trigger::Rising);
+    QCOMPARE(w.form.session().shown().trigger(), Sweep::Trigger::Rising);
     QVERIFY(w.connectAndStart());
 
     // 80 samples a period; 200 samples to a sweep, which rolls a free sweep.
     const QByteArray wave = squareWave(2000, 80, 20, 230, phase);
     QList<std::array<int, 8>> starts;
-    const Sweep &sweep = w.form.internals().sweep;
+    const Sweep &sweep = w.form.session().shown();
     int lastPosition = 0;
     bool captured = false;
     for (qsizetype at = 0; at < wave.size(); at += 50) {
@@ -268,12 +268,12 @@ void TestCapture::waitingForTheTriggerIsShown()
     QVERIFY(w.connectAndStart());
     // Bytes that never reach the level.
     QVERIFY(w.feed(QByteArray(40, char(10))));
-    QCOMPARE(w.form.internals().sweep.position(), 0);
+    QCOMPARE(w.form.session().shown().position(), 0);
     QTRY_COMPARE_WITH_TIMEOUT(w.status(), utf8(status::WaitingForTrigger), ConditionDeadlineMs);
     QCOMPARE(w.text2->text(), QStringLiteral(" 10"));
     // The crossing starts the sweep and brings the status back.
     QVERIFY(w.feed(QByteArray(3, char(200))));
-    QCOMPARE(w.form.internals().sweep.position(), 6);
+    QCOMPARE(w.form.session().shown().position(), 6);
     QCOMPARE(w.status(), utf8(status::Started));
 }
 
@@ -293,7 +293,7 @@ void TestCapture::levelMarkOnlyWithAnEdge()
 void TestCapture::autoTriggerDrawsWhereNoCrossingComes()
 {
     DeviceWindow w;
-    const Sweep &sweep = w.form.internals().sweep;
+    const Sweep &sweep = w.form.session().shown();
     QVERIFY(chooseFromContextMenu(w.picture1, utf8(caption::AutoTrigger)));
     QCOMPARE(sweep.trigger(), Sweep::Trigger::Auto);
     QVERIFY(menuItemChecked(w.picture1, utf8(caption::AutoTrigger)));
@@ -359,7 +359,7 @@ void TestCapture::autoLooksForTheEdgeChosenLast()
     DeviceWindow w;
     for (const QString &choice : choices)
         QVERIFY(chooseFromContextMenu(w.picture1, choice));
-    const Sweep &sweep = w.form.internals().sweep;
+    const Sweep &sweep = w.form.session().shown();
     QCOMPARE(sweep.trigger(), Sweep::Trigger::Auto);
     QCOMPARE(sweep.edge(), edge);
     QVERIFY(w.connectAndStart());
@@ -380,7 +380,7 @@ void TestCapture::autoWaitsTheTimeOfTheTimePerSample()
     QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, config.path());
 
     DeviceWindow w;
-    const Sweep &sweep = w.form.internals().sweep;
+    const Sweep &sweep = w.form.session().shown();
     QCOMPARE(sweep.autoWait(), 1250);
     QVERIFY(chooseFromContextMenu(w.picture1, utf8(caption::LineRateInterval)));
     QCOMPARE(sweep.autoWait(), 192);
@@ -414,28 +414,28 @@ void TestCapture::singleSweepStopsAfterOneFullSweep()
     // More than a sweep of 200 samples in one go.
     QVERIFY(w.feed(squareWave(450, 40, 0, 255, 5)));
     QCOMPARE(w.receive(1), QByteArray("d"));
-    QVERIFY(!w.form.internals().sampling);
+    QVERIFY(!w.form.session().isSampling());
     QCOMPARE(w.command1->text(), utf8(caption::StartSampling));
     QCOMPARE(w.status(), utf8(status::Stopped));
     QVERIFY(w.hScroll2->isEnabled());
     QCOMPARE(w.hScroll2->value(), 0);
-    const Sweep &sweep = w.form.internals().sweep;
+    const Sweep &sweep = w.form.session().shown();
     QCOMPARE(sweep.position(), 400);
     // The readout is the held sweep's, though the cursor never moved.
     QCOMPARE(w.text6->text(), cursorReadout(0, 255));
     const Sweep held = sweep;
-    const QImage picture = w.form.internals().surface.image().copy();
+    const QImage picture = plotSurface(w.form).image().copy();
 
     // Late bytes leave the held sweep alone.
     QVERIFY(w.feed(squareWave(100, 10, 0, 255)));
-    QVERIFY(w.form.internals().sweep == held);
-    QCOMPARE(w.form.internals().surface.image(), picture);
+    QVERIFY(w.form.session().shown() == held);
+    QCOMPARE(plotSurface(w.form).image(), picture);
 
     // The next start captures a new one.
     w.command1->click();
     QCOMPARE(w.receive(1), QByteArray("o"));
     QVERIFY(w.feed(squareWave(20, 10, 0, 255)));
-    QVERIFY(w.form.internals().sweep.position() < 400);
+    QVERIFY(w.form.session().shown().position() < 400);
 }
 
 void TestCapture::readoutFollowsAStopAtZero()
@@ -462,7 +462,7 @@ void TestCapture::measurementsOfASquareWave()
     for (int i = 0; i < 200; ++i)
         wave.append(char(quint8((i % 40) < 20 ? 204 - (i % 3) : 0 + (i % 3))));
     QVERIFY(w.feed(wave));
-    QCOMPARE(w.form.internals().sweep.position(), 400);
+    QCOMPARE(w.form.session().shown().position(), 400);
     MessageBoxCloser box;
     QVERIFY(chooseFromContextMenu(w.picture1, utf8(caption::Measure)));
     QTRY_VERIFY(!box.first().text.isEmpty());
@@ -487,8 +487,10 @@ void TestCapture::measurementsOfASquareWave()
     // Half the time near 4 V: 4 / sqrt(2), over the three whole cycles.
     QCOMPARE(lines.value(9), utf8("有效值 2.81V"));
     QCOMPARE(lines.value(10), utf8("3 个周期"));
-    QCOMPARE(lines.value(11), utf8("采样间隔 0.08ms"));
-    QCOMPARE(lines.size(), 12);
+    // Full while sampling: the last complete sweep.
+    QCOMPARE(lines.value(11), utf8("测量：上一完整扫描"));
+    QCOMPARE(lines.value(12), utf8("采样间隔 0.08ms"));
+    QCOMPARE(lines.size(), 13);
 }
 
 void TestCapture::measurementsWithoutAWholePeriod()

@@ -74,10 +74,9 @@ QByteArray bytesOf(int count, int value)
 // Stores value at plot position v of a fresh sweep, as received bytes
 // would: every byte up to v has that value, so an odd v holds it as the
 // midpoint of two.
-void storeAt(Sweep &sweep, int v, int value)
+void storeAt(ShownForm &w, int v, int value)
 {
-    sweep.restart();
-    sweep.take(bytesOf((v + 1) / 2 + 1, value));
+    w.storeSweep(bytesOf((v + 1) / 2 + 1, value));
 }
 
 const char *className(controls::Kind kind)
@@ -606,7 +605,7 @@ void TestForm1::readout()
 
     ShownForm w;
     w.option(16)->click(); // the whole array in range
-    storeAt(w.sweep(), v, sample);
+    storeAt(w, v, sample);
     w.hScroll2->setValue(v == 0 ? 7 : 0);
     w.text6->setText(QStringLiteral("typed over"));
     w.hScroll2->setValue(v);
@@ -664,12 +663,12 @@ void TestForm1::redrawShowsInterpolatedPositions()
 {
     ShownForm w;
     w.option(14)->click(); // 50 units
-    Sweep &sweep = w.sweep();
+    const Sweep &sweep = w.sweep();
     // A sweep of 0 then 250s, the byte that ends it, then a 0: position 1
     // now lies halfway between the 250 before the wrap and the 0 after it,
     // while positions 0 and 2 hold 0; position 4, where the sweep goes on,
     // still holds the 250 of the sweep before.
-    sweep.take(bytesOf(1, 0) + bytesOf(24, 250) + bytesOf(1, 7) + bytesOf(1, 0));
+    w.storeSweep(bytesOf(1, 0) + bytesOf(24, 250) + bytesOf(1, 7) + bytesOf(1, 0));
     QCOMPARE(sweep.position(), 4);
     QCOMPARE(sweep.valueAt(0), 0);
     QCOMPARE(sweep.valueAt(1), 125);
@@ -788,9 +787,9 @@ void TestForm1::timeBase()
 
     ShownForm w;
     w.option(from)->click();
-    Sweep &sweep = w.sweep();
+    const Sweep &sweep = w.sweep();
     QCOMPARE(sweep.xSpan(), fromSpan);
-    sweep.take(bytesOf(10, 100));
+    w.storeSweep(bytesOf(10, 100));
     QCOMPARE(sweep.position(), 20);
     w.hScroll2->setValue(cursor);
 
@@ -829,12 +828,13 @@ void TestForm1::timeBase()
 void TestForm1::longSpanWithCursorAtZeroDrawsNothing()
 {
     ShownForm w;
-    w.sweep().take(bytesOf(10, 100));
+    w.storeSweep(bytesOf(10, 100));
+    const QImage stored = w.picture().copy();
     w.option(2)->click();
     QCOMPARE(w.sweep().xSpan(), 800);
     QCOMPARE(w.hScroll2->maximum(), 800);
-    QCOMPARE(w.picture(), w.bare);
-    QCOMPARE(w.text6->text(), QStringLiteral("0ms,0V"));
+    QCOMPARE(w.picture(), stored);
+    QCOMPARE(w.text6->text(), QStringLiteral("0ms,1.96078431372549V")); // the 100 stored at 0
     w.surface().point(800, 0, tracepainter::PointColour);
     QCOMPARE(at(w.picture(), 396, 316), Black);
 }
@@ -857,7 +857,7 @@ void TestForm1::verticalRange()
 
     ShownForm w;
     w.option(from)->click();
-    w.sweep().take(bytesOf(5, 60));
+    w.storeSweep(bytesOf(5, 60));
     w.hScroll2->setValue(5);
     const QImage before = w.picture().copy();
     const Sweep state = w.sweep();
@@ -919,7 +919,7 @@ void TestForm1::failedOpen()
     const QString path = QStringLiteral("/nonexistent/quorvel-port");
     ShownForm w;
     w.form.setDevicePath(path.toLocal8Bit());
-    w.sweep().take(bytesOf(20, 50));
+    w.storeSweep(bytesOf(20, 50));
     QCOMPARE(w.sweep().position(), 40);
     MessageBoxCloser boxes([&w] { return w.label1->text(); });
 

@@ -91,7 +91,7 @@ void TestForm1Exit::leavingSaysWhetherTheRecordingReachedItsFile()
     const bool complete = w.form.leave();
     if (connected)
         QCOMPARE(w.receive(1), QByteArray("d"));
-    QVERIFY(!w.form.internals().line.isOpen());
+    QVERIFY(!w.form.session().line().isOpen());
     const qint64 onDisk = QFileInfo(path).size();
     QCOMPARE(complete, room < 0);
     QCOMPARE(recorder.lostBytes(), bytes - onDisk);

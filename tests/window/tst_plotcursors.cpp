@@ -69,8 +69,7 @@ struct StoredWave : ShownForm
     explicit StoredWave(int span = 400)
     {
         option(optionOfSpan(span))->setChecked(true);
-        sweep().restart();
-        sweep().take(squareWave(150, 80, 26, 230));
+        storeSweep(squareWave(150, 80, 26, 230));
     }
 
     QImage drawnByHand(int first, int second);
@@ -80,7 +79,7 @@ struct StoredWave : ShownForm
 // the point at 0 and a dashed line to every position in turn.
 QImage drawnByHand(ShownForm &w, int first, int second)
 {
-    Sweep &sweep = w.sweep();
+    const Sweep &sweep = w.sweep();
     PlotSurface expected(w.bare);
     expected.setSpans(sweep.xSpan(), sweep.ySpan());
     expected.setStyle(PlotSurface::Style::Dashed);
@@ -278,8 +277,7 @@ void TestPlotCursors::differencesInTheStatusLine()
     DeviceWindow w; // a window with a port, for a message of its own
     QVERIFY(w.exposed);
     w.option(1)->setChecked(true);
-    w.sweep().restart();
-    w.sweep().take(squareWave(150, 80, 26, 230));
+    w.storeSweep(squareWave(150, 80, 26, 230));
     const QString bareDescription = w.picture1->accessibleDescription();
 
     // The falling edges of one period: 79 (the step's midpoint) and 239.
@@ -378,7 +376,10 @@ void TestPlotCursors::samplingAndTimeBaseTakeTheSecondCursor()
     QVERIFY(w.exposed);
     w.command2->click();
     QCOMPARE(w.receive(1), QByteArray("d"));
-    w.sweep().take(squareWave(150, 80, 26, 230));
+    w.command1->click();
+    QVERIFY(w.feed(squareWave(150, 80, 26, 230)));
+    w.command1->click();
+    QCOMPARE(w.receive(2), QByteArray("od"));
     w.hScroll2->setValue(cursor);
     click(w.picture1, 250, Qt::ShiftModifier);
     QVERIFY(countPixels(w.picture(), Cyan) > 0);

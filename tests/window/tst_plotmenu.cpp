@@ -7,6 +7,7 @@
 
 #include <QDialog>
 #include <QDoubleSpinBox>
+#include <QFile>
 #include <QHash>
 #include <QInputDialog>
 #include <QLabel>
@@ -33,6 +34,14 @@ QString boxText(const char *maximum, const char *minimum, const char *peakToPeak
         text += utf8Text("\n%1 个周期").arg(cycles);
     // The time per sample the times are counted in, the design's unless set.
     return text + utf8Text("\n采样间隔 0.08ms");
+}
+
+// The box's text with the line that says which sweep it measured, just
+// before the time per sample.
+QString measuredAs(const QString &box, const char *measured)
+{
+    const qsizetype last = box.lastIndexOf(QLatin1Char('\n'));
+    return box.left(last + 1) + utf8Text(measured) + box.mid(last);
 }
 
 // The box of a sweep that has stored nothing yet.
@@ -161,8 +170,10 @@ class TestPlotMenu : public QObject
 
 private slots:
     void init();
-    void measuresTheSweepOnScreen_data();
-    void measuresTheSweepOnScreen();
+    void measuresTheSweepOnScreenWhenStopped_data();
+    void measuresTheSweepOnScreenWhenStopped();
+    void measuresTheLastCompleteSweepWhileSampling_data();
+    void measuresTheLastCompleteSweepWhileSampling();
     void enteringTheTriggerLevel_data();
     void enteringTheTriggerLevel();
     void levelDialogStartsAtTheLevelInForce();
@@ -177,53 +188,59 @@ void TestPlotMenu::init()
     qunsetenv("QUORVEL_PORT");
 }
 
-void TestPlotMenu::measuresTheSweepOnScreen_data()
+void TestPlotMenu::measuresTheSweepOnScreenWhenStopped_data()
 {
     QTest::addColumn<bool>("rising");
     QTest::addColumn<QList<QByteArray>>("blocks");
     QTest::addColumn<int>("position"); // the sweep's, afterwards
     QTest::addColumn<QString>("text");
 
+    // Stopped, it is the sweep on screen, whole or not.
+    const char *part = caption::MeasuredOnScreenIncomplete;
     // The 400-unit sweep holds 200 samples; 51, 102, 204 and 255 are 1, 2,
     // 4 and 5 V. Five periods of 40 samples are 3.20 ms.
     QTest::newRow("first sweep under way: not the empty rest")
             << false << QList<QByteArray>{levelBytes(50, 51) + levelBytes(50, 204)} << 200
-            << boxText("4.00", "1.00", "3.00", "2.50", "2.92", "—（不足一个周期）", "—（不足一个周期）",
-                       "—（不足一个周期）", "0.0640ms");
+            << measuredAs(boxText("4.00", "1.00", "3.00", "2.50", "2.92", "—（不足一个周期）", "—（不足一个周期）",
+                                  "—（不足一个周期）", "0.0640ms"),
+                          part);
     QTest::newRow("first sample after connecting")
             << false << QList<QByteArray>{levelBytes(1, 204)} << 2
-            << boxText("4.00", "4.00", "0.00", "4.00", "4.00");
+            << measuredAs(boxText("4.00", "4.00", "0.00", "4.00", "4.00"), part);
     QTest::newRow("later sweep under way: not the rest of the one before")
             << false
             << QList<QByteArray>{levelBytes(1, 102) + levelBytes(199, 255), levelBytes(1, 0), levelBytes(60, 102)}
-            << 122 << boxText("2.00", "2.00", "0.00", "2.00", "2.00");
+            << 122 << measuredAs(boxText("2.00", "2.00", "0.00", "2.00", "2.00"), part);
     // The plot is bare: nothing of the sweep before is on it.
     QTest::newRow("just after a wrap: nothing yet")
             << false << QList<QByteArray>{squareWave(200, 40, 51, 204), levelBytes(1, 0)} << 2
-            << noSamplesText();
+            << measuredAs(noSamplesText(), part);
     QTest::newRow("full, not yet wrapped")
             << false << QList<QByteArray>{squareWave(200, 40, 51, 204)} << 400
-            << boxText("4.00", "1.00", "3.00", "2.50", "2.92", "3.20ms", "313Hz", "50.0%", "0.0640ms", "0.0640ms", 3);
+            << measuredAs(boxText("4.00", "1.00", "3.00", "2.50", "2.92", "3.20ms", "313Hz", "50.0%", "0.0640ms",
+                                  "0.0640ms", 3),
+                          caption::MeasuredOnScreen);
     // The crossing into the first 204 starts each sweep; the byte after a
     // full sweep is dropped and clears the plot, and nothing low after it
     // crosses again.
     QTest::newRow("waiting for the trigger: nothing yet")
             << true << QList<QByteArray>{levelBytes(10, 51) + squareWave(200, 40, 51, 204), levelBytes(30, 51)} << 0
-            << noSamplesText();
+            << measuredAs(noSamplesText(), part);
     QTest::newRow("the trigger just came: its first sample")
             << true
             << QList<QByteArray>{levelBytes(10, 51) + squareWave(200, 40, 51, 204), levelBytes(30, 51), levelBytes(1, 255)}
-            << 2 << boxText("5.00", "5.00", "0.00", "5.00", "5.00");
+            << 2 << measuredAs(boxText("5.00", "5.00", "0.00", "5.00", "5.00"), part);
     QTest::newRow("triggered sweep under way")
             << true
             << QList<QByteArray>{levelBytes(10, 51) + squareWave(200, 40, 51, 204), levelBytes(30, 51),
                                  levelBytes(1, 255) + levelBytes(9, 102)}
             << 20
-            << boxText("5.00", "2.00", "3.00", "2.30", "2.47", "—（不足一个周期）", "—（不足一个周期）",
-                       "—（不足一个周期）", "—（无上升沿）", "0.0640ms");
+            << measuredAs(boxText("5.00", "2.00", "3.00", "2.30", "2.47", "—（不足一个周期）", "—（不足一个周期）",
+                                  "—（不足一个周期）", "—（无上升沿）", "0.0640ms"),
+                          part);
 }
 
-void TestPlotMenu::measuresTheSweepOnScreen()
+void TestPlotMenu::measuresTheSweepOnScreenWhenStopped()
 {
     QFETCH(bool, rising);
     QFETCH(QList<QByteArray>, blocks);
@@ -237,8 +254,86 @@ void TestPlotMenu::measuresTheSweepOnScreen()
     QVERIFY(w.connectAndStart());
     for (const QByteArray &block : blocks)
         QVERIFY(w.feed(block));
-    QCOMPARE(w.form.internals().sweep.position(), position);
+    w.command1->click();
+    QCOMPARE(w.receive(1), QByteArray("d"));
+    QCOMPARE(w.form.session().shown().position(), position);
     QCOMPARE(w.form.measurementText(), text);
+}
+
+void TestPlotMenu::measuresTheLastCompleteSweepWhileSampling_data()
+{
+    QTest::addColumn<QList<QByteArray>>("blocks");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QByteArray>("samples"); // those of the sweep measured
+    QTest::addColumn<int>("start");          // the position of its first
+
+    // 8ms: 200 samples fill the sweep; the byte after them clears the plot.
+    const QByteArray wave = squareWave(200, 40, 51, 204);
+    const QString square = boxText("4.00", "1.00", "3.00", "2.50", "2.92", "3.20ms", "313Hz", "50.0%", "0.0640ms",
+                                   "0.0640ms", 3);
+    QTest::newRow("none complete yet: the part on screen, said so")
+            << QList<QByteArray>{levelBytes(50, 51) + levelBytes(50, 204)}
+            << measuredAs(boxText("4.00", "1.00", "3.00", "2.50", "2.92", "—（不足一个周期）", "—（不足一个周期）",
+                                  "—（不足一个周期）", "0.0640ms"),
+                          caption::MeasuredOnScreenIncomplete)
+            << levelBytes(50, 51) + levelBytes(50, 204) << 0;
+    QTest::newRow("just full") << QList<QByteArray>{wave} << measuredAs(square, caption::MeasuredLastComplete) << wave
+                               << 0;
+    // The next sweep is a level: only the sweep before is whole.
+    QTest::newRow("the next sweep under way")
+            << QList<QByteArray>{wave, levelBytes(1, 0) + levelBytes(60, 102)}
+            << measuredAs(square, caption::MeasuredLastComplete) << wave << 0;
+    QTest::newRow("in one block with the next")
+            << QList<QByteArray>{wave + levelBytes(1, 0) + levelBytes(30, 102)}
+            << measuredAs(square, caption::MeasuredLastComplete) << wave << 0;
+    // A later sweep starts at position 2: 199 samples fill it.
+    QTest::newRow("the newer of two")
+            << QList<QByteArray>{wave, levelBytes(1, 0) + levelBytes(199, 102), levelBytes(1, 0) + levelBytes(5, 255)}
+            << measuredAs(boxText("2.00", "2.00", "0.00", "2.00", "2.00"), caption::MeasuredLastComplete)
+            << levelBytes(199, 102) << 2;
+}
+
+void TestPlotMenu::measuresTheLastCompleteSweepWhileSampling()
+{
+    QFETCH(QList<QByteArray>, blocks);
+    QFETCH(QString, text);
+    QFETCH(QByteArray, samples);
+    QFETCH(int, start);
+
+    DeviceWindow w;
+    QVERIFY(w.exposed);
+    w.option(1)->setChecked(true);
+    QVERIFY(w.connectAndStart());
+    for (const QByteArray &block : blocks)
+        QVERIFY(w.feed(block));
+    QCOMPARE(w.form.measurementText(), text);
+    // The box says the same.
+    MessageBoxCloser box;
+    QVERIFY(chooseFromContextMenu(w.picture1, utf8Text(caption::Measure)));
+    QTRY_COMPARE(box.seen.size(), 1);
+    QCOMPARE(box.first().text, text);
+    // The data saved are the same sweep's: its received samples at their
+    // positions, the midpoints between.
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("sweep.csv"));
+    QVERIFY(w.form.exportDataTo(path));
+    QFile csv(path);
+    QVERIFY(csv.open(QIODevice::ReadOnly));
+    QList<QByteArray> rows = csv.readAll().split('\n');
+    rows.removeFirst(); // the header
+    rows.removeLast();  // after the last line feed
+    QList<QByteArray> received;
+    for (const QByteArray &row : rows) {
+        const QList<QByteArray> fields = row.split(',');
+        if (fields.at(0).toInt() % 2 == 0)
+            received << fields.at(3);
+    }
+    QList<QByteArray> expected;
+    for (char sample : samples)
+        expected << QByteArray::number(quint8(sample));
+    QCOMPARE(received, expected);
+    QCOMPARE(rows.first().split(',').first().toInt(), std::max(start - 1, 0));
+    QVERIFY(w.sampling());
 }
 
 void TestPlotMenu::enteringTheTriggerLevel_data()
@@ -281,7 +376,7 @@ void TestPlotMenu::enteringTheTriggerLevel()
     QVERIFY(view);
     QVERIFY(chooseFromContextMenu(w.picture1, edge));
     QVERIFY(enterLevel(w, volts, accept));
-    QCOMPARE(w.form.internals().sweep.triggerLevel(), level);
+    QCOMPARE(w.form.session().shown().triggerLevel(), level);
     QCOMPARE(menuItemText(w.picture1, utf8Text(caption::TriggerLevel)), menuText);
     QCOMPARE(view->levelMark(), mark);
 }
@@ -303,14 +398,14 @@ void TestPlotMenu::levelDialogStartsAtTheLevelInForce()
 
     // Entered under free run, the level is the one an edge chosen later uses.
     QVERIFY(chooseFromContextMenu(w.picture1, utf8Text(caption::FallingEdge)));
-    QCOMPARE(w.form.internals().sweep.triggerLevel(), 51);
+    QCOMPARE(w.form.session().shown().triggerLevel(), 51);
     QCOMPARE(view->levelMark(), 252);
 
     LevelDialog second(4.0, false);
     QVERIFY(chooseFromContextMenu(w.picture1, utf8Text(caption::TriggerLevel)));
     QVERIFY(second.shown);
     QCOMPARE(second.initial, 1.0);
-    QCOMPARE(w.form.internals().sweep.triggerLevel(), 51);
+    QCOMPARE(w.form.session().shown().triggerLevel(), 51);
 }
 
 void TestPlotMenu::levelDialogTakesTheBand_data()
@@ -338,7 +433,7 @@ void TestPlotMenu::levelDialogTakesTheBand()
 
     DeviceWindow w;
     QVERIFY(w.exposed);
-    const Sweep &sweep = w.form.internals().sweep;
+    const Sweep &sweep = w.form.session().shown();
     QCOMPARE(sweep.hysteresis(), 4);
     QVERIFY(chooseFromContextMenu(w.picture1, utf8Text(caption::AutoTrigger)));
     LevelDialog first(3.0, accept, bandVolts);

@@ -189,7 +189,7 @@ void TestPortMenu::portHeldByAnotherProgram()
     if (lockFile)
         expected += QStringLiteral(" (process %1)").arg(holder.processId());
     QCOMPARE(box.first().text.split(QLatin1Char('\n')).value(1), expected);
-    QVERIFY(!w.form.internals().line.isOpen());
+    QVERIFY(!w.form.session().line().isOpen());
     if (lockFile) {
         QVERIFY(QFile::exists(lockPath)); // another program's lock is never taken away
         QFile::remove(lockPath);

@@ -204,10 +204,10 @@ public:
     {
         m_missing = m_dir.path() + QStringLiteral("/unplugged");
         plug();
-        QObject::connect(&m_form.internals().line, &SerialLine::received, &m_form,
+        QObject::connect(&m_form.session().line(), &SerialLine::received, &m_form,
                          [this](const QByteArray &bytes) { m_received += bytes.size(); });
         m_form.show();
-        m_bare = m_form.internals().surface.image().copy();
+        m_bare = m_form.findChild<PlotView *>(QStringLiteral("Picture1"))->surface().image().copy();
         m_model.picture = PlotSurface(m_bare);
         m_model.rescale();
     }
@@ -230,8 +230,8 @@ private:
     QPushButton *command(int n) { return find<QPushButton>(QStringLiteral("Command%1").arg(n)); }
     QRadioButton *option(int n) { return find<QRadioButton>(QStringLiteral("Option%1").arg(n)); }
     QScrollBar *scrollBar() { return find<QScrollBar>(QStringLiteral("HScroll2")); }
-    const Sweep &sweep() { return m_form.internals().sweep; }
-    bool portOpen() { return m_form.internals().line.isOpen(); }
+    const Sweep &sweep() { return m_form.session().shown(); }
+    bool portOpen() { return m_form.session().line().isOpen(); }
 
     int below(int n) { return int(m_random.bounded(quint32(n))); }
 
@@ -357,7 +357,7 @@ private:
             press(command(2));
             if (openFails) {
                 // The reason is the system's own; it must be there.
-                const QString reason = m_form.internals().line.errorText();
+                const QString reason = m_form.session().line().errorText();
                 if (reason.isEmpty())
                     return QStringLiteral("a failed open gave no reason");
                 boxes << OpenFailed + QLatin1Char('\n') + m_missing + QStringLiteral(": ") + reason;
@@ -392,7 +392,7 @@ private:
             m_model.text2.clear();
             m_model.picture.clear();
             press(command(4));
-            if (m_form.internals().surface.image() != m_bare)
+            if (m_form.findChild<PlotView *>(QStringLiteral("Picture1"))->surface().image() != m_bare)
                 return QStringLiteral("Command4 left drawing on the picture");
             break;
         }
@@ -514,7 +514,7 @@ private:
     QString check()
     {
         const Sweep &s = sweep();
-        const bool sampling = m_form.internals().sampling;
+        const bool sampling = m_form.session().isSampling();
         QScrollBar *scroll = scrollBar();
         const bool open = portOpen();
         const QString c1 = command(1)->text();
@@ -569,7 +569,7 @@ private:
         const QString text2 = find<QLineEdit>(QStringLiteral("Text2"))->text();
         if (text2 != m_model.text2)
             return QStringLiteral("Text2 \"%1\", model \"%2\"").arg(text2, m_model.text2);
-        if (m_form.internals().surface.image() != m_model.picture.image())
+        if (m_form.findChild<PlotView *>(QStringLiteral("Picture1"))->surface().image() != m_model.picture.image())
             return QStringLiteral("the picture differs from the per-byte drawing and the cursor redraws");
 
         // What went to the device, in order, and nothing more.

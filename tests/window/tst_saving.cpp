@@ -459,7 +459,7 @@ void TestSaving::recordingReachesTheFileWhileConnected()
         QVERIFY(flushed.wait());
         QCOMPARE(fileContents(path), expected);
     }
-    QVERIFY(w.form.internals().line.isOpen());
+    QVERIFY(w.form.session().line().isOpen());
 }
 
 void TestSaving::recordingFailureIsShown_data()
@@ -509,7 +509,7 @@ void TestSaving::recordingFailureIsShown()
     QCOMPARE(w.receive(1), QByteArray("d"));
     QVERIFY(eventLoopRoundTrip());
     QCOMPARE(later.seen.size(), 0);
-    QVERIFY(!w.form.internals().line.isOpen());
+    QVERIFY(!w.form.session().line().isOpen());
 }
 
 void TestSaving::pictureIsThePlotPixelForPixel_data()
@@ -585,7 +585,7 @@ void TestSaving::dataRowsAreTheReadout()
     QCOMPARE(lines.size(), last + 2); // header, rows 1..last, and the end after the last LF
     QCOMPARE(lines.first(), QByteArray("position,time_ms,volts,value"));
     QCOMPARE(lines.last(), QByteArray());
-    const Sweep &sweep = w.form.internals().sweep;
+    const Sweep &sweep = w.form.session().shown();
     for (int p = 1; p <= last; ++p) {
         const QList<QByteArray> fields = lines[p].split(',');
         QCOMPARE(fields.size(), 4);
@@ -683,11 +683,16 @@ void TestSaving::dataRowsAreThisSweepsPositions()
     QCOMPARE(positions.isEmpty() ? -1 : positions.first(), first);
     QCOMPARE(positions.isEmpty() ? -1 : positions.last(), last);
 
-    // The measurement box takes the same positions.
+    // The measurement box takes the same positions, and says whether the
+    // sweep on screen is whole.
     const Measurements m = expected.isEmpty()
             ? Measurements{}
             : measure(model.state.samples.data(), {expected.first(), expected.last()});
-    QCOMPARE(w.form.measurementText(), measurementBoxText(m, DefaultMillisecondsPerUnit) + QLatin1Char('\n') + sampleIntervalLine(DefaultSampleIntervalMs));
+    const bool whole = model.state.sweepPos >= model.state.xSpan;
+    QCOMPARE(w.form.measurementText(),
+             measurementBoxText(m, DefaultMillisecondsPerUnit) + QLatin1Char('\n')
+                     + utf8Text(whole ? caption::MeasuredOnScreen : caption::MeasuredOnScreenIncomplete)
+                     + QLatin1Char('\n') + sampleIntervalLine(DefaultSampleIntervalMs));
 }
 
 void TestSaving::failureLeavesNothingBehind_data()
@@ -776,7 +781,7 @@ void TestSaving::fullDiskKeepsTheOldFile()
 
     ShownForm w;
     w.option(option)->click();
-    w.sweep().take(squareWave(1600, 40, 20, 230));
+    w.storeSweep(squareWave(1600, 40, 20, 230));
     MessageBoxCloser box;
     QVERIFY(picture ? !w.form.savePictureTo(path) : !w.form.exportDataTo(path));
     QCOMPARE(box.seen.size(), 1);
@@ -829,7 +834,7 @@ void TestSaving::onlyRegularFilesAreReplaced()
     }
 
     ShownForm w;
-    w.sweep().take(squareWave(400, 40, 20, 230));
+    w.storeSweep(squareWave(400, 40, 20, 230));
     MessageBoxCloser box;
     QVERIFY(picture ? !w.form.savePictureTo(path) : !w.form.exportDataTo(path));
     QCOMPARE(box.seen.size(), 1);

@@ -85,6 +85,8 @@ private slots:
     void stoppedShowsTheSweepOnScreen_data();
     void stoppedShowsTheSweepOnScreen();
     void liveFollowsEachWholeSweep();
+    void openedWhileSamplingShowsTheLastWholeSweep_data();
+    void openedWhileSamplingShowsTheLastWholeSweep();
     void followsTheTimePerSample();
     void cursorFollowsTheMouse();
     void savesPictureAndDataFromItsMenu();
@@ -230,6 +232,31 @@ void TestSpectrumWindow::liveFollowsEachWholeSweep()
     // ...but stopped, the sweep on screen does: 100 samples of 500 Hz.
     w.command1->click();
     QVERIFY2(std::abs(peakHz(s->peakText()) - 500) <= 12500.0 / 200, qPrintable(s->peakText()));
+}
+
+void TestSpectrumWindow::openedWhileSamplingShowsTheLastWholeSweep_data()
+{
+    QTest::addColumn<bool>("byKey");
+    QTest::newRow("from the plot's menu") << false;
+    QTest::newRow("Ctrl+F") << true;
+}
+
+void TestSpectrumWindow::openedWhileSamplingShowsTheLastWholeSweep()
+{
+    QFETCH(bool, byKey);
+    DeviceWindow w;
+    QVERIFY(w.connectAndStart());
+    // A whole sweep of 500 Hz, then part of the next at 1.25 kHz on screen.
+    QVERIFY(w.feed(sineWave(200, 25) + sineWave(60, 10)));
+    if (byKey) {
+        w.text2->setFocus();
+        QTest::keyClick(w.text2, Qt::Key_F, Qt::ControlModifier);
+    } else {
+        QVERIFY(chooseFromContextMenu(w.picture1, t(caption::SpectrumEntry)));
+    }
+    QTRY_COMPARE(spectrumWindows().size(), 1);
+    QCOMPARE(peakHz(spectrumWindows().first()->peakText()), 500.0);
+    QVERIFY(w.sampling());
 }
 
 void TestSpectrumWindow::followsTheTimePerSample()

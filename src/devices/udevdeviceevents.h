@@ -1,5 +1,5 @@
-#ifndef UDEVEVENTS_H
-#define UDEVEVENTS_H
+#ifndef UDEVDEVICEEVENTS_H
+#define UDEVDEVICEEVENTS_H
 
 #include "devices/deviceevents.h"
 
@@ -44,4 +44,4 @@ private:
 // udev reads it; an empty devnode when udev knows no such device.
 DeviceIdentity identityFromSysPath(const QByteArray &sysPath);
 
-#endif // UDEVEVENTS_H
+#endif // UDEVDEVICEEVENTS_H

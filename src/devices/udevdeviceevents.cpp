@@ -1,4 +1,4 @@
-#include "devices/udevevents.h"
+#include "devices/udevdeviceevents.h"
 
 #include <QFile>
 #include <QSocketNotifier>

@@ -1,5 +1,5 @@
-#ifndef LEVELDIALOG_H
-#define LEVELDIALOG_H
+#ifndef TRIGGERLEVELDIALOG_H
+#define TRIGGERLEVELDIALOG_H
 
 #include <QDialog>
 #include <QDialogButtonBox>
@@ -25,4 +25,4 @@ private:
     QDialogButtonBox m_buttons{QDialogButtonBox::Ok | QDialogButtonBox::Cancel};
 };
 
-#endif // LEVELDIALOG_H
+#endif // TRIGGERLEVELDIALOG_H

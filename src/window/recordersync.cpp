@@ -1,4 +1,4 @@
-#include "window/recording.h"
+#include "window/recordersync.h"
 
 #include "window/captions.h"
 #include "window/messagebox.h"
@@ -11,31 +11,31 @@ constexpr int FlushMs = 1000;
 
 } // namespace
 
-Recording::Recording(QWidget &window)
+RecorderSync::RecorderSync(QWidget &window)
     : m_window(window)
 {
     m_flushTimer.setInterval(FlushMs);
     connect(&m_flushTimer, &QTimer::timeout, this, [this] { flush(true); });
 }
 
-void Recording::setRecorder(std::unique_ptr<Recorder> recorder)
+void RecorderSync::setRecorder(std::unique_ptr<Recorder> recorder)
 {
     m_recorder = std::move(recorder);
 }
 
-void Recording::take(const QByteArray &bytes)
+void RecorderSync::take(const QByteArray &bytes)
 {
     if (m_recorder && !m_recorder->append(bytes))
-        QTimer::singleShot(0, this, &Recording::failed);
+        QTimer::singleShot(0, this, &RecorderSync::failed);
 }
 
-void Recording::lineOpened()
+void RecorderSync::lineOpened()
 {
     if (m_recorder)
         m_flushTimer.start();
 }
 
-void Recording::flush(bool lineOpen)
+void RecorderSync::flush(bool lineOpen)
 {
     if (!m_recorder || !m_recorder->isOpen())
         return;
@@ -45,13 +45,13 @@ void Recording::flush(bool lineOpen)
         failed();
 }
 
-void Recording::failed()
+void RecorderSync::failed()
 {
     m_flushTimer.stop();
     showMessage(&m_window, text(message::RecordingFailed).arg(m_recorder->path(), reasonText(m_recorder->failure())));
 }
 
-bool Recording::leave()
+bool RecorderSync::leave()
 {
     if (m_recorder && m_recorder->isOpen())
         m_recorder->flush();

@@ -1,5 +1,5 @@
-#ifndef RECORDING_H
-#define RECORDING_H
+#ifndef RECORDERSYNC_H
+#define RECORDERSYNC_H
 
 #include "history/recorder.h"
 
@@ -14,12 +14,12 @@ class QWidget;
 // The recording of every byte received while connected (--record): kept on
 // disk at most a second behind while the port is open, written out at the
 // disconnect and at exit, and a failure said once in a box over the window.
-class Recording : public QObject
+class RecorderSync : public QObject
 {
     Q_OBJECT
 
 public:
-    explicit Recording(QWidget &window);
+    explicit RecorderSync(QWidget &window);
 
     void setRecorder(std::unique_ptr<Recorder> recorder);
     // Bytes received; a failed write is reported from the event loop, not
@@ -42,4 +42,4 @@ private:
     QTimer m_flushTimer;
 };
 
-#endif // RECORDING_H
+#endif // RECORDERSYNC_H

@@ -1,4 +1,4 @@
-#include "window/leveldialog.h"
+#include "window/triggerleveldialog.h"
 
 #include "common/fullscale.h"
 #include "window/captions.h"

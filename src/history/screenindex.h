@@ -1,5 +1,5 @@
-#ifndef SCREENS_H
-#define SCREENS_H
+#ifndef SCREENINDEX_H
+#define SCREENINDEX_H
 
 #include "history/history.h"
 #include "acquisition/sweep.h"
@@ -31,9 +31,11 @@ public:
         Sweep::Change change;
     };
 
-    // The sweep's spans, trigger, level, band and auto's wait are those of
-    // settings; it never holds when full.
-    ScreenIndex(const ByteSource &source, const Sweep &settings);
+    // The sweep runs as settings says, but never holds when full.
+    ScreenIndex(const ByteSource &source, const SweepSettings &settings);
+
+    // What decides its screens: the settings it was made with, forScreens().
+    const SweepSettings &settings() const { return m_settings; }
 
     int count() const { return m_count; }
     // The screen that holds this byte (the first or the last one for a byte
@@ -41,8 +43,6 @@ public:
     int screenHolding(qint64 offset) const;
     Screen screen(int number) const;
 
-    // A new sweep taking the settings' spans and trigger, at position 0.
-    static Sweep freshSweep(const Sweep &settings);
     // Takes one screen's bytes from begin on; returns where the next begins.
     static qint64 sweepScreen(Sweep &sweep, const ByteSource &source, qint64 begin,
                               Sweep::Change *change = nullptr, qint64 *firstStored = nullptr);
@@ -60,8 +60,9 @@ private:
     const Checkpoint &checkpointFor(int number) const;
 
     const ByteSource &m_source;
+    SweepSettings m_settings;
     std::vector<Checkpoint> m_checkpoints;
     int m_count = 0;
 };
 
-#endif // SCREENS_H
+#endif // SCREENINDEX_H

@@ -1,20 +1,6 @@
-#include "history/screens.h"
+#include "history/screenindex.h"
 
 #include <algorithm>
-
-Sweep ScreenIndex::freshSweep(const Sweep &settings)
-{
-    Sweep sweep;
-    sweep.setXSpan(settings.xSpan());
-    sweep.setYSpan(settings.ySpan());
-    sweep.setHysteresis(settings.hysteresis());
-    sweep.setAutoWait(settings.autoWait());
-    // Auto looks for the edge chosen last.
-    sweep.setTrigger(settings.edge(), settings.triggerLevel());
-    sweep.setTrigger(settings.trigger(), settings.triggerLevel());
-    sweep.restart();
-    return sweep;
-}
 
 qint64 ScreenIndex::sweepScreen(Sweep &sweep, const ByteSource &source, qint64 begin, Sweep::Change *change,
                                 qint64 *firstStored)
@@ -43,19 +29,17 @@ qint64 ScreenIndex::sweepScreen(Sweep &sweep, const ByteSource &source, qint64 b
     if (cutShort)
         return end;
     while (at < end && !cutShort && sweep.position() < sweep.xSpan()) {
-        // Never past the byte that fills the sweep: a waiting sweep that
-        // starts within half a span of bytes is not full before their end.
-        const int position = sweep.position();
-        const qint64 room = position == 0 ? sweep.xSpan() / 2 : (sweep.xSpan() - position) / 2;
-        take(std::min(std::max<qint64>(room, 1), end - at));
+        // Never past the byte that fills the sweep.
+        take(std::min<qint64>(sweep.bytesUntilFull(), end - at));
     }
     return cutShort ? end : at;
 }
 
-ScreenIndex::ScreenIndex(const ByteSource &source, const Sweep &settings)
-    : m_source(source)
+ScreenIndex::ScreenIndex(const ByteSource &source, const SweepSettings &settings)
+    : m_source(source), m_settings(settings.forScreens())
 {
-    Sweep sweep = freshSweep(settings);
+    Sweep sweep(settings);
+    sweep.setHoldWhenFull(false);
     qint64 at = source.begin();
     const qint64 end = source.end();
     int number = 0;

@@ -1,0 +1,334 @@
+#include "acquisition/capturesession.h"
+
+#include "acquisition/intake.h"
+#include "acquisition/linesettings.h"
+#include "acquisition/protocol.h"
+#include "common/fullscale.h"
+
+#include <QDateTime>
+
+#include <algorithm>
+#include <cmath>
+
+int autoTriggerWaitBytes(double msPerSample)
+{
+    return int(std::ceil(AutoTriggerWaitMs / msPerSample - 1e-9));
+}
+
+double lineRateSampleIntervalMs()
+{
+    return 10 * 1000.0 / LineSettings{}.baud;
+}
+
+CaptureSession::CaptureSession()
+{
+    m_settings.band = fullscale::sampleFromVolts(m_bandVolts);
+    m_settings.level = fullscale::sampleFromVolts(m_triggerVolts);
+    m_settings.autoWait = autoTriggerWaitBytes(m_sampleIntervalMs);
+    m_live.apply(m_settings);
+    m_live.restart();
+    connect(&m_line, &SerialLine::sendStalled, this, [this] { m_stalled = true; });
+}
+
+bool CaptureSession::open(const QByteArray &path)
+{
+    // A recording open gives way to the line, which starts a new sweep even
+    // when it does not open.
+    backToLive();
+    m_live.restart();
+    m_stalled = false;
+    return reopen(path);
+}
+
+bool CaptureSession::reopen(const QByteArray &path)
+{
+    m_line.setDevicePath(path);
+    if (!m_line.open())
+        return false;
+    m_live.restart();
+    m_lastComplete.reset();
+    m_stalled = false;
+    m_line.send(StopCode);
+    emit lineOpened(path);
+    return true;
+}
+
+void CaptureSession::close()
+{
+    if (m_line.isOpen()) {
+        m_line.send(StopCode);
+        m_line.close();
+    }
+    if (m_sampling)
+        endSampling();
+}
+
+void CaptureSession::startSampling()
+{
+    if (m_sampling)
+        return;
+    // Back to the live sweep, which goes on; the history too.
+    backToLive();
+    m_sampling = true;
+    m_line.send(StartCode);
+    startSweeping();
+    emit samplingChanged(true);
+}
+
+void CaptureSession::startSweeping()
+{
+    m_receivedSinceStart = false;
+    if (m_singleSweep) {
+        // A new sweep from position 0, held once full.
+        m_live.restart();
+        m_live.setHoldWhenFull(true);
+        m_settings.hold = true;
+    }
+}
+
+void CaptureSession::stopSampling()
+{
+    if (!m_sampling)
+        return;
+    // The picture stands still before the device hears it.
+    endSampling();
+    m_line.send(StopCode);
+}
+
+void CaptureSession::endSampling()
+{
+    if (!m_sampling)
+        return;
+    m_sampling = false;
+    emit samplingChanged(false);
+}
+
+void CaptureSession::resumeSampling()
+{
+    if (!m_sampling)
+        return;
+    m_line.send(StartCode);
+    startSweeping();
+}
+
+void CaptureSession::take(const QByteArray &bytes)
+{
+    emit received(bytes);
+    if (bytes.isEmpty())
+        return;
+    m_receivedSinceStart = true;
+    // The device is alive after all.
+    m_stalled = false;
+    if (!m_sampling) {
+        // A stopped picture stays as it was; the box still shows the byte.
+        Sweep::Change shownOnly;
+        shownOnly.lastSample = quint8(bytes.back());
+        emit taken(shownOnly);
+        return;
+    }
+    // Each whole sweep is kept, even one the same block ends.
+    const Sweep::Change change = takeNotingFullSweeps(m_live, bytes, [this] { keepCompleteSweep(); });
+    // A single sweep that is whole ends the sampling with its last byte.
+    const QByteArrayView kept = change.completed ? QByteArrayView(bytes).first(change.taken) : QByteArrayView(bytes);
+    m_history.append(kept, QDateTime::currentMSecsSinceEpoch());
+    m_index.reset();
+    emit taken(change);
+    if (change.started)
+        emit sweepStarted();
+    if (change.completed) {
+        // It stays on screen for the cursor.
+        endSampling();
+        emit singleSweepHeld();
+        m_line.send(StopCode);
+    }
+}
+
+void CaptureSession::keepCompleteSweep()
+{
+    // A narrow sweep fills often: only its span is copied.
+    if (m_lastComplete)
+        m_lastComplete->assignWithinSpan(m_live);
+    else
+        m_lastComplete = m_live;
+    ++m_completed;
+}
+
+const Sweep &CaptureSession::measured() const
+{
+    if (m_sampling && m_lastComplete)
+        return *m_lastComplete;
+    return shown();
+}
+
+CaptureSession::Measured CaptureSession::measuredIs() const
+{
+    if (m_sampling)
+        return m_lastComplete ? Measured::LastComplete : Measured::OnScreenIncomplete;
+    if (m_screen)
+        return Measured::Screen;
+    return m_live.isFull() ? Measured::OnScreen : Measured::OnScreenIncomplete;
+}
+
+void CaptureSession::applySettings(const SweepSettings &settings)
+{
+    emit aboutToChange();
+    const SweepSettings before = m_settings;
+    m_settings = settings;
+    m_live.apply(settings);
+    // A complete sweep under other spans or trigger is not the signal now.
+    if (before.forScreens() != settings.forScreens())
+        m_lastComplete.reset();
+    if (m_screen) {
+        m_screen->setYSpan(settings.ySpan);
+        if (before.forScreens() != settings.forScreens())
+            resweepShown();
+    }
+    emit settingsChanged();
+}
+
+void CaptureSession::setXSpan(int span)
+{
+    SweepSettings settings = m_settings;
+    settings.xSpan = span;
+    applySettings(settings);
+}
+
+void CaptureSession::setYSpan(int span)
+{
+    SweepSettings settings = m_settings;
+    settings.ySpan = span;
+    applySettings(settings);
+}
+
+void CaptureSession::setTrigger(Trigger trigger)
+{
+    SweepSettings settings = m_settings;
+    settings.trigger = trigger;
+    if (trigger == Trigger::Rising || trigger == Trigger::Falling)
+        settings.edge = trigger;
+    applySettings(settings);
+}
+
+void CaptureSession::setTriggerLevel(double volts, double bandVolts)
+{
+    m_triggerVolts = volts;
+    m_bandVolts = bandVolts;
+    SweepSettings settings = m_settings;
+    settings.level = fullscale::sampleFromVolts(volts);
+    settings.band = fullscale::sampleFromVolts(bandVolts);
+    applySettings(settings);
+}
+
+void CaptureSession::setSingleSweep(bool on)
+{
+    m_singleSweep = on;
+    if (!on && m_settings.hold) {
+        SweepSettings settings = m_settings;
+        settings.hold = false;
+        applySettings(settings);
+    }
+}
+
+void CaptureSession::setSampleInterval(double ms)
+{
+    m_sampleIntervalMs = ms;
+    SweepSettings settings = m_settings;
+    settings.autoWait = autoTriggerWaitBytes(ms);
+    // Auto's wait in bytes is part of the screens, but the screen shown is
+    // taken as it stood: only the next one browsed is found anew.
+    emit aboutToChange();
+    m_settings = settings;
+    m_live.apply(settings);
+    if (m_screen)
+        m_screen->setAutoWait(settings.autoWait);
+    emit settingsChanged();
+}
+
+const ByteSource &CaptureSession::source() const
+{
+    if (m_recording)
+        return *m_recording;
+    return m_history;
+}
+
+ScreenIndex &CaptureSession::index()
+{
+    if (!m_index || m_index->settings() != m_settings.forScreens())
+        m_index = std::make_unique<ScreenIndex>(source(), m_settings);
+    return *m_index;
+}
+
+int CaptureSession::screenCount()
+{
+    return source().end() > source().begin() ? index().count() : 0;
+}
+
+void CaptureSession::showScreen(int number)
+{
+    if (m_sampling || screenCount() == 0)
+        return;
+    const ScreenIndex::Screen screen = index().screen(number);
+    m_screen = screen.sweep;
+    m_screen->setYSpan(m_settings.ySpan);
+    m_screen->setHoldWhenFull(m_settings.hold);
+    m_shownChange = screen.change;
+    m_shownNumber = screen.number;
+    m_shownFirstByte = screen.firstStored >= 0 ? screen.firstStored : screen.begin;
+    emit screenChanged();
+}
+
+void CaptureSession::resweepShown()
+{
+    // From the same byte under the settings in force.
+    showScreen(index().screenHolding(m_shownFirstByte));
+}
+
+void CaptureSession::previousScreen()
+{
+    if (m_sampling || screenCount() == 0)
+        return;
+    // The live screen is the last one; the one before it comes first.
+    const int number = isBrowsing() ? m_shownNumber - 1 : index().count() - 2;
+    if (number >= 0)
+        showScreen(number);
+}
+
+void CaptureSession::nextScreen()
+{
+    if (m_sampling || !isBrowsing() || m_shownNumber + 1 >= index().count())
+        return;
+    showScreen(m_shownNumber + 1);
+}
+
+void CaptureSession::newestScreen()
+{
+    if (m_sampling)
+        return;
+    // A recording's newest screen is its last; the history's is the live one.
+    if (m_recording)
+        showScreen(index().count() - 1);
+    else
+        backToLive();
+}
+
+void CaptureSession::showRecording(std::unique_ptr<RecordingFile> file)
+{
+    m_recording = std::move(file);
+    m_index.reset();
+    m_screen.reset();
+    showScreen(0);
+}
+
+void CaptureSession::backToLive()
+{
+    const bool wasShown = isBrowsing() || m_recording;
+    m_screen.reset();
+    if (m_recording) {
+        m_recording.reset();
+        m_index.reset();
+    }
+    m_shownNumber = -1;
+    m_shownFirstByte = -1;
+    if (wasShown)
+        emit screenChanged();
+}

@@ -1,0 +1,192 @@
+#ifndef CAPTURESESSION_H
+#define CAPTURESESSION_H
+
+#include "acquisition/serialline.h"
+#include "acquisition/sweep.h"
+#include "common/sampleinterval.h"
+#include "history/history.h"
+#include "history/recordingfile.h"
+#include "history/screenindex.h"
+
+#include <QByteArray>
+#include <QObject>
+
+#include <memory>
+#include <optional>
+
+// What is acquired and shown, in one place: the line and whether it is
+// connected, whether the device is sampling, what is on screen (the live
+// sweep, a screen of the history or of an opened recording), the time per
+// sample, the sweep's settings and the sweeps themselves: the one under way
+// and the last complete one. The window's parts read it and ask it to act;
+// it says what changed. No widgets.
+//
+// Every byte received goes through take(): to the recording (through
+// received()), the sweep, the history and, once a sweep is complete, its
+// copy that the measurements, the exports and the spectrum read while
+// sampling.
+class CaptureSession : public QObject
+{
+    Q_OBJECT
+
+public:
+    using Trigger = Sweep::Trigger;
+
+    // Which sweep the readers read (measured()).
+    enum class Measured {
+        LastComplete,       // sampling: the last sweep that became full
+        OnScreenIncomplete, // the live sweep on screen, not full
+        OnScreen,           // the live sweep on screen, full
+        Screen,             // a screen browsed (shownScreen())
+    };
+
+    CaptureSession();
+
+    // The line, for its settings and faults; it is opened and closed here.
+    SerialLine &line() { return m_line; }
+    const SerialLine &line() const { return m_line; }
+    bool isConnected() const { return m_line.isOpen(); }
+
+    // Opens the line at path as a connect does: the live sweep on screen, a
+    // recording closed, a new sweep, then reopen(). False, with the line's
+    // failure, when it did not open.
+    bool open(const QByteArray &path);
+    // Opens the line again at path (its device came back): once open, a new
+    // sweep, the device told to stop, lineOpened(). Nothing changes when it
+    // does not open.
+    bool reopen(const QByteArray &path);
+    // The device is told to stop and the line closed; sampling ends.
+    void close();
+
+    bool isSampling() const { return m_sampling; }
+    // Back to the live sweep, "o" sent; a single sweep starts from 0 and
+    // holds once full.
+    void startSampling();
+    // Sampling ends, then "d" is sent.
+    void stopSampling();
+    // Sampling ends, nothing sent (the line is gone, or waited for).
+    void endSampling();
+    // Sampling resumes on a line opened again: "o" sent on a clear sweep.
+    void resumeSampling();
+    // Bytes came since the last start.
+    bool receivedSinceStart() const { return m_receivedSinceStart; }
+    // The line said the device takes nothing, and no byte has come since.
+    bool isStalled() const { return m_stalled; }
+
+    // The intake: bytes received.
+    void take(const QByteArray &bytes);
+
+    const SweepSettings &settings() const { return m_settings; }
+    void setXSpan(int span);
+    void setYSpan(int span);
+    void setTrigger(Trigger trigger);
+    // The level and the hysteresis band, in volts.
+    void setTriggerLevel(double volts, double bandVolts);
+    double triggerVolts() const { return m_triggerVolts; }
+    double bandVolts() const { return m_bandVolts; }
+    // The next start captures one sweep, then stops.
+    void setSingleSweep(bool on);
+    bool singleSweep() const { return m_singleSweep; }
+    // The device's time per sample: what every time shown counts in.
+    void setSampleInterval(double ms);
+    double sampleIntervalMs() const { return m_sampleIntervalMs; }
+    double millisecondsPerUnit() const { return sampleinterval::millisecondsPerUnit(m_sampleIntervalMs); }
+
+    // The live sweep, under way or stopped.
+    const Sweep &live() const { return m_live; }
+    // The sweep on screen: a screen browsed, else the live one.
+    const Sweep &shown() const { return m_screen ? *m_screen : m_live; }
+    // What the readout's neighbours read (the measurements, the exports,
+    // the spectrum): while sampling the last complete sweep (the sweep on
+    // screen until one is), stopped the sweep on screen.
+    const Sweep &measured() const;
+    Measured measuredIs() const;
+    // Sweeps completed since the start: a follower draws again when it moved.
+    quint64 completedSweeps() const { return m_completed; }
+
+    // Looking back, while stopped.
+    const History &history() const { return m_history; }
+    const RecordingFile *openedRecording() const { return m_recording.get(); }
+    // A screen other than the live one is shown.
+    bool isBrowsing() const { return m_screen.has_value(); }
+    int shownScreen() const { return m_shownNumber; }
+    // The byte the screen shown stored first (where its time is read).
+    qint64 shownFirstByte() const { return m_shownFirstByte; }
+    // What the screen shown asks to be drawn on a bare plot.
+    const Sweep::Change &shownChange() const { return m_shownChange; }
+    int screenCount();
+    // The history's or the recording's screen, from 0; none while sampling.
+    void showScreen(int number);
+    void previousScreen();
+    void nextScreen();
+    // A recording's last screen, the history's live one.
+    void newestScreen();
+    // A recording opened elsewhere, shown from its first screen.
+    void showRecording(std::unique_ptr<RecordingFile> file);
+    // The live sweep on screen again; a recording is closed.
+    void backToLive();
+
+signals:
+    // Bytes received, before the sweep takes them (the recording's).
+    void received(const QByteArray &bytes);
+    // What the bytes changed on the live sweep (only the last sample when
+    // not sampling), for the picture.
+    void taken(const Sweep::Change &change);
+    // A sweep began at position 0; for a trigger, the crossing came.
+    void sweepStarted();
+    // A single sweep is whole: sampling has ended; "d" is sent next.
+    void singleSweepHeld();
+    void lineOpened(const QByteArray &path);
+    void samplingChanged(bool sampling);
+    // Settings change now: what waits to be drawn was taken under the old.
+    void aboutToChange();
+    // The sweep's settings or the time per sample changed (a screen shown
+    // is swept again from its first byte under them).
+    void settingsChanged();
+    // Another screen is shown, or the live one again, or a recording
+    // opened or closed.
+    void screenChanged();
+
+private:
+    const ByteSource &source() const;
+    ScreenIndex &index();
+    void applySettings(const SweepSettings &settings);
+    void resweepShown();
+    void keepCompleteSweep();
+    void startSweeping();
+
+    SerialLine m_line;
+    bool m_sampling = false;
+    bool m_receivedSinceStart = false;
+    bool m_stalled = false;
+
+    SweepSettings m_settings;
+    double m_triggerVolts = 2.5;
+    double m_bandVolts = 0.08; // 4 sample units: noise of a few does not fire the trigger
+    bool m_singleSweep = false;
+    double m_sampleIntervalMs = sampleinterval::DefaultMs;
+
+    Sweep m_live;
+    std::optional<Sweep> m_lastComplete;
+    quint64 m_completed = 0;
+
+    History m_history;
+    std::unique_ptr<RecordingFile> m_recording;
+    std::unique_ptr<ScreenIndex> m_index;
+    std::optional<Sweep> m_screen;
+    Sweep::Change m_shownChange;
+    int m_shownNumber = -1;
+    qint64 m_shownFirstByte = -1;
+};
+
+// Auto starts a sweep without a crossing once none came for this long.
+inline constexpr double AutoTriggerWaitMs = 100;
+// Auto's wait in bytes, which a re-sweep of the same bytes repeats exactly:
+// ⌈wait ÷ time per sample⌉ (a quotient a rounding error above a whole
+// number stays that number).
+int autoTriggerWaitBytes(double msPerSample);
+// What the line itself carries at most: ten bits a byte (start, eight data
+// bits, stop) at its speed.
+double lineRateSampleIntervalMs();
+
+#endif // CAPTURESESSION_H
