@@ -60,6 +60,31 @@ bool PtyPair::write(const QByteArray &data)
     return done == data.size();
 }
 
+bool PtyPair::writeWhileTurning(const QByteArray &data, int timeoutMs)
+{
+    if (m_master < 0)
+        return false;
+    const int flags = ::fcntl(m_master, F_GETFL);
+    ::fcntl(m_master, F_SETFL, flags | O_NONBLOCK);
+    QElapsedTimer timer;
+    timer.start();
+    qsizetype done = 0;
+    bool failed = false;
+    while (done < data.size() && !failed) {
+        const ssize_t n = ::write(m_master, data.constData() + done, size_t(data.size() - done));
+        if (n > 0)
+            done += n;
+        else if ((n < 0 && errno != EAGAIN && errno != EINTR) || timer.elapsed() > timeoutMs)
+            failed = true;
+        else
+            QTest::qWait(1);
+    }
+    ::fcntl(m_master, F_SETFL, flags);
+    if (failed)
+        qWarning("PtyPair: %lld of %lld bytes taken", qint64(done), qint64(data.size()));
+    return !failed;
+}
+
 QByteArray PtyPair::read(int minBytes, int timeoutMs)
 {
     QByteArray result = std::exchange(m_early, QByteArray());

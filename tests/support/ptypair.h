@@ -28,6 +28,10 @@ public:
 
     // Writes all of data to the master (blocking until the kernel took it).
     bool write(const QByteArray &data);
+    // The same for a program in this thread: while the kernel takes no more
+    // (the program reads only when the event loop turns, and may pause its
+    // reading a frame long), the event loop turns until it takes the rest.
+    bool writeWhileTurning(const QByteArray &data, int timeoutMs = 30000);
     // Reads what the program sent, waiting up to timeoutMs for at least
     // minBytes to arrive.
     QByteArray read(int minBytes = 1, int timeoutMs = 20000);

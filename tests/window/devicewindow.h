@@ -47,7 +47,7 @@ struct DeviceWindow : ShownForm
     bool feed(const QByteArray &bytes)
     {
         sent += bytes.size();
-        if (!device.write(bytes))
+        if (!device.writeWhileTurning(bytes))
             return false;
         QElapsedTimer timer;
         timer.start();

@@ -216,7 +216,9 @@ void TestFrameClock::streamShowsThePerByteDrawingAtEveryFrame()
         for (char &b : chunk)
             b = char(random.bounded(256));
         s.stream += chunk;
-        QVERIFY(s.device.write(chunk));
+        // Never a blocking write: the window, on this thread, reads only as
+        // the loop turns, and on a slow line waits a frame before it does.
+        QVERIFY(s.device.writeWhileTurning(chunk));
         ++writes;
         QCoreApplication::processEvents();
         // Nothing waiting means everything taken is on show.

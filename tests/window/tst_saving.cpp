@@ -28,7 +28,6 @@
 #include <QTranslator>
 
 #include <cerrno>
-#include <fcntl.h>
 #include <memory>
 #include <set>
 #include <sys/stat.h>
@@ -120,31 +119,6 @@ bool pressIn(DeviceWindow &w, QWidget *control, Qt::Key key, Qt::KeyboardModifie
         return false;
     QTest::keyClick(control, key, modifiers);
     return true;
-}
-
-// Writes all of data to the device end while the window, on this thread,
-// reads it away: the terminal holds far less than a burst.
-bool writeWhileReading(PtyPair &device, const QByteArray &data)
-{
-    const int fd = device.masterFd();
-    const int flags = ::fcntl(fd, F_GETFL);
-    if (flags < 0 || ::fcntl(fd, F_SETFL, flags | O_NONBLOCK) < 0)
-        return false;
-    QElapsedTimer timer;
-    timer.start();
-    qsizetype done = 0;
-    bool failed = false;
-    while (done < data.size() && !failed) {
-        const ssize_t n = ::write(fd, data.constData() + done, size_t(data.size() - done));
-        if (n > 0)
-            done += n;
-        else if ((n < 0 && errno != EAGAIN && errno != EINTR) || timer.elapsed() > 20000)
-            failed = true;
-        else
-            QTest::qWait(1);
-    }
-    ::fcntl(fd, F_SETFL, flags);
-    return !failed;
 }
 
 // One thing the operator or the device does.
@@ -491,7 +465,8 @@ void TestSaving::recordingFailureIsShown()
     MessageBoxCloser box;
     QElapsedTimer timer;
     timer.start();
-    QVERIFY(writeWhileReading(w.device, ramp(bytes)));
+    // The terminal holds far less than a burst: written as the window reads.
+    QVERIFY(w.device.writeWhileTurning(ramp(bytes)));
     qInfo("%d bytes written in %lld ms", bytes, timer.elapsed());
     QTRY_VERIFY_WITH_TIMEOUT(!box.first().text.isEmpty(), ConditionDeadlineMs);
     QCOMPARE(box.first().title, QStringLiteral("Quorvel"));
@@ -503,7 +478,7 @@ void TestSaving::recordingFailureIsShown()
     // whole burst, so the terminal may still be full: written as it reads,
     // never with a blocking write the window cannot answer.
     MessageBoxCloser later;
-    QVERIFY(writeWhileReading(w.device, ramp(100)));
+    QVERIFY(w.device.writeWhileTurning(ramp(100)));
     QTRY_COMPARE_WITH_TIMEOUT(w.received, qint64(bytes + 100), ConditionDeadlineMs);
     w.command2->click();
     QCOMPARE(w.receive(1), QByteArray("d"));
