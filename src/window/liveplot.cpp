@@ -137,11 +137,11 @@ void LivePlot::describe()
 {
     // The time base as its caption names it (400 units are "8ms").
     const double captionMs = m_sweep.xSpan() * DefaultMillisecondsPerUnit / 2;
-    QString description = QString::fromUtf8(caption::PlotDescription)
+    QString description = text(caption::PlotDescription)
                                   .arg(QString::number(captionMs), QString::number(m_sweep.xSpan()),
                                        QString::number(m_sweep.ySpan()), intervalText(m_sampleIntervalMs));
     if (!m_cursorDescription.isEmpty())
-        description += QString::fromUtf8(caption::DescriptionSeparator) + m_cursorDescription;
+        description += text(caption::DescriptionSeparator) + m_cursorDescription;
     m_view.setAccessibleDescription(description);
 }
 

@@ -8,7 +8,7 @@
 #include <QSettings>
 
 Reconnect::Reconnect(SettingsStore &settings)
-    : m_settings(settings), m_entry(QString::fromUtf8(caption::AutoReconnect))
+    : m_settings(settings), m_entry(text(caption::AutoReconnect))
 {
     m_entry.setCheckable(true);
     m_entry.setChecked(QSettings().value(QLatin1String(settingskeys::AutoReconnect), false).toBool());
