@@ -3,6 +3,7 @@
 #include "acquisition/linesettings.h"
 #include "common/fullscale.h"
 #include "display/plotview.h"
+#include "window/accessiblemenu.h"
 #include "window/captions.h"
 #include "window/leveldialog.h"
 #include "window/messagebox.h"
@@ -55,6 +56,7 @@ void PlotMenu::showMenu(const QPoint &at)
         menu.addSeparator();
         menu.addActions(section);
     }
+    renewAccessibleItems(menu);
     menu.exec(m_picture.mapToGlobal(at));
 }
 

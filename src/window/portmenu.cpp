@@ -1,6 +1,7 @@
 #include "window/portmenu.h"
 
 #include "devices/portlist.h"
+#include "window/accessiblemenu.h"
 #include "window/captions.h"
 #include "window/messagebox.h"
 #include "window/settingskeys.h"
@@ -103,6 +104,7 @@ void PortMenu::showMenu(const QPoint &at)
 {
     QMenu menu(m_button.window());
     fillMenu(menu);
+    renewAccessibleItems(menu);
     m_open = &menu;
     menu.exec(m_button.mapToGlobal(at));
 }
