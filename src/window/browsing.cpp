@@ -226,6 +226,7 @@ void Browsing::backToLive()
 
 void Browsing::askForRecording()
 {
+    const FocusReturn focusBack(&m_window);
     const QString path = QFileDialog::getOpenFileName(&m_window, text(caption::OpenRecording), QString(),
                                                       text(caption::RecordingFilter));
     if (!path.isEmpty())

@@ -68,6 +68,7 @@ void PlotMenu::chooseEdge(Sweep::Trigger trigger)
 
 void PlotMenu::askForLevel()
 {
+    const FocusReturn focusBack(&m_picture);
     TriggerLevelDialog dialog(m_picture.window(), m_triggerVolts, m_hysteresisVolts);
     if (dialog.exec() != QDialog::Accepted)
         return;
@@ -87,6 +88,7 @@ void PlotMenu::setSingleSweep(bool on)
 
 void PlotMenu::askForSampleInterval()
 {
+    const FocusReturn focusBack(&m_picture);
     bool ok = false;
     const double ms = QInputDialog::getDouble(m_picture.window(), text(caption::ApplicationTitle),
                                               text(caption::SampleIntervalPrompt), m_sampleIntervalMs,

@@ -122,6 +122,7 @@ void PortMenu::fillMenu(QMenu &menu)
 
 void PortMenu::askForDevicePath()
 {
+    const FocusReturn focusBack(&m_button);
     bool ok = false;
     const QString path = QInputDialog::getText(m_button.window(), text(caption::ApplicationTitle),
                                                text(caption::DevicePathPrompt), QLineEdit::Normal,
