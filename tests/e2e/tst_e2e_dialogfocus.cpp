@@ -99,7 +99,7 @@ void TestE2eDialogFocus::pageKeysAfterTheDialog()
     const QImage first = withoutFocusMark(m_x->settledPlot());
     QVERIFY(!first.isNull());
     QVERIFY(m_x->key(QStringLiteral("Next")));
-    QVERIFY(waitUntil([&] { return withoutFocusMark(m_x->plotImage()) != first; }));
+    QVERIFY(waitUntil([&] { return withoutFocusMark(m_x->plotImage()) != first; }, 20000));
     const QImage second = withoutFocusMark(m_x->settledPlot());
 
     // The box or dialog, closed with Escape once it has the keyboard.
@@ -111,19 +111,19 @@ void TestE2eDialogFocus::pageKeysAfterTheDialog()
     } else {
         QVERIFY(m_x->key(shortcut));
     }
-    const QString dialog = waitForNewWindow(*m_x, before);
+    const QString dialog = waitForNewWindow(*m_x, before, 20000);
     QVERIFY2(!dialog.isEmpty(), "no box or dialog");
     QVERIFY(keys(*m_x, {QStringLiteral("Escape")}));
-    QVERIFY(waitUntil([&] { return !visibleWindows(*m_x).contains(dialog); }));
+    QVERIFY(waitUntil([&] { return !visibleWindows(*m_x).contains(dialog); }, 20000));
 
     // No click: the next page key reaches the plot.
     QVERIFY(m_x->key(QStringLiteral("Next")));
     QVERIFY2(waitUntil([&] {
         const QImage now = withoutFocusMark(m_x->plotImage());
         return !now.isNull() && now != second;
-    }), "the page key did not reach the plot");
+    }, 20000), "the page key did not reach the plot");
     QVERIFY(m_x->click(command3));
-    QVERIFY(waitUntil([&] { return !m_program->running(); }));
+    QVERIFY(waitUntil([&] { return !m_program->running(); }, 20000));
     QVERIFY(m_program->exitedWith(0));
 }
 

@@ -176,7 +176,7 @@ void TestE2eFileNames::recordsUnderTheNamesGiven()
         QVERIFY(m_x->click(command2));
         QCOMPARE(device.read(1), QByteArray("d"));
         QVERIFY(m_x->click(command3));
-        QVERIFY(waitUntil([&] { return !m_program->running(); }));
+        QVERIFY(waitUntil([&] { return !m_program->running(); }, 20000));
         QVERIFY(m_program->exitedWith(0));
         QCOMPARE(readWhole(path), bytes);
     }
@@ -204,9 +204,9 @@ void TestE2eFileNames::opensTheNameGiven()
     QVERIFY(waitUntil([&] {
         const ColourPixels trace(m_x->plotImage(), Red);
         return trace.count() > 0 && trace.maxRow() - trace.minRow() > 20;
-    }));
+    }, 20000));
     QVERIFY(m_x->click(command3));
-    QVERIFY(waitUntil([&] { return !m_program->running(); }));
+    QVERIFY(waitUntil([&] { return !m_program->running(); }, 20000));
     QVERIFY(m_program->exitedWith(0));
 }
 

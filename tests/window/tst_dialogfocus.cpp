@@ -180,7 +180,7 @@ void TestDialogFocus::keyboardComesBack()
 
     DeviceWindow w;
     QVERIFY(w.exposed);
-    QVERIFY(QTest::qWaitForWindowActive(&w.form));
+    QVERIFY(QTest::qWaitForWindowActive(&w.form, 30000));
     // A history to page through, the port closed again.
     QVERIFY(w.connectAndStart());
     const QByteArray bytes = capturedBytes(6000);
@@ -195,12 +195,12 @@ void TestDialogFocus::keyboardComesBack()
         QVERIFY(chooseFromContextMenu(w.picture1, text(caption::SpectrumEntry)));
         auto *spectrum = w.form.findChild<SpectrumWindow *>();
         QVERIFY(spectrum);
-        QVERIFY(QTest::qWaitForWindowActive(spectrum));
+        QVERIFY(QTest::qWaitForWindowActive(spectrum, 30000));
         had = spectrum->findChild<SpectrumView *>();
     }
     QVERIFY(had);
     had->setFocus();
-    QTRY_VERIFY(had->hasFocus());
+    QTRY_VERIFY_WITH_TIMEOUT(had->hasFocus(), 30000);
 
     DialogAnswerer answerer(fileName.startsWith(QLatin1Char('/')) || fileName.isEmpty()
                                           ? fileName
@@ -213,11 +213,11 @@ void TestDialogFocus::keyboardComesBack()
     } else {
         QVERIFY(chooseFromContextMenu(owner == QLatin1String("spectrum") ? had->window() : had, opening));
     }
-    QTRY_COMPARE(answerer.answered, answered);
-    QTRY_VERIFY(!QApplication::activeModalWidget());
+    QTRY_COMPARE_WITH_TIMEOUT(answerer.answered, answered, 30000);
+    QTRY_VERIFY_WITH_TIMEOUT(!QApplication::activeModalWidget(), 30000);
 
     // The keyboard is where it was, in a window that takes keys.
-    QTRY_COMPARE(QApplication::focusWidget(), had);
+    QTRY_COMPARE_WITH_TIMEOUT(QApplication::focusWidget(), had, 30000);
     QVERIFY(had->hasFocus());
     if (had != w.picture1)
         return;

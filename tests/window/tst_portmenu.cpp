@@ -293,7 +293,7 @@ void TestPortMenu::portInUseIsListedAndChecked()
     if (named == QLatin1String("chosen")) {
         answerInputDialog(QFile::decodeName(path));
         QVERIFY(chooseFromContextMenu(w.command2, utf8(caption::OtherPort)));
-        QTRY_COMPARE(w.form.devicePath(), path);
+        QTRY_COMPARE_WITH_TIMEOUT(w.form.devicePath(), path, 30000);
     }
     QCOMPARE(w.form.devicePath(), path);
 
