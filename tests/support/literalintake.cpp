@@ -58,6 +58,7 @@ void forgetAllButTheLastByte(LiteralState &state)
 void literalRestart(LiteralState &state)
 {
     state.sweepPos = 0;
+    state.sweepStart = 0;
     state.prevByte = -1;
     state.beyondBand = false;
     state.waited = 0;
@@ -115,6 +116,7 @@ QString literalTakeSamples(LiteralState &state, PlotSurface &surface, QByteArray
             const bool counts = crossingCounts(state, before, sample);
             if (state.sweepPos >= state.xSpan) {
                 state.sweepPos = 0;
+                state.sweepStart = 0;
                 surface.clear();
                 continue;
             }
@@ -136,7 +138,9 @@ QString literalTakeSamples(LiteralState &state, PlotSurface &surface, QByteArray
             state.waited = 0;
         }
         if (state.sweepPos >= state.xSpan) {
+            // The next sample goes to 2, below the one this byte drops.
             state.sweepPos = 0;
+            state.sweepStart = 2;
             surface.clear();
         } else if (state.sweepPos == 0) {
             surface.clear();
@@ -159,7 +163,7 @@ QString literalTakeSamples(LiteralState &state, PlotSurface &surface, QByteArray
 
 bool sameState(const LiteralState &literal, const Sweep &sweep)
 {
-    return literal.sweepPos == sweep.position() && literal.xSpan == sweep.xSpan()
+    return literal.sweepPos == sweep.position() && literal.sweepStart == sweep.sweepStart() && literal.xSpan == sweep.xSpan()
             && literal.ySpan == sweep.ySpan() && literal.prevSample == sweep.previousSample()
             && literal.prevByte == sweep.previousByte() && literal.trigger == sweep.trigger()
             && (literal.trigger == Sweep::Trigger::Free
