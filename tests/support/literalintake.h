@@ -63,6 +63,8 @@ void literalChooseTriggerOf(LiteralState &state, const Sweep &sweep);
 // (null when no byte came).
 QString literalTakeSamples(LiteralState &state, PlotSurface &surface, QByteArrayView bytes,
                            const std::function<void(const QString &)> &showText = {});
+// The same procedure for what it leaves in the state alone, with no plot.
+void literalTakeSamples(LiteralState &state, QByteArrayView bytes);
 
 // The same capture state: position and where the sweep started, spans,
 // previous sample and byte, the trigger with what it has seen of the signal,

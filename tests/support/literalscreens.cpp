@@ -31,7 +31,11 @@ LiteralScreens literalScreens(const QByteArray &bytes, const Sweep &settings, co
                 result.starts.push_back(state);
         }
         const int before = state.sweepPos;
-        literalTakeSamples(state, surface, QByteArrayView(bytes).sliced(i, 1));
+        // With no picture wanted, only the states are worked out.
+        if (wanted.empty())
+            literalTakeSamples(state, QByteArrayView(bytes).sliced(i, 1));
+        else
+            literalTakeSamples(state, surface, QByteArrayView(bytes).sliced(i, 1));
         // A byte that stores moves the sweep on from where it stood.
         if (result.firstStored.back() < 0 && before < state.xSpan && state.sweepPos == before + 2)
             result.firstStored.back() = i;

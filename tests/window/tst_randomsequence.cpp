@@ -27,6 +27,7 @@
 #include "support/ptypair.h"
 #include "window/captions.h"
 #include "window/form1.h"
+#include "window/measurementtext.h"
 #include "window/settingskeys.h"
 
 #include <QAbstractButton>
@@ -301,6 +302,9 @@ struct Model
     int rangeOption = 12;
     double intervalMs = DefaultIntervalMs;
     QString devicePath;
+    // 单次: the next start captures one sweep and holds it.
+    bool singleSweep = false;
+    bool hold = false;
 
     // Looking back: every byte taken while sampling, a recording opened.
     QByteArray history;
@@ -328,6 +332,7 @@ struct Model
     {
         bare = background;
         picture = PlotSurface(bare);
+        capture.triggerLevel = LevelUnits;
         literalChooseBand(capture, BandUnits);
         capture.autoWait = autoWaitBytes(intervalMs);
         rescale();
@@ -415,21 +420,30 @@ struct Model
     }
 
     // Bytes received: drawn while sampling; otherwise only shown in Text2.
-    void take(const QByteArray &bytes, qint64 t0, qint64 t1)
+    // A single sweep that is whole ends the sampling, the rest of the
+    // block only shown: true then ("d" goes to the device).
+    bool take(const QByteArray &bytes, qint64 t0, qint64 t1)
     {
         if (bytes.isEmpty())
-            return;
+            return false;
         receivedSinceStart = true;
         status.noDataMayShow = false;
         if (!sampling) {
             text2 = numberText(quint8(bytes.back()));
-            return;
+            return false;
         }
         bool started = false;
         bool untriggered = false;
-        for (qsizetype i = 0; i < bytes.size(); ++i) {
+        bool held = false;
+        qsizetype taken = 0;
+        for (; taken < bytes.size(); ++taken) {
+            // A held sweep already full takes nothing more.
+            if (hold && capture.sweepPos >= capture.xSpan) {
+                held = true;
+                break;
+            }
             const int before = capture.sweepPos;
-            text2 = literalTakeSamples(capture, picture, QByteArrayView(bytes).sliced(i, 1));
+            literalTakeSamples(capture, picture, QByteArrayView(bytes).sliced(taken, 1));
             if (before == 0 && capture.sweepPos == 2) {
                 started = true;
                 untriggered = capture.untriggered;
@@ -437,17 +451,25 @@ struct Model
             if (before < capture.xSpan && capture.sweepPos >= capture.xSpan) {
                 lastComplete = capture;
                 ++completed;
+                if (hold) {
+                    held = true;
+                    ++taken;
+                    break;
+                }
             }
         }
-        const qint64 first = historyBegin + history.size();
-        arrivals.push_back({first, first + bytes.size(), t0, t1});
-        history += bytes;
-        if (history.size() > HistoryBytes) {
-            const qint64 dropped = history.size() - HistoryBytes;
-            history.remove(0, dropped);
-            historyBegin += dropped;
+        text2 = numberText(quint8(bytes.back()));
+        if (taken > 0) {
+            const qint64 first = historyBegin + history.size();
+            arrivals.push_back({first, first + taken, t0, t1});
+            history += bytes.left(taken);
+            if (history.size() > HistoryBytes) {
+                const qint64 dropped = history.size() - HistoryBytes;
+                history.remove(0, dropped);
+                historyBegin += dropped;
+            }
+            ++historyVersion;
         }
-        ++historyVersion;
         if (started) {
             waitSince = -1;
             status.waitMayShow = false;
@@ -456,9 +478,16 @@ struct Model
             else
                 status.drop(StatusModel::Hint::AutoUntriggered);
         }
+        if (held) {
+            // It stays on screen for the cursor.
+            endSampling();
+            status.setAction(Stopped);
+            return true;
+        }
         // Each whole sweep once, at the frame.
         if (spectrumShown && completed != spectrumDrawn)
             showSpectrum();
+        return false;
     }
 
     // Sampling ends, with the scroll bar back at 0.
@@ -482,8 +511,18 @@ struct Model
         sampling = true;
         command1 = Stop;
         dropSecond();
+        startSweeping(now);
+    }
+
+    // From a start or a resumption: a single sweep starts from 0 and holds.
+    void startSweeping(qint64 now)
+    {
         receivedSinceStart = false;
         noDataSince = now;
+        if (singleSweep) {
+            literalRestart(capture);
+            hold = true;
+        }
     }
 
     // What the screens are found with: the time base and the trigger.
@@ -712,7 +751,7 @@ struct Model
     void chooseTrigger(Trigger trigger)
     {
         const SweepSettings before = screenSettings();
-        literalChooseTrigger(capture, trigger, LevelUnits);
+        literalChooseTrigger(capture, trigger, capture.triggerLevel);
         const bool changed = !sameScreens(before, screenSettings());
         if (changed) {
             lastComplete.reset();
@@ -722,6 +761,42 @@ struct Model
         if (trigger != Trigger::Auto)
             status.drop(StatusModel::Hint::AutoUntriggered);
         showShownScreen();
+    }
+
+    // 触发电平…: the level and the band, as the nearest samples.
+    void chooseLevel(double levelVolts, double bandVolts)
+    {
+        const auto sampleOf = [](double volts) { return std::clamp(int(std::lround(volts * 255 / 5)), 0, 255); };
+        const SweepSettings before = screenSettings();
+        literalChooseBand(capture, sampleOf(bandVolts));
+        literalChooseTrigger(capture, capture.trigger, sampleOf(levelVolts));
+        if (!sameScreens(before, screenSettings())) {
+            lastComplete.reset();
+            if (shown)
+                resweepShown();
+        }
+        showShownScreen();
+    }
+
+    // The measurement box: the figures of the sweep the spectrum reads too,
+    // which one that is, and the time per sample.
+    QString measurementText() const
+    {
+        const LiteralState &s = measured();
+        TraceRange written;
+        if (s.sweepPos > s.sweepStart)
+            written = {std::max(0, s.sweepStart - 1), std::min(s.sweepPos - 2, s.xSpan)};
+        QString which;
+        if (sampling)
+            which = lastComplete ? QString::fromUtf8(caption::MeasuredLastComplete)
+                                 : QString::fromUtf8(caption::MeasuredOnScreenIncomplete);
+        else if (shown)
+            which = QString::fromUtf8(caption::MeasuredScreen).arg(shown->number + 1);
+        else
+            which = capture.sweepPos >= capture.xSpan ? QString::fromUtf8(caption::MeasuredOnScreen)
+                                                      : QString::fromUtf8(caption::MeasuredOnScreenIncomplete);
+        return measurementBoxText(measure(s.samples.data(), written), msPerUnit()) + QLatin1Char('\n') + which
+                + QLatin1Char('\n') + sampleIntervalLine(intervalMs);
     }
 
     void chooseInterval(double ms)
@@ -808,6 +883,7 @@ struct Totals
     qint64 screensBrowsed = 0;
     qint64 recordingsOpened = 0;
     qint64 spectraShown = 0;
+    qint64 historiesWrapped = 0; // sequences whose history gave way
     std::map<QString, std::pair<qint64, qint64>> kinds; // steps and milliseconds
 };
 Totals totals;
@@ -1005,8 +1081,36 @@ private:
         totals.bytesStreamed += size;
         if (!waitUntil([this] { return m_received == m_sent; }))
             return QStringLiteral("the received bytes never reached the window");
-        m_model.take(bytes, t0, QDateTime::currentMSecsSinceEpoch());
+        if (m_model.take(bytes, t0, QDateTime::currentMSecsSinceEpoch()))
+            m_expectedOut += "d";
         // The frame clock has its own test; here the frame goes out at once.
+        m_form.publishFrame();
+        return {};
+    }
+
+    // Now and then the device floods the line, hundreds of kilobytes in
+    // blocks one read takes, so that the history gives way to what comes.
+    QString flood(QString &action)
+    {
+        if (below(3) != 0 || m_model.waiting || !m_model.portOpen)
+            return send(action);
+        const int blocks = 60 + below(340);
+        const bool square = below(2);
+        action = QStringLiteral("device floods %1 blocks of 3000 bytes (%2)")
+                         .arg(blocks).arg(square ? QStringLiteral("square") : QStringLiteral("random"));
+        for (int i = 0; i < blocks; ++i) {
+            const QByteArray bytes = square ? squareWave(3000) : randomBytes(3000);
+            const qint64 t0 = QDateTime::currentMSecsSinceEpoch();
+            if (!m_device->write(bytes))
+                return QStringLiteral("the device end refused the bytes");
+            m_sent += bytes.size();
+            ++totals.receivedBlocks;
+            totals.bytesStreamed += bytes.size();
+            if (!waitUntil([this] { return m_received == m_sent; }))
+                return QStringLiteral("the received bytes never reached the window");
+            if (m_model.take(bytes, t0, QDateTime::currentMSecsSinceEpoch()))
+                m_expectedOut += "d";
+        }
         m_form.publishFrame();
         return {};
     }
@@ -1202,28 +1306,71 @@ private:
         return {};
     }
 
-    // A click on the plot, anywhere over it and its border: the first
-    // cursor there, or with Shift the second. Nothing while sampling.
+    // The position a column of the plot shows: the column inside the
+    // border, back to the nearest position of the span.
+    int positionAtX(int x) const
+    {
+        const int column = x - PlotView::BorderWidth;
+        const int span = m_model.shownState().xSpan;
+        return std::clamp(int(std::lround(double(column) * span / (PlotSurface::Width - 1))), 0, span);
+    }
+
+    // The first cursor to the pointer, or with Shift the second; nothing
+    // while sampling.
+    void pointerAt(int x, bool shift)
+    {
+        if (m_model.sampling)
+            return;
+        const int position = positionAtX(x);
+        if (!shift)
+            m_model.setScroll(position);
+        else if (position != m_model.second)
+            m_model.placeSecond(position);
+    }
+
+    // A click on the plot, anywhere over it and its border, or a drag
+    // across it: the first cursor there, or with Shift the second; or
+    // 第二光标 and 清除第二光标 from the plot's menu.
     QString clickPlot(QString &action)
     {
         PlotView *plot = picture1();
+        const int kind = below(8);
+        if (kind == 0) {
+            action = QStringLiteral("第二光标 from the plot's menu");
+            if (!m_model.sampling)
+                m_model.placeSecond(m_model.scrollValue);
+            if (!chooseFromContextMenu(plot, QString::fromUtf8(caption::PlaceSecondCursor)))
+                return QStringLiteral("the plot's menu has no 第二光标");
+            return {};
+        }
+        if (kind == 1) {
+            action = QStringLiteral("清除第二光标 from the plot's menu");
+            if (m_model.second != tracepainter::NoCursor)
+                m_model.clearSecond();
+            if (!chooseFromContextMenu(plot, QString::fromUtf8(caption::ClearSecondCursor)))
+                return QStringLiteral("the plot's menu has no 清除第二光标");
+            return {};
+        }
         const int x = below(plot->width());
         const int y = PlotView::BorderWidth + below(PlotSurface::Height);
         const bool shift = below(3) == 0;
-        // The column under the pointer, inside the border, back to the
-        // nearest position of the span.
-        const int column = x - PlotView::BorderWidth;
-        const int span = m_model.shownState().xSpan;
-        const int position = std::clamp(int(std::lround(double(column) * span / (PlotSurface::Width - 1))), 0, span);
-        action = QStringLiteral("%1click on the plot at x %2 (position %3)")
-                         .arg(shift ? QStringLiteral("Shift+") : QString()).arg(x).arg(position);
-        if (!m_model.sampling) {
-            if (!shift)
-                m_model.setScroll(position);
-            else if (position != m_model.second)
-                m_model.placeSecond(position);
+        const Qt::KeyboardModifiers modifiers = shift ? Qt::ShiftModifier : Qt::NoModifier;
+        if (kind == 2) {
+            const int to = below(plot->width());
+            action = QStringLiteral("%1drag on the plot from x %2 (position %3) to x %4 (position %5)")
+                             .arg(shift ? QStringLiteral("Shift+") : QString()).arg(x).arg(positionAtX(x)).arg(to)
+                             .arg(positionAtX(to));
+            pointerAt(x, shift);
+            pointerAt(to, shift);
+            QTest::mousePress(plot, Qt::LeftButton, modifiers, QPoint(x, y));
+            QTest::mouseMove(plot, QPoint(to, y));
+            QTest::mouseRelease(plot, Qt::LeftButton, modifiers, QPoint(to, y));
+            return {};
         }
-        QTest::mouseClick(plot, Qt::LeftButton, shift ? Qt::ShiftModifier : Qt::NoModifier, QPoint(x, y));
+        action = QStringLiteral("%1click on the plot at x %2 (position %3)")
+                         .arg(shift ? QStringLiteral("Shift+") : QString()).arg(x).arg(positionAtX(x));
+        pointerAt(x, shift);
+        QTest::mouseClick(plot, Qt::LeftButton, modifiers, QPoint(x, y));
         return {};
     }
 
@@ -1266,6 +1413,9 @@ private:
     // do nothing while sampling.
     QString browse(QString &action)
     {
+        // Mostly the operator stops first to look back.
+        if (m_model.sampling && m_model.portOpen && below(3) != 0)
+            return clickCommand(1, action);
         const int which = below(3);
         const bool fromMenu = below(4) == 0;
         static const char *const entries[] = {caption::PreviousScreen, caption::NextScreen, caption::NewestScreen};
@@ -1411,9 +1561,23 @@ private:
         return {};
     }
 
-    // 自由, 上升沿, 下降沿 or 自动 from the plot's menu.
+    // 自由, 上升沿, 下降沿 or 自动 from the plot's menu; now and then
+    // 触发电平… answered (or cancelled), or 单次 switched.
     QString chooseTrigger(QString &action)
     {
+        const int kind = below(10);
+        if (kind == 0)
+            return chooseLevel(action);
+        if (kind == 1) {
+            Model &m = m_model;
+            m.singleSweep = !m.singleSweep;
+            action = QStringLiteral("单次 %1").arg(m.singleSweep ? QStringLiteral("on") : QStringLiteral("off"));
+            if (!m.singleSweep)
+                m.hold = false;
+            if (!chooseFromContextMenu(picture1(), QString::fromUtf8(caption::SingleSweep)))
+                return QStringLiteral("the plot's menu has no 单次");
+            return {};
+        }
         static const std::pair<const char *, Trigger> choices[] = {{caption::FreeRun, Trigger::Free},
                                                                    {caption::RisingEdge, Trigger::Rising},
                                                                    {caption::FallingEdge, Trigger::Falling},
@@ -1423,6 +1587,51 @@ private:
         m_model.chooseTrigger(trigger);
         if (!chooseFromContextMenu(picture1(), QString::fromUtf8(entry)))
             return QStringLiteral("the plot's menu has no %1").arg(QString::fromUtf8(entry));
+        return {};
+    }
+
+    QString chooseLevel(QString &action)
+    {
+        static const double bands[] = {0, 0.02, 0.08, 0.2, 0.5, 1};
+        const double level = QString::number(0.3 + below(441) / 100.0, 'f', 2).toDouble();
+        const double band = bands[below(int(std::size(bands)))];
+        const bool cancel = below(6) == 0;
+        action = QStringLiteral("触发电平… %1 V, band %2 V%3").arg(level).arg(band)
+                         .arg(cancel ? QStringLiteral(", cancelled") : QString());
+        if (!cancel)
+            m_model.chooseLevel(level, band);
+        DialogAnswer<QDialog> dialog([level, band, cancel](QDialog *d) {
+            auto *levelBox = d->findChild<QDoubleSpinBox *>(QStringLiteral("triggerLevel"));
+            auto *bandBox = d->findChild<QDoubleSpinBox *>(QStringLiteral("hysteresis"));
+            auto *buttons = d->findChild<QDialogButtonBox *>();
+            if (cancel || !levelBox || !bandBox || !buttons) {
+                d->reject();
+                return;
+            }
+            levelBox->setValue(level);
+            bandBox->setValue(band);
+            buttons->button(QDialogButtonBox::Ok)->click();
+        });
+        if (!chooseFromContextMenu(picture1(), QString::fromUtf8(caption::TriggerLevel)))
+            return QStringLiteral("the plot's menu has no 触发电平…");
+        if (!dialog.answered())
+            return QStringLiteral("no dialog asked for the level");
+        return {};
+    }
+
+    // 测量… from the plot's menu: the box shows the figures of the sweep
+    // measured.
+    QString measure(QString &action)
+    {
+        action = QStringLiteral("测量… from the plot's menu");
+        const QString expected = m_model.measurementText();
+        if (!chooseFromContextMenu(picture1(), QString::fromUtf8(caption::Measure)))
+            return QStringLiteral("the plot's menu has no 测量…");
+        const QStringList boxes{expected};
+        if (m_boxes.seen != boxes)
+            return QStringLiteral("message boxes [%1], expected [%2]")
+                    .arg(m_boxes.seen.join(QLatin1String(" | ")), boxes.join(QLatin1String(" | ")));
+        totals.messageBoxes += boxes.size();
         return {};
     }
 
@@ -1526,8 +1735,7 @@ private:
                 // A new sweep on a clear plot.
                 m.picture.clear();
                 m.text2.clear();
-                m.receivedSinceStart = false;
-                m.noDataSince = m_stepStart;
+                m.startSweeping(m_stepStart);
                 m_expectedOut += "o";
             }
             const QString back = Reconnected + m_link;
@@ -1582,14 +1790,23 @@ private:
             std::size_t i = 0;
             while (i + 1 < literal.samples.size() && program.valueAt(int(i)) == literal.samples[i])
                 ++i;
-            return QStringLiteral("%1: position %2 from %3 (model %4 from %5), previous sample %6 (model %7), "
-                                  "spans %8 by %9 (model %10 by %11), trigger %12 armed %13 waited %14 "
-                                  "(model %15 armed %16 waited %17), value %18 at %19 (model %20)")
-                    .arg(QLatin1String(which)).arg(program.position()).arg(program.sweepStart())
-                    .arg(literal.sweepPos).arg(literal.sweepStart).arg(program.previousSample())
-                    .arg(literal.prevSample).arg(program.xSpan()).arg(program.ySpan()).arg(literal.xSpan)
-                    .arg(literal.ySpan).arg(int(program.trigger())).arg(program.armed()).arg(program.bytesWaited())
-                    .arg(int(literal.trigger)).arg(literal.beyondBand).arg(literal.waited)
+            const auto fields = [](int position, int start, int sample, int byte, int xSpan, int ySpan, Trigger trigger,
+                                   Trigger edge, int level, int band, bool armed, int wait, int waited, bool untriggered) {
+                return QStringLiteral("position %1 from %2, previous sample %3 byte %4, spans %5 by %6, trigger %7 "
+                                      "edge %8 level %9 band %10 armed %11 wait %12 waited %13 untriggered %14")
+                        .arg(position).arg(start).arg(sample).arg(byte).arg(xSpan).arg(ySpan).arg(int(trigger))
+                        .arg(int(edge)).arg(level).arg(band).arg(armed).arg(wait).arg(waited).arg(untriggered);
+            };
+            const Trigger literalEdge = literal.trigger == Trigger::Auto ? literal.autoEdge : literal.trigger;
+            return QStringLiteral("%1: %2; model %3; value %4 at %5 (model %6)")
+                    .arg(QLatin1String(which),
+                         fields(program.position(), program.sweepStart(), program.previousSample(), program.previousByte(),
+                                program.xSpan(), program.ySpan(), program.trigger(), program.edge(), program.triggerLevel(),
+                                program.hysteresis(), program.armed(), program.autoWait(), program.bytesWaited(),
+                                program.startedUntriggered()),
+                         fields(literal.sweepPos, literal.sweepStart, literal.prevSample, literal.prevByte, literal.xSpan,
+                                literal.ySpan, literal.trigger, literalEdge, literal.triggerLevel, literal.band,
+                                literal.beyondBand, literal.autoWait, literal.waited, literal.untriggered))
                     .arg(program.valueAt(int(i))).arg(i).arg(int(literal.samples[i]));
         };
         QString error = stateError("live sweep", m.capture, session.live());
@@ -1661,6 +1878,10 @@ private:
         return {};
     }
 
+public:
+    bool historyWrapped() const { return m_model.historyBegin > 0; }
+
+private:
     QRandomGenerator m_random;
     QTemporaryDir m_dir;
     QString m_link; // the device's path, a symlink to its terminal
@@ -1685,6 +1906,7 @@ const std::vector<StepKind> &Sequence::steps()
 {
     static const std::vector<StepKind> table{
             {"send", 30, &Sequence::send},
+            {"flood", 1, &Sequence::flood},
             {"Command1", 10, &Sequence::command1},
             {"Command2", 5, &Sequence::command2},
             {"Command3", 2, &Sequence::command3},
@@ -1694,10 +1916,11 @@ const std::vector<StepKind> &Sequence::steps()
             {"replug", 3, &Sequence::replug},
             {"plot click", 6, &Sequence::clickPlot},
             {"cursor key", 5, &Sequence::cursorKey},
-            {"browse", 6, &Sequence::browse},
+            {"browse", 8, &Sequence::browse},
             {"recording", 2, &Sequence::openRecording},
             {"spectrum", 2, &Sequence::spectrum},
-            {"trigger", 3, &Sequence::chooseTrigger},
+            {"trigger", 4, &Sequence::chooseTrigger},
+            {"measure", 2, &Sequence::measure},
             {"interval", 2, &Sequence::chooseInterval},
             {"auto reconnect", 1, &Sequence::toggleReconnect},
     };
@@ -1776,6 +1999,7 @@ void TestRandomSequence::randomSequence()
                                                               recent.join(QLatin1String("\n  ")))));
     }
     ++totals.sequences;
+    totals.historiesWrapped += sequence.historyWrapped();
 }
 
 void TestRandomSequence::cleanup()
@@ -1795,10 +2019,10 @@ void TestRandomSequence::cleanupTestCase()
 {
     qInfo("%lld sequences, %lld steps: %lld clicks, %lld scroll moves, %lld blocks received "
           "(%lld bytes), %lld message boxes answered, %lld exits, %lld unplugs, %lld reconnects, "
-          "%lld screens browsed, %lld recordings opened, %lld spectra shown",
+          "%lld screens browsed, %lld recordings opened, %lld spectra shown, %lld histories wrapped",
           totals.sequences, totals.steps, totals.clicks, totals.scrollMoves, totals.receivedBlocks,
           totals.bytesStreamed, totals.messageBoxes, totals.exits, totals.unplugs, totals.reconnects,
-          totals.screensBrowsed, totals.recordingsOpened, totals.spectraShown);
+          totals.screensBrowsed, totals.recordingsOpened, totals.spectraShown, totals.historiesWrapped);
     for (const auto &[kind, tally] : totals.kinds)
         qInfo("  %s: %lld steps, %lld ms", qPrintable(kind), tally.first, tally.second);
 }
