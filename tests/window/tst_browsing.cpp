@@ -87,6 +87,7 @@ private slots:
     void openFaults_data();
     void openFaults();
     void droppedFileOpens();
+    void singleSweepsAreKeptWhole();
     void menuHasTheActions();
 };
 
@@ -325,6 +326,37 @@ void TestBrowsing::droppedFileOpens()
     QApplication::sendEvent(&w.form, &drop);
     QTRY_COMPARE(w.form.windowTitle(), QStringLiteral("300 — dropped.raw"));
     QVERIFY(w.picture() == w.literal(bytes, {0}).pictures.at(0));
+}
+
+void TestBrowsing::singleSweepsAreKeptWhole()
+{
+    // Two single sweeps at 1ms (25 bytes each), each waiting for its rising
+    // edge in the block that fills it: the history keeps what each took,
+    // the wait and the sweep, and not what came after it was held.
+    BrowsingWindow w;
+    QVERIFY(w.exposed);
+    w.option(14)->setChecked(true);
+    QVERIFY(chooseFromContextMenu(w.picture1, utf8Text(caption::RisingEdge)));
+    QVERIFY(chooseFromContextMenu(w.picture1, utf8Text(caption::SingleSweep)));
+    const QByteArray block = levelBytes(30, 100) + levelBytes(40, 200);
+    QVERIFY(w.connectAndStart());
+    QVERIFY(w.feed(block));
+    QCOMPARE(w.receive(1), QByteArray("d"));
+    w.command1->click();
+    QCOMPARE(w.receive(1), QByteArray("o"));
+    QVERIFY(w.feed(block));
+    QCOMPARE(w.receive(1), QByteArray("d"));
+    QVERIFY(!w.sampling());
+
+    const QByteArray kept = block.left(55) + block.left(55);
+    const LiteralScreens literal = w.literal(kept, {0});
+    QCOMPARE(literal.count(), 2);
+    w.key(Qt::Key_PageUp);
+    QVERIFY(w.form.session().isBrowsing());
+    QCOMPARE(w.form.session().screenCount(), 2);
+    QCOMPARE(w.form.session().shownFirstByte(), literal.firstStored[0]);
+    QVERIFY(sameState(literal.states.at(0), w.sweep()));
+    QVERIFY(w.picture() == literal.pictures.at(0));
 }
 
 void TestBrowsing::menuHasTheActions()
