@@ -127,9 +127,11 @@ void CaptureSession::take(const QByteArray &bytes)
         return;
     }
     // Each whole sweep is kept, even one the same block ends.
-    const Sweep::Change change = takeNotingFullSweeps(m_live, bytes, [this] { keepCompleteSweep(); });
-    // A single sweep that is whole ends the sampling with its last byte.
-    const QByteArrayView kept = change.completed ? QByteArrayView(bytes).first(change.taken) : QByteArrayView(bytes);
+    qsizetype swept = 0;
+    const Sweep::Change change = takeNotingFullSweeps(m_live, bytes, [this] { keepCompleteSweep(); }, &swept);
+    // A single sweep that is whole ends the sampling with its last byte;
+    // what it waited through before its start in the block is its own too.
+    const QByteArrayView kept = QByteArrayView(bytes).first(swept);
     m_history.append(kept, QDateTime::currentMSecsSinceEpoch());
     m_index.reset();
     emit taken(change);
