@@ -232,13 +232,16 @@ void CaptureSession::setSampleInterval(double ms)
     m_sampleIntervalMs = ms;
     SweepSettings settings = m_settings;
     settings.autoWait = autoTriggerWaitBytes(ms);
-    // Auto's wait in bytes is part of the screens, but the screen shown is
-    // taken as it stood: only the next one browsed is found anew.
+    // Auto's wait in bytes is part of the screens: a screen shown is swept
+    // again from its first byte, as for a new time base, so that its number
+    // and the next one browsed are those of the screens found now. What was
+    // complete stays so: only how it is read changed.
     emit aboutToChange();
+    const SweepSettings before = m_settings;
     m_settings = settings;
     m_live.apply(settings);
-    if (m_screen)
-        m_screen->setAutoWait(settings.autoWait);
+    if (m_screen && before.forScreens() != settings.forScreens())
+        resweepShown();
     emit settingsChanged();
 }
 

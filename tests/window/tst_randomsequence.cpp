@@ -605,8 +605,6 @@ struct Model
         s.ySpan = capture.ySpan;
         picture.clear();
         literalTakeSamples(s, picture, shown->bytes);
-        // The screen shown takes a new time per sample as it stands.
-        s.autoWait = capture.autoWait;
         shown->state = s;
     }
 
@@ -799,12 +797,15 @@ struct Model
                 + QLatin1Char('\n') + sampleIntervalLine(intervalMs);
     }
 
+    // The time per sample: auto's wait in bytes with it, under which a
+    // screen browsed is swept again from its first byte.
     void chooseInterval(double ms)
     {
+        const SweepSettings before = screenSettings();
         intervalMs = ms;
         capture.autoWait = autoWaitBytes(ms);
-        if (shown)
-            shown->state.autoWait = capture.autoWait;
+        if (shown && !sameScreens(before, screenSettings()))
+            resweepShown();
         // Stopped, the readout is worked out after every step.
         if (sampling)
             text6 = readout();
