@@ -6,7 +6,8 @@
 // (下一屏 a thousand times from its start).
 //
 // Counters: browse_max_ms (the slowest screen of the run; the run ends with
-// an error past 20 ms), screens, open_ms, newest_ms, rss_MB.
+// an error past 20 ms, or an open past a second, except in a smoke run),
+// screens, open_ms, newest_ms, rss_MB.
 #include "benchmain.h"
 #include "window/form1.h"
 
@@ -94,8 +95,7 @@ void BM_BrowseScreen(benchmark::State &st)
     }
     st.counters["browse_max_ms"] = slowest;
     st.counters["screens"] = browsing.screenCount();
-    if (slowest > BrowseTargetMs)
-        st.SkipWithError("a screen took longer than 20 ms");
+    holdToBudget(st, slowest <= BrowseTargetMs, "a screen took longer than 20 ms");
 }
 
 void BM_FirstBrowseAfterStop(benchmark::State &st)
@@ -166,12 +166,12 @@ void BM_Recording100MB(benchmark::State &st)
         st.counters["browse_max_ms"] = slowest;
         st.counters["screens"] = browsing.screenCount();
         st.counters["rss_growth_MB"] = residentMegabytes() - rssBefore;
-        if (!atEnd)
+        if (!atEnd) {
             st.SkipWithError("最新 did not reach the last screen");
-        else if (openMs > OpenTargetMs)
-            st.SkipWithError("opening took longer than a second");
-        else if (slowest > BrowseTargetMs)
-            st.SkipWithError("a screen took longer than 20 ms");
+        } else {
+            holdToBudget(st, openMs <= OpenTargetMs, "opening took longer than a second");
+            holdToBudget(st, slowest <= BrowseTargetMs, "a screen took longer than 20 ms");
+        }
     }
 }
 

@@ -37,9 +37,10 @@ case $mode in
   full) packages=("${run_packages[@]}" "${package_packages[@]}" "${test_packages[@]}") ;;
 esac
 
-# The lock is keyed by the build directory's path, which may not exist yet.
-lock=${TMPDIR:-/tmp}/quorvel-setup-$(realpath -m "$build" | sha1sum | cut -c1-16).lock
-exec 9>>"$lock"
+# The lock lives in the build directory itself (made for it if need be), so
+# that set-ups of one directory take turns and nothing is left elsewhere.
+mkdir -p "$build"
+exec 9>>"$build/.setup.lock"
 if ! flock -n 9; then
   echo "setup: waiting for another set-up of $build"
   flock 9

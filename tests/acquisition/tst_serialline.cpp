@@ -1,4 +1,5 @@
 #include "acquisition/serialline.h"
+#include "support/ordinaryuser.h"
 #include "support/ptypair.h"
 
 #include <QCoreApplication>
@@ -9,6 +10,7 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTemporaryFile>
+#include <QTimer>
 #include <QtTest>
 
 #include <atomic>
@@ -265,14 +267,15 @@ termios cookedSettings(const termios &from)
 }
 
 // This test program run again as a child that opens path and ends with
-// exit() while the line is open; its output is the line's error text.
-QByteArray openInChild(const QByteArray &path, const QStringList &asUser = {})
+// exit() while the line is open; its output is the line's error text. The
+// ordinary user's child runs as nobody (support/ordinaryuser.h).
+QByteArray openInChild(const QByteArray &path, bool ordinaryUser = false)
 {
     QProcess child;
-    QStringList arguments = asUser;
-    arguments << QCoreApplication::applicationFilePath() << QStringLiteral("--open-and-exit")
-              << QFile::decodeName(path);
-    child.start(arguments.takeFirst(), arguments);
+    const QString self = QCoreApplication::applicationFilePath();
+    const QStringList arguments{QStringLiteral("--open-and-exit"), QFile::decodeName(path)};
+    QStringList command = ordinaryUser ? asOrdinaryUser(self, arguments) : QStringList{self} + arguments;
+    child.start(command.takeFirst(), command);
     if (!child.waitForFinished(longWait))
         return "the child did not end";
     return child.readAllStandardOutput().trimmed();
@@ -293,9 +296,6 @@ int openAndExit(const char *path)
     std::exit(0);
 }
 
-// Runs as another user: the ordinary one every test here also runs as.
-const QStringList asNobody{QStringLiteral("setpriv"), QStringLiteral("--reuid=nobody"),
-                           QStringLiteral("--regid=nogroup"), QStringLiteral("--clear-groups")};
 
 } // namespace
 
@@ -396,7 +396,7 @@ void TestSerialLine::receivesEveryByteValueUnchanged()
     QCOMPARE(reader.received, sent);
     QVERIFY(reader.largest <= SerialLine::MaxChunk);
     // Nothing came back: no echo at the device end.
-    QCOMPARE(p.pty.readAvailable(), QByteArray());
+    QCOMPARE(p.pty.readSentUntilNow(), QByteArray());
 }
 
 void TestSerialLine::burstArrivesInBoundedChunksWithoutFurtherData()
@@ -625,7 +625,7 @@ void TestSerialLine::sendsCommandBytesUnchanged()
     for (int i = 0; i < all.size(); ++i)
         p.line.send(all.mid(i, 1));
     QCOMPARE(p.pty.read(all.size()), all);
-    QCOMPARE(p.pty.readAvailable(), QByteArray());
+    QCOMPARE(p.pty.readSentUntilNow(), QByteArray());
 }
 
 void TestSerialLine::stopCommandReachesDeviceBeforeClose()
@@ -653,8 +653,15 @@ void TestSerialLine::deviceThatDoesNotReadKeepsCommandsAndStalls()
     QVERIFY(p.open());
     QVERIFY(p.pty.fillTowardsDevice());
 
-    QElapsedTimer clock;
-    clock.start();
+    // Not before 2 s: a timer of the event loop's started first with less
+    // time has fired by then, however late a busy machine makes both.
+    QTimer earlier;
+    earlier.setSingleShot(true);
+    earlier.setTimerType(Qt::PreciseTimer);
+    earlier.start(1900);
+    int earlierWhenStalled = -1;
+    QObject::connect(&p.line, &SerialLine::sendStalled, &earlier,
+                     [&] { earlierWhenStalled = earlier.isActive() ? 0 : 1; });
     p.line.send("d");
     p.line.send("o");
     p.line.send("d");
@@ -664,7 +671,7 @@ void TestSerialLine::deviceThatDoesNotReadKeepsCommandsAndStalls()
     QCOMPARE(stalled.count(), 0);
 
     QTRY_COMPARE_WITH_TIMEOUT(stalled.count(), 1, longWait);
-    QVERIFY2(clock.elapsed() >= 1990, QByteArray::number(clock.elapsed()));
+    QVERIFY2(earlierWhenStalled == 1, "the stall was said before its time");
     QVERIFY(p.line.isOpen());
     QVERIFY(p.line.sendPending());
     // Reading still works while the commands wait.
@@ -700,14 +707,19 @@ void TestSerialLine::closeWithCommandNotTakenIsBounded()
     QVERIFY(p.line.sendPending());
 
     // A device that never reads must not hold the event thread: the close
-    // gives up on the command. The bound checked here is far above the
-    // drain time, only to tell "bounded" from "waits for the device".
+    // gives up on the command and returns while the device still has read
+    // nothing (a close that waited for it would never return: the test is
+    // the device). How long it took is a figure, not a claim.
     QElapsedTimer clock;
     clock.start();
     p.line.close();
-    QVERIFY2(clock.elapsed() < 5000, QByteArray::number(clock.elapsed()));
+    qInfo("closed in %lld ms with a command the device never took", clock.elapsed());
     QVERIFY(!p.line.isOpen());
     QVERIFY(!p.line.sendPending());
+    // What waits for the device is the filler alone: the command is gone.
+    const QByteArray waiting = p.pty.readAvailable();
+    QVERIFY(!waiting.isEmpty());
+    QCOMPARE(waiting.count('f'), waiting.size());
     QCoreApplication::processEvents();
     QCOMPARE(lost.count(), 0);
     // It opens again at once.
@@ -1245,9 +1257,9 @@ void TestSerialLine::lockThatCannotBeTakenSaysWhy()
         QVERIFY(file.open(QIODevice::WriteOnly));
         file.write(QByteArray::number(gone.process.processId()).rightJustified(10, ' ') + '\n');
         file.close();
-        QVERIFY(::chown(QFile::encodeName(p.pty.slavePath()).constData(), 65534, 65534) == 0);
+        QVERIFY(handToOrdinaryUser(p.pty.slavePath()));
         QVERIFY(::chmod(QFile::encodeName(QFileInfo(QFile::decodeName(p.pty.path())).path()).constData(), 0755) == 0);
-        errorText = QString::fromLocal8Bit(openInChild(p.pty.path(), asNobody));
+        errorText = QString::fromLocal8Bit(openInChild(p.pty.path(), true));
     }
     // The lock named, and why it stands.
     QVERIFY2(errorText.contains(why), qPrintable(errorText));
@@ -1294,12 +1306,22 @@ void TestSerialLine::opensTheDeviceWhoseLockWasChecked()
     int heldOpens = 0;
     QElapsedTimer clock;
     clock.start();
-    while (opens < 200 && clock.elapsed() < 5000) {
+    // Five seconds of tries (fewer on a busy machine), and at least one open.
+    while (opens < 200 && (clock.elapsed() < 5000 || opens == 0) && clock.elapsed() < longWait) {
         if (!line.open())
             continue;
         ++opens;
         line.send("x");
-        if (free.read(1, 1000) != "x")
+        // The byte goes to whichever device the line opened.
+        QByteArray atFree;
+        QByteArray atHeld;
+        QElapsedTimer sent;
+        sent.start();
+        while (atFree.isEmpty() && atHeld.isEmpty() && sent.elapsed() < longWait) {
+            atFree += free.read(1, 10);
+            atHeld += held.readAvailable();
+        }
+        if (atFree != "x")
             ++heldOpens;
         line.close();
     }

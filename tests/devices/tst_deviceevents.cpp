@@ -4,9 +4,11 @@
 #include "devices/pathwatcher.h"
 #include "devices/udevdeviceevents.h"
 #include "support/ptypair.h"
+#include "support/waits.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileSystemWatcher>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -190,9 +192,10 @@ void TestDeviceEvents::folderWatchSeesAReturn()
     PathWatcher watcher;
     QSignalSpy present(&watcher, &PathWatcher::present);
     watcher.watch(path, entryAt(path));
-    // The device unplugged: its node goes, the link stays dangling.
+    // The device unplugged: its node goes, the link stays dangling (nothing
+    // the folder's watch sees, once the event loop has come round).
     first.reset();
-    QTest::qWait(50);
+    QVERIFY(eventLoopRoundTrip());
     if (between == QLatin1String("dangling")) {
         QFile::remove(link);
         QVERIFY(QFile::link(QStringLiteral("/dev/pts/quorvel-none"), link));
@@ -219,7 +222,15 @@ void TestDeviceEvents::folderWatchSeesAReturn()
     QFile::remove(link);
     QVERIFY(QFile::link(second.slavePath(), link));
     QTRY_COMPARE(present.count(), 2);
-    QTest::qWait(100);
+    // Any later word of those changes comes before that of a change made
+    // after them: a file of the test's own, seen by a watch of its own, then
+    // a turn of the event loop. (Not a return either.)
+    QFileSystemWatcher after;
+    QVERIFY(after.addPath(dir.path()));
+    QSignalSpy changed(&after, &QFileSystemWatcher::directoryChanged);
+    QVERIFY(QFile(dir.filePath(QStringLiteral("after"))).open(QIODevice::WriteOnly));
+    QTRY_VERIFY(changed.count() > 0);
+    QVERIFY(eventLoopRoundTrip());
     QCOMPARE(present.count(), 2);
 }
 

@@ -64,7 +64,7 @@ public:
     }
 
     // Everything the program sent within the time, until at least count bytes.
-    QByteArray read(int count, int timeoutMs = 10000) { return m_pty->read(count, timeoutMs); }
+    QByteArray read(int count, int timeoutMs = ConditionDeadlineMs) { return m_pty->read(count, timeoutMs); }
 
 private:
     QString m_path;
@@ -96,10 +96,15 @@ inline bool writeWithin(PtyPair &pty, const QByteArray &data, int timeoutMs)
     return done == data.size();
 }
 
-// The helper script next to this header (WM_DELETE_WINDOW, the clipboard).
+// The helper script next to this header (WM_DELETE_WINDOW, the clipboard);
+// its copy where a run as nobody was given copies (tests/asnobody.sh sets
+// QUORVEL_SOURCE_DIR then).
 inline QString xclientScript()
 {
-    return QFileInfo(QString::fromUtf8(__FILE__)).absolutePath() + QStringLiteral("/xclient.py");
+    const QString copies = qEnvironmentVariable("QUORVEL_SOURCE_DIR");
+    const QString folder = copies.isEmpty() ? QFileInfo(QString::fromUtf8(__FILE__)).absolutePath()
+                                            : copies + QStringLiteral("/tests/e2e");
+    return folder + QStringLiteral("/xclient.py");
 }
 
 // The program's visible top-level windows (its main window, popup menus,
@@ -116,7 +121,7 @@ inline QStringList visibleWindows(const XSession &x)
 
 // Waits for a visible window that was not among the ones before (a popup
 // menu, a dialog) and gives it the keyboard, as a window manager would.
-inline QString waitForNewWindow(const XSession &x, const QStringList &before, int timeoutMs = 10000)
+inline QString waitForNewWindow(const XSession &x, const QStringList &before, int timeoutMs = ConditionDeadlineMs)
 {
     const QSet<QString> old(before.cbegin(), before.cend());
     QString found;
@@ -173,7 +178,7 @@ inline std::unique_ptr<Program> startQuorvel(const XSession &x, const QString &c
     QProcessEnvironment env = extra;
     env.insert(QStringLiteral("XDG_CONFIG_HOME"), configDir);
     auto program = std::make_unique<Program>(x, buildPath(QStringLiteral("quorvel")), arguments, env);
-    const bool up = waitUntil([&] { return !program->running() || !mainWindow(x).isEmpty(); }, 20000);
+    const bool up = waitUntil([&] { return !program->running() || !mainWindow(x).isEmpty(); });
     if (!up || !program->running() || !mainWindowInPlace(x)) {
         qWarning("quorvel did not show its window: %s", qPrintable(program->errors()));
         return {};
@@ -190,7 +195,7 @@ struct Finished
     QByteArray err;
 };
 
-inline Finished runToEnd(const QStringList &arguments, const QProcessEnvironment &env, int timeoutMs = 15000)
+inline Finished runToEnd(const QStringList &arguments, const QProcessEnvironment &env, int timeoutMs = ConditionDeadlineMs)
 {
     Finished result;
     QProcess process;
@@ -240,7 +245,7 @@ inline QStringList screenReaderLabels(const XSession &x, Program &bus, bool wind
     QProcess reader;
     reader.setProcessEnvironment(readerEnv);
     reader.start(QStringLiteral("/usr/bin/python3"), arguments);
-    if (!reader.waitForFinished(15000) || reader.exitCode() != 0)
+    if (!reader.waitForFinished(ConditionDeadlineMs) || reader.exitCode() != 0)
         return {};
     return QString::fromUtf8(reader.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
 }

@@ -7,6 +7,7 @@
 // without a frame, so window pixels are screen pixels.
 
 #include "display/plotview.h"
+#include "support/waits.h"
 #include "window/controls.h"
 
 #include <QByteArray>
@@ -116,7 +117,7 @@ inline int runCount(const std::vector<int> &sortedRows)
 // QTRY_VERIFY it does not evaluate the condition once more at the end, so a
 // condition that takes a fresh screenshot leaves behind the one that held.
 template <typename Condition>
-bool waitUntil(Condition condition, int timeoutMs = 10000)
+bool waitUntil(Condition condition, int timeoutMs = ConditionDeadlineMs)
 {
     QElapsedTimer timer;
     timer.start();
@@ -140,11 +141,11 @@ public:
                        {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
                         QStringLiteral("0"), QStringLiteral("1024x768x24"),
                         QStringLiteral("-nolisten"), QStringLiteral("tcp"), QStringLiteral("-noreset")});
-        if (!m_server.waitForStarted(10000))
+        if (!m_server.waitForStarted(ConditionDeadlineMs))
             return;
         QElapsedTimer timer;
         timer.start();
-        while (!m_server.canReadLine() && m_server.state() == QProcess::Running && timer.elapsed() < 15000)
+        while (!m_server.canReadLine() && m_server.state() == QProcess::Running && timer.elapsed() < ConditionDeadlineMs)
             m_server.waitForReadyRead(100);
         const QByteArray number = m_server.readLine().trimmed();
         if (!number.isEmpty())
@@ -170,7 +171,7 @@ public:
     bool stopServer()
     {
         m_server.terminate();
-        return m_server.waitForFinished(5000);
+        return m_server.waitForFinished(ConditionDeadlineMs);
     }
     QString serverErrors() { return QString::fromLocal8Bit(m_server.readAllStandardError()); }
 
@@ -197,7 +198,8 @@ public:
         QProcess process;
         process.setProcessEnvironment(environment());
         process.start(program, arguments);
-        if (!process.waitForFinished(15000)) {
+        if (!process.waitForFinished(ConditionDeadlineMs)) {
+            qWarning("%s did not end within %d ms", qPrintable(program), ConditionDeadlineMs);
             process.kill();
             process.waitForFinished(5000);
             return false;
@@ -268,21 +270,11 @@ public:
         return screen.isNull() ? QImage() : screen.copy(plot);
     }
 
-    // Waits until the plot stops changing (two looks 300 ms apart agree), as
-    // after the device has stopped sending; returns the settled picture.
-    QImage settledPlot(int timeoutMs = 10000) const
+    // How a control looks now, in window pixels.
+    QImage look(const QRect &control) const
     {
-        QElapsedTimer timer;
-        timer.start();
-        QImage last = plotImage();
-        while (timer.elapsed() < timeoutMs) {
-            QTest::qWait(300);
-            QImage now = plotImage();
-            if (!now.isNull() && now == last)
-                return now;
-            last = std::move(now);
-        }
-        return {};
+        const QImage screen = screenshot();
+        return screen.isNull() ? QImage() : screen.copy(control);
     }
 
 private:
@@ -305,7 +297,7 @@ public:
         if (childSetup)
             m_process.setChildProcessModifier(childSetup);
         m_process.start(program, arguments);
-        m_process.waitForStarted(10000);
+        m_process.waitForStarted(ConditionDeadlineMs);
     }
 
     ~Program()
@@ -358,6 +350,55 @@ private:
     QByteArray m_errors;
 };
 
+// The graticule's own pixels in the plot's inside, from its top-left, as
+// the program draws it (unscaled) before anything else.
+struct GraticuleMark
+{
+    int x, y;
+    QRgb rgb;
+};
+inline const std::vector<GraticuleMark> &graticuleMarks()
+{
+    static const QRgb background = qRgb(0, 64, 64);
+    static const QRgb grid = qRgb(63, 127, 127);
+    static const std::vector<GraticuleMark> marks = {
+        {25, 20, background},   {300, 100, background}, {200, 300, background},
+        {200, 157, grid},       {396, 157, grid},       {2, 157, grid},       // centre line
+        {50, 4, grid},          {50, 7, background},    {50, 10, grid},       // dotted vertical
+        {199, 155, grid},       {348, 312, grid},       {348, 313, background},
+        {5, 38, grid},          {13, 38, grid},         {16, 38, background}, // dotted horizontal
+        {11, 153, grid},        {387, 162, grid},       {387, 163, background}, // centre ticks
+        {8, 7, grid},           {9, 7, background},                           // left-edge tick
+        {0, 0, qRgb(244, 244, 244)}, {2, 0, background}, {3, 0, qRgb(255, 255, 255)},
+        {0, 100, qRgb(0, 0, 0)}, {0, 313, qRgb(106, 106, 106)}, {1, 314, grid},
+        {200, 315, qRgb(227, 227, 227)},
+    };
+    return marks;
+}
+
+// Whether the plot shows the bare graticule, every mark; the first that
+// does not hold is said in why.
+inline bool bareGraticuleShown(const QImage &plotPicture, QString *why = nullptr)
+{
+    if (plotPicture.isNull()) {
+        if (why)
+            *why = QStringLiteral("no screenshot");
+        return false;
+    }
+    for (const GraticuleMark &mark : graticuleMarks()) {
+        const QRgb seen = plotPicture.pixel(mark.x, mark.y) | 0xFF000000;
+        if (seen != (mark.rgb | 0xFF000000)) {
+            if (why)
+                *why = QStringLiteral("graticule (%1, %2): %3, expected %4")
+                               .arg(mark.x).arg(mark.y)
+                               .arg(seen & 0xFFFFFF, 6, 16, QLatin1Char('0'))
+                               .arg(mark.rgb & 0xFFFFFF, 6, 16, QLatin1Char('0'));
+            return false;
+        }
+    }
+    return true;
+}
+
 // The main window is up where the control positions above assume it: at
 // the screen's origin, its client area 590 by 421 pixels.
 inline bool mainWindowInPlace(const XSession &x)
@@ -366,6 +407,35 @@ inline bool mainWindowInPlace(const XSession &x)
     const QSize client(controls::ClientWidthTwips / controls::TwipsPerPixel,
                        controls::ClientHeightTwips / controls::TwipsPerPixel);
     return windows.size() == 1 && x.geometry(windows.first()) == QRect(QPoint(0, 0), client);
+}
+
+// How the scroll bar looks working, at 0, once the window has painted
+// itself at start-up (it is off while sampling). A stop, a single sweep's
+// end and a lost line turn it on in the handler that also shows the last
+// frame, all in one paint: looking so again, it says the stopped picture is
+// on screen. Null when the window never painted.
+inline QImage scrollBarAtRest(const XSession &x)
+{
+    // The pointer off the window, so that nothing shows it hovered.
+    if (!x.tool(QStringLiteral("xdotool"), {QStringLiteral("mousemove"), QStringLiteral("1000"), QStringLiteral("700")}))
+        return {};
+    QImage look;
+    if (!waitUntil([&] {
+            const QImage screen = x.screenshot();
+            look = screen.isNull() ? QImage() : screen.copy(hScroll2);
+            return !screen.isNull() && bareGraticuleShown(screen.copy(plot));
+        }))
+        return {};
+    return look;
+}
+
+// Waits until the scroll bar looks as at rest again (see scrollBarAtRest());
+// returns the plot of the screenshot after that.
+inline QImage stoppedPlot(const XSession &x, const QImage &scrollBarRest)
+{
+    if (scrollBarRest.isNull() || !waitUntil([&] { return x.look(hScroll2) == scrollBarRest; }))
+        return {};
+    return x.plotImage();
 }
 
 // Keeps the screen of a failed test in the temporary directory; call it

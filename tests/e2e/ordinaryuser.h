@@ -3,10 +3,12 @@
 
 // The program run as an ordinary user, as people run it: the tests run as
 // root, which the kernel lets through where a user is refused (exclusive
-// ttys, files without write permission). The user is nobody, through
-// setpriv, with a home of its own; what it must reach is handed to it.
+// ttys, files without write permission). The user is nobody
+// (support/ordinaryuser.h), with a home of its own; what it must reach is
+// handed to it.
 
 #include "e2e/e2efeatures.h"
+#include "support/ordinaryuser.h"
 
 #include <QDir>
 #include <QFile>
@@ -19,41 +21,29 @@
 
 namespace e2e {
 
-constexpr uid_t OrdinaryUid = 65534; // nobody
-constexpr gid_t OrdinaryGid = 65534; // nogroup
-
-// Gives the user the file or folder (a terminal, a home).
-inline bool handToOrdinaryUser(const QString &path)
-{
-    return ::chown(QFile::encodeName(path).constData(), OrdinaryUid, OrdinaryGid) == 0;
-}
-
 // A folder of the test's that the user may pass through (to a device's link).
 inline bool openToOrdinaryUser(const QString &folder)
 {
     return ::chmod(QFile::encodeName(folder).constData(), 0755) == 0;
 }
 
-// The program and its arguments, run as the ordinary user.
-inline QStringList asOrdinaryUser(const QString &program, const QStringList &arguments)
-{
-    return QStringList{QStringLiteral("--reuid=nobody"), QStringLiteral("--regid=nogroup"),
-                       QStringLiteral("--clear-groups"), QStringLiteral("--"), program}
-           + arguments;
-}
-
-// A writable home for the user under the test's folder, its settings in
-// it; the environment to run the program with.
+// A writable home for the user under the test's folder, its settings and
+// its runtime folder in it (else Qt makes one in the temporary folder, and
+// leaves it there); the environment to run the program with.
 inline QProcessEnvironment ordinaryHome(const QString &testFolder, const QProcessEnvironment &extra = {})
 {
     const QString home = testFolder + QStringLiteral("/home");
+    const QString runtime = home + QStringLiteral("/runtime");
     QDir().mkpath(home + QStringLiteral("/.config"));
+    QDir().mkpath(runtime);
+    QFile::setPermissions(runtime, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     openToOrdinaryUser(testFolder);
-    handToOrdinaryUser(home);
-    handToOrdinaryUser(home + QStringLiteral("/.config"));
+    for (const QString &path : {home, home + QStringLiteral("/.config"), runtime})
+        handToOrdinaryUser(path);
     QProcessEnvironment env = extra;
     env.insert(QStringLiteral("HOME"), home);
     env.insert(QStringLiteral("XDG_CONFIG_HOME"), home + QStringLiteral("/.config"));
+    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime);
     return env;
 }
 
@@ -65,10 +55,10 @@ inline std::unique_ptr<Program> startQuorvelAs(bool ordinary, const XSession &x,
 {
     if (!ordinary)
         return startQuorvel(x, testFolder + QStringLiteral("/config"), arguments, extra);
-    auto program = std::make_unique<Program>(
-            x, QStringLiteral("setpriv"), asOrdinaryUser(buildPath(QStringLiteral("quorvel")), arguments),
-            ordinaryHome(testFolder, extra));
-    const bool up = waitUntil([&] { return !program->running() || !mainWindow(x).isEmpty(); }, 20000);
+    QStringList command = asOrdinaryUser(buildPath(QStringLiteral("quorvel")), arguments);
+    const QString launcher = command.takeFirst();
+    auto program = std::make_unique<Program>(x, launcher, command, ordinaryHome(testFolder, extra));
+    const bool up = waitUntil([&] { return !program->running() || !mainWindow(x).isEmpty(); });
     if (!up || !program->running() || !mainWindowInPlace(x)) {
         qWarning("quorvel did not show its window: %s", qPrintable(program->errors()));
         return {};

@@ -150,13 +150,13 @@ void TestE2eCli::runsWithoutAWindow()
     QProcess process;
     process.setProcessEnvironment(env);
     process.start(buildPath(QStringLiteral("quorvel")), arguments);
-    QVERIFY(process.waitForStarted(10000));
+    QVERIFY(process.waitForStarted(ConditionDeadlineMs));
     // Look for a window for as long as the program runs.
     bool windowSeen = false;
     QVERIFY(waitUntil([&] {
         windowSeen = windowSeen || !visibleWindows(*m_x).isEmpty();
         return process.state() == QProcess::NotRunning;
-    }, 15000));
+    }));
     QVERIFY(!windowSeen);
     QVERIFY(visibleWindows(*m_x).isEmpty());
 
@@ -221,6 +221,12 @@ void TestE2eCli::portChoice()
     // A second link to A's terminal whose name ends in the byte 0xFF; it
     // reaches the program through the shell, since QProcess passes text.
     const QByteArray rawName = QFile::encodeName(a.path()) + "\xff";
+    // QTemporaryDir cannot remove a name that is not UTF-8.
+    struct Unlink
+    {
+        QByteArray path;
+        ~Unlink() { ::unlink(path.constData()); }
+    } unlink{rawName};
     if (notText)
         QCOMPARE(::symlink(QFile::encodeName(a.pty().slavePath()).constData(), rawName.constData()), 0);
     QStringList arguments = qtOptions.mid(0, 2);
@@ -244,7 +250,7 @@ void TestE2eCli::portChoice()
                                               QStringList{QStringLiteral("-c"), script,
                                                           buildPath(QStringLiteral("quorvel")), a.path()},
                                               env);
-        QVERIFY(waitUntil([&] { return !m_program->running() || mainWindowInPlace(*m_x); }, 20000));
+        QVERIFY(waitUntil([&] { return !m_program->running() || mainWindowInPlace(*m_x); }));
         QVERIFY(m_program->running());
     } else {
         m_program = startQuorvel(*m_x, m_dir->path(), arguments, env);
@@ -258,10 +264,10 @@ void TestE2eCli::portChoice()
     // Only the chosen port is open and locked.
     QVERIFY(QFile::exists(chosen.lockFile()));
     QVERIFY(!QFile::exists(other.lockFile()));
-    QVERIFY(other.pty().readAvailable().isEmpty());
+    QVERIFY(other.pty().readSentUntilNow().isEmpty());
     disconnectAndEnd(chosen);
     QVERIFY(!QFile::exists(chosen.lockFile()));
-    QVERIFY(other.pty().readAvailable().isEmpty());
+    QVERIFY(other.pty().readSentUntilNow().isEmpty());
 }
 
 void TestE2eCli::portChosenInTheWindowIsRemembered()
@@ -298,7 +304,7 @@ void TestE2eCli::portChosenInTheWindowIsRemembered()
     // The next connect opens it, not the one QUORVEL_PORT named.
     QVERIFY(m_x->click(command2));
     QCOMPARE(a.read(1), QByteArray("d"));
-    QVERIFY(b.pty().readAvailable().isEmpty());
+    QVERIFY(b.pty().readSentUntilNow().isEmpty());
     disconnectAndEnd(a);
     if (QTest::currentTestFailed())
         return;
@@ -309,7 +315,7 @@ void TestE2eCli::portChosenInTheWindowIsRemembered()
     QVERIFY(m_x->click(command2));
     QCOMPARE(a.read(1), QByteArray("d"));
     disconnectAndEnd(a);
-    QVERIFY(b.pty().readAvailable().isEmpty());
+    QVERIFY(b.pty().readSentUntilNow().isEmpty());
 }
 
 void TestE2eCli::leavingWhileSamplingStopsTheDevice_data()
@@ -364,7 +370,7 @@ void TestE2eCli::leavingWhileSamplingStopsTheDevice()
     QVERIFY(waitUntil([&] { return !m_program->running(); }));
     QVERIFY(m_program->exitedWith(status));
     QVERIFY(!QFile::exists(device.lockFile()));
-    QVERIFY(device.pty().readAvailable().isEmpty());
+    QVERIFY(device.pty().readSentUntilNow().isEmpty());
 }
 
 void TestE2eCli::brokenPipeSignalIsIgnored()
@@ -403,7 +409,10 @@ void TestE2eCli::losingTheLineEndsSampling()
     QVERIFY(device.isValid());
     m_program = startQuorvel(*m_x, m_dir->path(), {QStringLiteral("--port"), device.path()});
     QVERIFY(m_program);
+    const QImage scrollBarRest = scrollBarAtRest(*m_x);
+    QVERIFY2(!scrollBarRest.isNull(), "the window's first paint");
     connectAndStart(device);
+    QVERIFY2(waitUntil([&] { return m_x->look(hScroll2) != scrollBarRest; }), "the scroll bar off while sampling");
     // A whole sweep of trace to put the cursor over (200 bytes fill the
     // start-up span of 400 units).
     QVERIFY(device.pty().write(QByteArray(200, char(100))));
@@ -417,8 +426,10 @@ void TestE2eCli::losingTheLineEndsSampling()
         QVERIFY(m_x->click(command2));
         QCOMPARE(device.read(1), QByteArray("d"));
     }
-    // The port is closed once its lock is gone.
+    // The port is closed once its lock is gone; the window turns the scroll
+    // bar on after that, when it hears of the loss.
     QVERIFY(waitUntil([&] { return !QFile::exists(device.lockFile()); }));
+    QVERIFY2(!stoppedPlot(*m_x, scrollBarRest).isNull(), "the scroll bar at rest again");
 
     // The scroll bar works again: forty clicks on its arrow put the cursor
     // at 40 plot units. (While sampling it is disabled and ignores them.)

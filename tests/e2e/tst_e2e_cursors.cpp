@@ -86,6 +86,8 @@ void TestE2eCursors::twoClicksMeasureAPeriod()
     QVERIFY(waitUntil([&] { return m_sim->firstLine().startsWith(QLatin1String("/dev/")); }));
     m_program = startQuorvel(*m_x, m_dir->filePath(QStringLiteral("config")), {QStringLiteral("--port"), link}, a11y);
     QVERIFY(m_program);
+    const QImage scrollBarRest = scrollBarAtRest(*m_x);
+    QVERIFY2(!scrollBarRest.isNull(), "the window's first paint");
 
     // 触发 → 上升沿 and 单次: one sweep that starts on a rising edge, so the
     // falling edges' midpoints stand at positions 79 and 239 of the 400,
@@ -101,9 +103,10 @@ void TestE2eCursors::twoClicksMeasureAPeriod()
     QVERIFY(waitUntil([&] { return simulatorReceived("o") == 1; }));
     QVERIFY(waitUntil([&] { return simulatorReceived("d") == 2; }));
 
-    // The stopped trace crosses the middle level where the clicks go.
-    const QImage stopped = m_x->settledPlot();
-    QVERIFY(!stopped.isNull());
+    // The stopped trace crosses the middle level where the clicks go. (The
+    // full sweep's end shows it with the scroll bar turned on again.)
+    const QImage stopped = stoppedPlot(*m_x, scrollBarRest);
+    QVERIFY2(!stopped.isNull(), "the scroll bar at rest again after the single sweep");
     const int middleRow = plotRow(128);
     const auto crossesMiddle = [&](int column) {
         for (int x = column - 1; x <= column + 1; ++x)
@@ -130,7 +133,7 @@ void TestE2eCursors::twoClicksMeasureAPeriod()
                 return true;
         }
         return false;
-    }, 20000), qPrintable(labels.join(QLatin1Char('|'))));
+    }), qPrintable(labels.join(QLatin1Char('|'))));
     qInfo("status line: %s", qPrintable(match.captured(0)));
     const double periodMs = match.captured(1).toDouble();
     const double frequencyHz = match.captured(3).toDouble();
@@ -141,9 +144,11 @@ void TestE2eCursors::twoClicksMeasureAPeriod()
     QCOMPARE(match.captured(2), QStringLiteral("0"));
 
     // The second cursor shows in cyan on screen, beside the white first one.
-    const QImage measured = m_x->settledPlot();
-    QVERIFY(!ColourPixels(measured, qRgb(0, 255, 255)).rowsIn(secondEdge).empty());
-    QVERIFY(!ColourPixels(measured, White).rowsIn(firstEdge).empty());
+    QVERIFY2(waitUntil([&] {
+        const QImage measured = m_x->plotImage();
+        return !ColourPixels(measured, qRgb(0, 255, 255)).rowsIn(secondEdge).empty()
+               && !ColourPixels(measured, White).rowsIn(firstEdge).empty();
+    }), "a cyan cursor at the second edge, a white one at the first");
 
     QVERIFY(m_x->click(command2));
     QVERIFY(waitUntil([&] { return simulatorReceived("d") == 3; }));

@@ -64,24 +64,19 @@ bool TestE2eDevice::startProgram()
     QProcessEnvironment env;
     env.insert(QStringLiteral("QUORVEL_PORT"), m_device->slavePath());
     m_program = std::make_unique<Program>(*m_x, buildPath(QStringLiteral("quorvel")), QStringList(), env);
-    QElapsedTimer timer;
-    timer.start();
-    while (timer.elapsed() < 20000 && m_program->running()) {
-        if (!m_x->windows(QStringLiteral("^300$")).isEmpty())
-            return mainWindowInPlace(*m_x);
-        QTest::qWait(50);
-    }
-    return false;
+    if (!waitUntil([&] { return !m_program->running() || !m_x->windows(QStringLiteral("^300$")).isEmpty(); }))
+        return false;
+    return m_program->running() && mainWindowInPlace(*m_x);
 }
 
 void TestE2eDevice::disconnectAndEnd()
 {
     QVERIFY(m_x->click(command2));
-    QCOMPARE(m_device->read(1, 10000), QByteArray("d"));
+    QCOMPARE(m_device->read(1), QByteArray("d"));
     QVERIFY(m_x->click(command3));
-    QTRY_VERIFY_WITH_TIMEOUT(!m_program->running(), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(!m_program->running(), ConditionDeadlineMs);
     QVERIFY(m_program->exitedWith(0));
-    QVERIFY(m_device->readAvailable().isEmpty());
+    QVERIFY(m_device->readSentUntilNow().isEmpty());
 }
 
 void TestE2eDevice::startUpShowsTheBareGraticule()
@@ -89,51 +84,30 @@ void TestE2eDevice::startUpShowsTheBareGraticule()
     // startProgram() has found the window "300" at the origin, 590 by 421.
     QVERIFY(startProgram());
 
-    // The graticule's own pixels, shown unscaled from the plot's top-left.
-    struct Mark { int x, y; QRgb rgb; };
-    const QRgb background = qRgb(0, 64, 64);
-    const QRgb grid = qRgb(63, 127, 127);
-    const Mark marks[] = {
-        {25, 20, background},   {300, 100, background}, {200, 300, background},
-        {200, 157, grid},       {396, 157, grid},       {2, 157, grid},       // centre line
-        {50, 4, grid},          {50, 7, background},    {50, 10, grid},       // dotted vertical
-        {199, 155, grid},       {348, 312, grid},       {348, 313, background},
-        {5, 38, grid},          {13, 38, grid},         {16, 38, background}, // dotted horizontal
-        {11, 153, grid},        {387, 162, grid},       {387, 163, background}, // centre ticks
-        {8, 7, grid},           {9, 7, background},                           // left-edge tick
-        {0, 0, qRgb(244, 244, 244)}, {2, 0, background}, {3, 0, qRgb(255, 255, 255)},
-        {0, 100, qRgb(0, 0, 0)}, {0, 313, qRgb(106, 106, 106)}, {1, 314, grid},
-        {200, 315, qRgb(227, 227, 227)},
-    };
-    // Wait for the first paint, then hold the picture to every mark.
+    // The graticule's own pixels, shown unscaled from the plot's top-left:
+    // the first paint holds every mark.
     QImage picture;
-    QVERIFY(waitUntil([&] { return (picture = m_x->plotImage()).pixel(200, 157) == grid; }));
-    for (const Mark &mark : marks) {
-        const QRgb seen = picture.pixel(mark.x, mark.y) | 0xFF000000;
-        QVERIFY2(seen == (mark.rgb | 0xFF000000),
-                 qPrintable(QStringLiteral("graticule (%1, %2): %3, expected %4")
-                                    .arg(mark.x).arg(mark.y)
-                                    .arg(seen & 0xFFFFFF, 6, 16, QLatin1Char('0'))
-                                    .arg(mark.rgb & 0xFFFFFF, 6, 16, QLatin1Char('0'))));
-    }
+    QString why;
+    QVERIFY2(waitUntil([&] { return bareGraticuleShown(picture = m_x->plotImage(), &why); }), qPrintable(why));
     // Below the graticule's last row the picture box's own colour shows.
     QVERIFY(picture.pixel(200, 316) != picture.pixel(200, 315));
     QCOMPARE(ColourPixels(picture, Red).count(), 0);
 
     // The port stays closed until Command2: the device hears nothing.
-    QVERIFY(m_device->readAvailable().isEmpty());
+    QVERIFY(m_device->readSentUntilNow().isEmpty());
 }
 
 void TestE2eDevice::deviceBytesBecomeTheTrace()
 {
     QVERIFY(startProgram());
     QImage bare;
-    QVERIFY(waitUntil([&] { return !(bare = m_x->settledPlot()).isNull(); }, 15000));
+    QString why;
+    QVERIFY2(waitUntil([&] { return bareGraticuleShown(bare = m_x->plotImage(), &why); }), qPrintable(why));
 
     QVERIFY(m_x->click(command2));
-    QCOMPARE(m_device->read(1, 10000), QByteArray("d"));
+    QCOMPARE(m_device->read(1), QByteArray("d"));
     QVERIFY(m_x->click(command1));
-    QCOMPARE(m_device->read(1, 10000), QByteArray("o"));
+    QCOMPARE(m_device->read(1), QByteArray("o"));
 
     // A first sweep of the start-up 400 units: 100 samples at 200, then 100
     // at 60, stored at positions 0 to 398.
@@ -168,7 +142,7 @@ void TestE2eDevice::deviceBytesBecomeTheTrace()
     // Stop, and forty clicks on the scroll bar's right arrow: the cursor at
     // 40 plot units, dashed white from the bottom edge through the top.
     QVERIFY(m_x->click(command1));
-    QCOMPARE(m_device->read(1, 10000), QByteArray("d"));
+    QCOMPARE(m_device->read(1), QByteArray("d"));
     QVERIFY(m_x->click(hScroll2RightArrow(), 40));
     const int cursorColumn = plotColumn(40);
     // The graticule's top row is white of its own; the cursor shows below.
@@ -206,7 +180,7 @@ void TestE2eDevice::deviceBytesBecomeTheTrace()
 
     // 信息清除 wipes the drawing back to the bare graticule.
     QVERIFY(m_x->click(command4));
-    QTRY_COMPARE_WITH_TIMEOUT(m_x->plotImage(), bare, 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(m_x->plotImage(), bare, ConditionDeadlineMs);
 
     // Disconnect, then 结束 ends the program with success.
     disconnectAndEnd();
@@ -219,19 +193,19 @@ void TestE2eDevice::guardsAnswerWithAMessageBox()
 
     // 采样开始 with the port closed: a message box, and nothing is sent.
     QVERIFY(m_x->click(command1));
-    QTRY_COMPARE_WITH_TIMEOUT(m_x->windows(box).size(), 1, 10000);
-    QVERIFY(m_device->readAvailable().isEmpty());
+    QTRY_COMPARE_WITH_TIMEOUT(m_x->windows(box).size(), 1, ConditionDeadlineMs);
+    QVERIFY(m_device->readSentUntilNow().isEmpty());
     QVERIFY(m_x->key(QStringLiteral("Return")));
-    QTRY_VERIFY_WITH_TIMEOUT(m_x->windows(box).isEmpty(), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(m_x->windows(box).isEmpty(), ConditionDeadlineMs);
     QVERIFY(m_program->running());
 
     // 结束 while connected: a message box, and the program keeps running.
     QVERIFY(m_x->click(command2));
-    QCOMPARE(m_device->read(1, 10000), QByteArray("d"));
+    QCOMPARE(m_device->read(1), QByteArray("d"));
     QVERIFY(m_x->click(command3));
-    QTRY_COMPARE_WITH_TIMEOUT(m_x->windows(box).size(), 1, 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(m_x->windows(box).size(), 1, ConditionDeadlineMs);
     QVERIFY(m_x->key(QStringLiteral("Return")));
-    QTRY_VERIFY_WITH_TIMEOUT(m_x->windows(box).isEmpty(), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(m_x->windows(box).isEmpty(), ConditionDeadlineMs);
     QVERIFY(m_program->running());
     QCOMPARE(m_x->windows(QStringLiteral("^300$")).size(), 1);
 
@@ -255,11 +229,11 @@ void TestE2eDevice::connectsAgainAndAfterARestart()
     QVERIFY(startProgram());
     // 串口连接, 串口断开, 串口连接: each connect tells the device "d".
     QVERIFY(m_x->click(command2));
-    QCOMPARE(m_device->read(1, 10000), QByteArray("d"));
+    QCOMPARE(m_device->read(1), QByteArray("d"));
     QVERIFY(m_x->click(command2));
-    QCOMPARE(m_device->read(1, 10000), QByteArray("d"));
+    QCOMPARE(m_device->read(1), QByteArray("d"));
     QVERIFY(m_x->click(command2));
-    QCOMPARE(m_device->read(1, 10000), QByteArray("d"));
+    QCOMPARE(m_device->read(1), QByteArray("d"));
     disconnectAndEnd();
     if (QTest::currentTestFailed())
         return;
@@ -276,7 +250,7 @@ void TestE2eDevice::connectsAgainAndAfterARestart()
     // A second instance after the first closed.
     QVERIFY(startProgram());
     QVERIFY(m_x->click(command2));
-    QCOMPARE(m_device->read(1, 10000), QByteArray("d"));
+    QCOMPARE(m_device->read(1), QByteArray("d"));
     disconnectAndEnd();
 }
 

@@ -126,15 +126,20 @@ void TestE2eExport::savesThePictureThroughTheDialog()
     QImage saved(path, "PNG");
     QVERIFY(!saved.isNull());
     QCOMPARE(saved.size(), QSize(397, 317));
-    const QImage shown = m_x->settledPlot();
-    QVERIFY(!shown.isNull());
-    QVERIFY(ColourPixels(shown, Red).count() > 300);
+    // What the screen shows, once the dialog has gone from over it.
     saved = saved.convertToFormat(QImage::Format_RGB32);
-    int differing = 0;
-    for (int y = 0; y < shown.height(); ++y)
-        for (int x = 0; x < shown.width(); ++x)
-            differing += (saved.pixel(x, y) & 0xFFFFFF) != (shown.pixel(x, y) & 0xFFFFFF);
-    QCOMPARE(differing, 0);
+    QVERIFY(ColourPixels(saved, Red).count() > 300);
+    int differing = -1;
+    QVERIFY2(waitUntil([&] {
+        const QImage shown = m_x->plotImage();
+        if (shown.size() != saved.size())
+            return false;
+        differing = 0;
+        for (int y = 0; y < shown.height(); ++y)
+            for (int x = 0; x < shown.width(); ++x)
+                differing += (saved.pixel(x, y) & 0xFFFFFF) != (shown.pixel(x, y) & 0xFFFFFF);
+        return differing == 0;
+    }), qPrintable(QStringLiteral("%1 pixels of the saved picture differ from the screen's").arg(differing)));
 }
 
 void TestE2eExport::exportsTheTraceThroughTheDialog()
@@ -201,7 +206,7 @@ void TestE2eExport::shortcutsWhereverTheFocusIs()
     QVERIFY(m_x->click(control));
     const QStringList before = visibleWindows(*m_x);
     QVERIFY(keys(*m_x, {shortcut}));
-    QVERIFY2(!waitForNewWindow(*m_x, before, 5000).isEmpty(), "no save dialog");
+    QVERIFY2(!waitForNewWindow(*m_x, before).isEmpty(), "no save dialog");
     QVERIFY(keys(*m_x, {QStringLiteral("Escape")}));
     QVERIFY(waitUntil([&] { return visibleWindows(*m_x) == before; }));
 }
@@ -312,7 +317,7 @@ void TestE2eExport::recordingThatCannotBeOpened()
                                       "os.set_blocking(fd, True)\n"
                                       "sys.stdout.buffer.write(os.read(fd, 4096))\n"),
                        path});
-        QVERIFY(reader->waitForStarted(10000));
+        QVERIFY(reader->waitForStarted(ConditionDeadlineMs));
         QVERIFY(waitUntil([&] {
             QFile status(QStringLiteral("/proc/%1/stat").arg(reader->processId()));
             return status.open(QIODevice::ReadOnly) && status.readAll().contains(") T ");
@@ -331,16 +336,15 @@ void TestE2eExport::recordingThatCannotBeOpened()
     const QStringList arguments{QStringLiteral("--record"), path};
     QProcess process;
     process.setProcessEnvironment(env);
-    if (ordinary)
-        process.start(QStringLiteral("setpriv"), asOrdinaryUser(buildPath(QStringLiteral("quorvel")), arguments));
-    else
-        process.start(buildPath(QStringLiteral("quorvel")), arguments);
-    QVERIFY(process.waitForStarted(10000));
+    QStringList command = ordinary ? asOrdinaryUser(buildPath(QStringLiteral("quorvel")), arguments)
+                                   : QStringList{buildPath(QStringLiteral("quorvel"))} + arguments;
+    process.start(command.takeFirst(), command);
+    QVERIFY(process.waitForStarted(ConditionDeadlineMs));
     bool windowSeen = false;
     QVERIFY(waitUntil([&] {
         windowSeen = windowSeen || !visibleWindows(*m_x).isEmpty();
         return process.state() == QProcess::NotRunning;
-    }, 15000));
+    }));
     QVERIFY(!windowSeen);
     QCOMPARE(process.exitStatus(), QProcess::NormalExit);
     QCOMPARE(process.exitCode(), 1);
@@ -367,10 +371,10 @@ void TestE2eExport::recordingThatCannotBeOpened()
     }
     if (reader) {
         QCOMPARE(::kill(pid_t(reader->processId()), SIGCONT), 0);
-        QVERIFY(reader->waitForFinished(10000));
+        QVERIFY(reader->waitForFinished(ConditionDeadlineMs));
         QCOMPARE(reader->readAllStandardOutput(), QByteArray());
     }
-    QVERIFY(m_device->pty().readAvailable().isEmpty());
+    QVERIFY(m_device->pty().readSentUntilNow().isEmpty());
 }
 
 void TestE2eExport::recordingLostAtExitIsReported_data()
@@ -416,7 +420,7 @@ void TestE2eExport::recordingLostAtExitIsReported()
                 ::close(ends[1]);
             }
         });
-        QVERIFY(waitUntil([&] { return !m_program->running() || mainWindowInPlace(*m_x); }, 20000));
+        QVERIFY(waitUntil([&] { return !m_program->running() || mainWindowInPlace(*m_x); }));
         QVERIFY(m_program->running());
     } else {
         m_program = startQuorvelAs(ordinary, *m_x, m_dir->path(), arguments);
@@ -429,11 +433,13 @@ void TestE2eExport::recordingLostAtExitIsReported()
 
     // The first part reaches the disk; then the disk is full.
     const QByteArray first(16 * 1024, char(0x5A));
-    QVERIFY(writeWithin(m_device->pty(), first, 10000));
+    QVERIFY(writeWithin(m_device->pty(), first, ConditionDeadlineMs));
     QVERIFY(waitUntil([&] { return QFileInfo(recording).size() == first.size(); }));
     QVERIFY(disk.fill());
     const QByteArray rest(5000, char(0xA5));
-    QVERIFY(writeWithin(m_device->pty(), rest, 10000));
+    QVERIFY(writeWithin(m_device->pty(), rest, ConditionDeadlineMs));
+    // All of it in the program's hands before it is left.
+    QVERIFY(m_device->pty().waitUntilTaken());
 
     // The failure box comes from the next write: the once-a-second one, the
     // disconnect's, or none if the program is left before either.

@@ -99,7 +99,7 @@ void TestE2eHistory::minuteCapturedBrowsedAndOpenedAgain()
     // The whole minute, received while sampling: the recording, a second
     // behind at most, holds all of it.
     QVERIFY(waitUntil([&] { return QFileInfo(recorded).size() >= CaptureBytes; }, 120000));
-    QTest::qWait(500);
+    QVERIFY(waitUntil([&] { return m_sim->errors().contains(QLatin1String("end of ")); }));
     QVERIFY(m_x->click(command1));
     QVERIFY(waitUntil([&] { return m_sim->errors().count(QLatin1String("received 'd'")) == 2; }));
     QFile recordedFile(recorded);
@@ -118,8 +118,21 @@ void TestE2eHistory::minuteCapturedBrowsedAndOpenedAgain()
     // Home takes it back to 0, where a screen is drawn bare); PageUp five times.
     const QImage target = withoutFocusMark(literal.pictures.at(fiveBack));
     QVERIFY(m_x->click(plotPoint()));
+    const auto cursorAtClick = [](const QImage &plotPicture) {
+        // White below the graticule's own white top row, within a position
+        // of the column clicked.
+        const ColourPixels white(plotPicture.copy(0, 1, plotPicture.width(), plotPicture.height() - 1), White);
+        const int clicked = plotPoint().x() - plot.left();
+        for (int column = clicked - 2; column <= clicked + 2; ++column)
+            if (!white.rowsIn(column).empty())
+                return true;
+        return false;
+    };
+    QVERIFY2(waitUntil([&] { return cursorAtClick(m_x->plotImage()); }), "the cursor where the plot was clicked");
     QVERIFY(m_x->key(QStringLiteral("Home")));
-    QVERIFY(withoutFocusMark(m_x->settledPlot()) != target);
+    QImage home;
+    QVERIFY2(waitUntil([&] { return !cursorAtClick(home = m_x->plotImage()); }), "the cursor gone home");
+    QVERIFY(withoutFocusMark(home) != target);
     for (int i = 0; i < 5; ++i)
         QVERIFY(m_x->key(QStringLiteral("Prior")));
     QVERIFY(waitUntil([&] { return withoutFocusMark(m_x->plotImage()) == target; }));
@@ -134,7 +147,7 @@ void TestE2eHistory::minuteCapturedBrowsedAndOpenedAgain()
     env.insert(QStringLiteral("XDG_CONFIG_HOME"), m_dir->filePath(QStringLiteral("config")));
     m_program = std::make_unique<Program>(*m_x, buildPath(QStringLiteral("quorvel")),
                                           QStringList{QStringLiteral("--open"), recorded}, env);
-    QVERIFY(waitUntil([&] { return m_x->windows(QStringLiteral("^300 — recorded\\.raw$")).size() == 1; }, 20000));
+    QVERIFY(waitUntil([&] { return m_x->windows(QStringLiteral("^300 — recorded\\.raw$")).size() == 1; }));
     const QImage first = withoutFocusMark(literal.pictures.at(0));
     QVERIFY(waitUntil([&] { return withoutFocusMark(m_x->plotImage()) == first; }));
 }

@@ -87,11 +87,11 @@ void TestE2eLanguage::windowInTheChosenLanguage()
     QVERIFY(m_program);
 
     QStringList shown;
-    QVERIFY2(waitUntil([&] { return (shown = labels(true)).contains(readout); }, 20000),
+    QVERIFY2(waitUntil([&] { return (shown = labels(true)).contains(readout); }),
              qPrintable(shown.join(QLatin1String(" | "))));
 
     QVERIFY(m_x->click(command1));
-    QVERIFY2(waitUntil([&] { return (shown = labels(false)).contains(refusal); }, 20000),
+    QVERIFY2(waitUntil([&] { return (shown = labels(false)).contains(refusal); }),
              qPrintable(shown.join(QLatin1String(" | "))));
 }
 

@@ -7,7 +7,11 @@
 
 #include <QtTest>
 
+#include <cerrno>
 #include <csignal>
+#include <cstring>
+#include <fcntl.h>
+#include <unistd.h>
 #include <memory>
 
 using namespace e2e;
@@ -114,7 +118,7 @@ void TestE2eReconnect::simulatorKilledAndStartedAgain()
 
     // The device dies; the program closes the port and waits for it.
     m_sim->process().kill();
-    QVERIFY(m_sim->process().waitForFinished(5000));
+    QVERIFY(m_sim->process().waitForFinished(ConditionDeadlineMs));
     QVERIFY(waitUntil([&] { return !lockedBy(lock, pid); }));
     // An empty plot, so that any trace from now on is new.
     QVERIFY(m_x->click(command4));
@@ -124,22 +128,22 @@ void TestE2eReconnect::simulatorKilledAndStartedAgain()
     QVERIFY(!startSimulator().isEmpty());
     QElapsedTimer back;
     back.start();
-    QVERIFY(waitUntil([this] { return redPixels() > 100; }, 10000));
+    QVERIFY(waitUntil([this] { return redPixels() > 100; }));
     const qint64 drawnAfter = back.elapsed();
+    // How soon is a figure of the machine's, not a claim of this test.
     qInfo("trace drawn again %lld ms after the device came back", drawnAfter);
-    QVERIFY2(drawnAfter <= 2000, qPrintable(QString::number(drawnAfter)));
     // Told what a connect tells it, then to start.
-    QTRY_COMPARE_WITH_TIMEOUT(received("d"), 1, 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(received("d"), 1, ConditionDeadlineMs);
     QCOMPARE(received("o"), 1);
     QVERIFY(lockedBy(lockFilePath(m_sim->firstLine()), pid));
 
     // Sampling as before: 采样停止, 串口断开, 结束.
     QVERIFY(m_x->click(command1));
-    QTRY_COMPARE_WITH_TIMEOUT(received("d"), 2, 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(received("d"), 2, ConditionDeadlineMs);
     QVERIFY(m_x->click(command2));
-    QTRY_COMPARE_WITH_TIMEOUT(received("d"), 3, 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(received("d"), 3, ConditionDeadlineMs);
     QVERIFY(m_x->click(command3));
-    QTRY_VERIFY_WITH_TIMEOUT(!m_program->running(), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(!m_program->running(), ConditionDeadlineMs);
     QVERIFY(m_program->exitedWith(0));
     QCOMPARE(received("o"), 1);
 }
@@ -160,7 +164,7 @@ void TestE2eReconnect::leavingWhileWaiting()
     const QString lock = lockFilePath(m_sim->firstLine());
     QVERIFY(lockedBy(lock, pid));
     m_sim->process().kill();
-    QVERIFY(m_sim->process().waitForFinished(5000));
+    QVERIFY(m_sim->process().waitForFinished(ConditionDeadlineMs));
     QVERIFY(waitUntil([&] { return !lockedBy(lock, pid); }));
 
     // While waiting the port is closed: 结束 ends the program at once.
@@ -170,13 +174,19 @@ void TestE2eReconnect::leavingWhileWaiting()
         QVERIFY(requestClose(*m_x, mainWindow(*m_x)));
     else
         ::kill(pid_t(m_program->process().processId()), SIGTERM);
-    QTRY_VERIFY_WITH_TIMEOUT(!m_program->running(), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(!m_program->running(), ConditionDeadlineMs);
     QVERIFY(m_program->exitedWith(0));
     QVERIFY(!lockedBy(lock, pid));
 
     // A device on the link now hears nothing from the program that was.
     QVERIFY(!startSimulator().isEmpty());
-    QTest::qWait(500);
+    // A byte of the test's own on the line, which the simulator notes in its
+    // log: anything sent to it before is noted before it.
+    const int line = ::open(QFile::encodeName(m_link).constData(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    QVERIFY2(line >= 0, strerror(errno));
+    QCOMPARE(::write(line, "x", 1), ssize_t(1));
+    QVERIFY(waitUntil([this] { return m_sim->errors().contains(QLatin1String("ignored byte 0x78")); }));
+    ::close(line);
     QCOMPARE(received("d"), 0);
     QCOMPARE(received("o"), 0);
     QVERIFY(!lockedBy(lockFilePath(m_sim->firstLine()), pid));

@@ -125,9 +125,9 @@ void TestE2eRun::runsTheProgramOnTheSimulatedDevice()
         return m_run->errors().count(QStringLiteral("received '%1'").arg(QLatin1String(command)));
     };
     QVERIFY(m_x->click(command2));
-    QTRY_COMPARE_WITH_TIMEOUT(received("d"), 1, 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(received("d"), 1, ConditionDeadlineMs);
     QVERIFY(m_x->click(command1));
-    QTRY_COMPARE_WITH_TIMEOUT(received("o"), 1, 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(received("o"), 1, ConditionDeadlineMs);
 
     // Sample 204 throughout: one row across most of the plot. The first
     // columns hold each later sweep's rise from the bottom-left corner.
@@ -143,11 +143,11 @@ void TestE2eRun::runsTheProgramOnTheSimulatedDevice()
     // Stop, disconnect and end: the script ends with the program's success,
     // and the simulator is gone (it removes its link when it stops).
     QVERIFY(m_x->click(command1));
-    QTRY_COMPARE_WITH_TIMEOUT(received("d"), 2, 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(received("d"), 2, ConditionDeadlineMs);
     QVERIFY(m_x->click(command2));
-    QTRY_COMPARE_WITH_TIMEOUT(received("d"), 3, 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(received("d"), 3, ConditionDeadlineMs);
     QVERIFY(m_x->click(command3));
-    QTRY_VERIFY_WITH_TIMEOUT(!m_run->running(), 15000);
+    QTRY_VERIFY_WITH_TIMEOUT(!m_run->running(), ConditionDeadlineMs);
     QVERIFY(m_run->exitedWith(0));
     QVERIFY(!QFileInfo(link).isSymLink());
     QVERIFY(!windowShown());
@@ -179,12 +179,12 @@ void TestE2eRun::stoppingTheScriptStopsBoth()
 
     const pid_t script = pid_t(m_run->process().processId());
     QCOMPARE(::kill(wholeGroup ? -script : script, signalNumber), 0);
-    QTRY_VERIFY_WITH_TIMEOUT(!m_run->running(), 15000);
+    QTRY_VERIFY_WITH_TIMEOUT(!m_run->running(), ConditionDeadlineMs);
     QVERIFY(m_run->exitedWith(exitCode));
-    QTRY_VERIFY_WITH_TIMEOUT(!windowShown(), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(!windowShown(), ConditionDeadlineMs);
     QVERIFY(!QFileInfo(link).isSymLink());
     // Nothing of the script's is left in its process group.
-    QTRY_COMPARE_WITH_TIMEOUT(::kill(-script, 0) == 0, false, 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(::kill(-script, 0) == 0, false, ConditionDeadlineMs);
 }
 
 void TestE2eRun::namedDeviceRunsAlone_data()
@@ -213,11 +213,11 @@ void TestE2eRun::namedDeviceRunsAlone()
     QVERIFY(!m_run->errors().contains(QLatin1String("simulated device")));
 
     QVERIFY(m_x->click(command2));
-    QCOMPARE(device.read(1, 10000), QByteArray("d"));
+    QCOMPARE(device.read(1), QByteArray("d"));
     QVERIFY(m_x->click(command2));
-    QCOMPARE(device.read(1, 10000), QByteArray("d"));
+    QCOMPARE(device.read(1), QByteArray("d"));
     QVERIFY(m_x->click(command3));
-    QTRY_VERIFY_WITH_TIMEOUT(!m_run->running(), 15000);
+    QTRY_VERIFY_WITH_TIMEOUT(!m_run->running(), ConditionDeadlineMs);
     QVERIFY(m_run->exitedWith(0));
 }
 

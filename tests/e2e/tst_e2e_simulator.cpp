@@ -45,20 +45,22 @@ void TestE2eSimulator::liveTraceThenCursorOnTheStoppedTrace()
 {
     // The simulator's default: a sine of period 50 between samples 26 and 230.
     m_sim = std::make_unique<Program>(*m_x, buildPath(QStringLiteral("tools/quorvel-sim")));
-    QTRY_VERIFY_WITH_TIMEOUT(m_sim->firstLine().startsWith(QLatin1String("/dev/")), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(m_sim->firstLine().startsWith(QLatin1String("/dev/")), ConditionDeadlineMs);
     QProcessEnvironment env;
     env.insert(QStringLiteral("QUORVEL_PORT"), m_sim->firstLine());
     m_program = std::make_unique<Program>(*m_x, buildPath(QStringLiteral("quorvel")), QStringList(), env);
-    QTRY_COMPARE_WITH_TIMEOUT(m_x->windows(QStringLiteral("^300$")).size(), 1, 20000);
+    QTRY_COMPARE_WITH_TIMEOUT(m_x->windows(QStringLiteral("^300$")).size(), 1, ConditionDeadlineMs);
     QVERIFY(mainWindowInPlace(*m_x));
+    const QImage scrollBarRest = scrollBarAtRest(*m_x);
+    QVERIFY2(!scrollBarRest.isNull(), "the window's first paint");
 
     const auto received = [this](const char *command) {
         return m_sim->errors().count(QStringLiteral("received '%1'").arg(QLatin1String(command)));
     };
     QVERIFY(m_x->click(command2));
-    QTRY_COMPARE_WITH_TIMEOUT(received("d"), 1, 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(received("d"), 1, ConditionDeadlineMs);
     QVERIFY(m_x->click(command1));
-    QTRY_COMPARE_WITH_TIMEOUT(received("o"), 1, 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(received("o"), 1, ConditionDeadlineMs);
 
     // A live red trace, at least one whole cycle: from the crest near the top
     // to the trough near the bottom. Each later sweep's first segment rises
@@ -78,11 +80,12 @@ void TestE2eSimulator::liveTraceThenCursorOnTheStoppedTrace()
     // It keeps moving while the device sends.
     QVERIFY(waitUntil([&] { return m_x->plotImage() != live; }));
 
-    // Stop; once the last bytes are drawn the picture holds still.
+    // Stop: the last bytes are drawn with the scroll bar turned on again,
+    // and the picture holds still from then on.
     QVERIFY(m_x->click(command1));
-    QTRY_COMPARE_WITH_TIMEOUT(received("d"), 2, 10000);
-    const QImage stopped = m_x->settledPlot();
-    QVERIFY(!stopped.isNull());
+    QTRY_COMPARE_WITH_TIMEOUT(received("d"), 2, ConditionDeadlineMs);
+    const QImage stopped = stoppedPlot(*m_x, scrollBarRest);
+    QVERIFY2(!stopped.isNull(), "the scroll bar at rest again after the stop");
 
     // Forty clicks on the right arrow put the cursor at 40 plot units.
     QVERIFY(m_x->click(hScroll2RightArrow(), 40));
@@ -114,9 +117,9 @@ void TestE2eSimulator::liveTraceThenCursorOnTheStoppedTrace()
 
     // Disconnect, then 结束: the program ends with success.
     QVERIFY(m_x->click(command2));
-    QTRY_COMPARE_WITH_TIMEOUT(received("d"), 3, 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(received("d"), 3, ConditionDeadlineMs);
     QVERIFY(m_x->click(command3));
-    QTRY_VERIFY_WITH_TIMEOUT(!m_program->running(), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(!m_program->running(), ConditionDeadlineMs);
     QVERIFY(m_program->exitedWith(0));
     QCOMPARE(received("o"), 1);
 }

@@ -96,7 +96,7 @@ void TestE2eSpectrum::simulatorSinePeak()
     QVERIFY2(spectrum.left() == main.right() + 1 && spectrum.top() == main.top(),
              qPrintable(QStringLiteral("%1,%2").arg(spectrum.left()).arg(spectrum.top())));
     // Nothing received yet.
-    QVERIFY(waitUntil([&] { return windowLabels().contains(QString::fromUtf8(caption::TooFewSamples)); }, 20000));
+    QVERIFY(waitUntil([&] { return windowLabels().contains(QString::fromUtf8(caption::TooFewSamples)); }));
 
     QVERIFY(m_x->click(command2));
     QVERIFY(waitUntil([&] { return simulatorReceived("d") == 1; }));
@@ -107,7 +107,7 @@ void TestE2eSpectrum::simulatorSinePeak()
     // of them on 250 Hz.
     const QRegularExpression form(QStringLiteral("^峰值 250Hz，(\\d\\.\\d)dBV$"));
     QString live;
-    QVERIFY2(waitUntil([&] { return form.match(live = peakReadout()).hasMatch(); }, 20000), qPrintable(live));
+    QVERIFY2(waitUntil([&] { return form.match(live = peakReadout()).hasMatch(); }), qPrintable(live));
     QVERIFY2(std::abs(form.match(live).captured(1).toDouble() - 3.0) <= 0.5, qPrintable(live));
 
     // Stopped at a moment of its own, the sweep on screen may hold a few
@@ -124,7 +124,7 @@ void TestE2eSpectrum::simulatorSinePeak()
     QVERIFY(m_x->click(command1));
     QVERIFY(waitUntil([&] { return simulatorReceived("d") == 3; }));
     QString stopped;
-    QVERIFY2(waitUntil([&] { return form.match(stopped = peakReadout()).hasMatch(); }, 20000), qPrintable(stopped));
+    QVERIFY2(waitUntil([&] { return form.match(stopped = peakReadout()).hasMatch(); }), qPrintable(stopped));
 
     // Closing the main window ends the program, the spectrum open or not.
     QVERIFY(m_x->click(command2));

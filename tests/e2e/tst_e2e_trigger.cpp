@@ -291,11 +291,11 @@ void TestE2eTrigger::singleSweepStopsWhenFull()
             const std::vector<int> rows = ColourPixels(m_x->plotImage(), Red).rowsIn(plotColumn(396));
             return !rows.empty() && std::abs(rows.front() - plotRow(quint8(level))) <= 1;
         }));
-        QVERIFY(device.pty().readAvailable().isEmpty());
+        QVERIFY(device.pty().readSentUntilNow().isEmpty());
         // The 200th fills the sweep: the device is told to stop.
         QVERIFY(device.pty().write(QByteArray(1, level)));
         QCOMPARE(device.read(1), QByteArray("d"));
-        QVERIFY(device.pty().readAvailable().isEmpty());
+        QVERIFY(device.pty().readSentUntilNow().isEmpty());
     }
     // Stopped, the next click of Command1 starts again rather than stopping.
     QVERIFY(m_x->click(command1));
@@ -324,7 +324,7 @@ void TestE2eTrigger::checkMeasurementBox(const QStringList &levels, double perio
         reader.start(QStringLiteral("/usr/bin/python3"),
                      {QFileInfo(xclientScript()).absolutePath() + QStringLiteral("/alerttext.py"),
                       QStringLiteral("Quorvel")});
-        if (!reader.waitForFinished(15000) || reader.exitCode() != 0)
+        if (!reader.waitForFinished(ConditionDeadlineMs) || reader.exitCode() != 0)
             return false;
         lines = QString::fromUtf8(reader.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
         return lines.size() >= 12;
@@ -514,7 +514,7 @@ void TestE2eTrigger::autoTriggerShowsTheSignalWhateverTheLevel()
         const ColourPixels red(m_x->plotImage(), Red);
         return red.count() > 300 && red.minRow() <= plotRow(230) + 1 && red.maxRow() >= plotRow(26) - 1;
     }));
-    QVERIFY(waitUntil([&] { return windowLabels().contains(untriggered); }, 20000));
+    QVERIFY(waitUntil([&] { return windowLabels().contains(untriggered); }));
 
     // The level inside the wave: each sweep starts on a rising edge, and the
     // status is the start's again.
@@ -524,7 +524,7 @@ void TestE2eTrigger::autoTriggerShowsTheSignalWhateverTheLevel()
     QVERIFY(waitUntil([&] {
         const QStringList labels = windowLabels();
         return labels.contains(QString::fromUtf8(status::Started)) && !labels.contains(untriggered);
-    }, 20000));
+    }));
     // Every picture with its first 40 samples drawn shows them high.
     int seen = 0;
     int low = 0;

@@ -187,7 +187,7 @@ check_version() {
   for program in quorvel quorvel-sim; do
     local out status=0
     # A program that does not know --version would open its window instead.
-    out=$(QT_QPA_PLATFORM=offscreen timeout 20 "$work/root/usr/bin/$program" --version 2>"$work/err") || status=$?
+    out=$(QT_QPA_PLATFORM=offscreen timeout 60 "$work/root/usr/bin/$program" --version 2>"$work/err") || status=$?
     if [ "$status" -eq 0 ] && [ "$out" = "$program $version" ]; then
       pass "$program --version: $out"
     else
@@ -223,7 +223,7 @@ check_window_icon() {
   exec 3< <(exec Xvfb -displayfd 1 -screen 0 1024x768x24 -nolisten tcp 2>"$work/xvfb.log")
   pids+=($!)
   local display
-  read -r -t 15 display <&3 || { cat "$work/xvfb.log" >&2; fail "Xvfb did not start"; return; }
+  read -r -t 60 display <&3 || { cat "$work/xvfb.log" >&2; fail "Xvfb did not start"; return; }
   export DISPLAY=:$display
   unset QT_QPA_PLATFORM WAYLAND_DISPLAY QUORVEL_PORT
   # Installed, the theme's copy is found; run in place, where no theme holds
@@ -238,14 +238,14 @@ window_icon() {
   XDG_DATA_DIRS=$data_dirs "$program" >"$work/app.log" 2>&1 &
   local app=$!
   pids+=($app)
-  local window= deadline=$((SECONDS + 30))
+  local window= deadline=$((SECONDS + 60))
   while [ -z "$window" ] && [ "$SECONDS" -lt "$deadline" ]; do
     window=$(xdotool search --onlyvisible --name '^300$' 2>/dev/null | head -n 1) || true
     [ -n "$window" ] || sleep 0.1
   done
   if [ -z "$window" ]; then
     cat "$work/app.log" >&2
-    fail "$how: no window of the program within 30 s"
+    fail "$how: no window of the program within 60 s"
     return
   fi
   local sizes
@@ -271,8 +271,12 @@ window_icon() {
   kill "$app"
   wait "$app" 2>/dev/null || true
   # Gone before the next program's window is looked for.
-  deadline=$((SECONDS + 10))
-  while xdotool search --onlyvisible --name '^300$' >/dev/null 2>&1 && [ "$SECONDS" -lt "$deadline" ]; do
+  deadline=$((SECONDS + 60))
+  while xdotool search --onlyvisible --name '^300$' >/dev/null 2>&1; do
+    if [ "$SECONDS" -ge "$deadline" ]; then
+      fail "$how: the window still shown 60 s after the program ended"
+      return
+    fi
     sleep 0.1
   done
 }

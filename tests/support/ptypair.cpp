@@ -2,8 +2,10 @@
 
 #include <QElapsedTimer>
 #include <QFile>
+#include <QTest>
 
 #include <cerrno>
+#include <utility>
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/ioctl.h>
@@ -58,9 +60,34 @@ bool PtyPair::write(const QByteArray &data)
     return done == data.size();
 }
 
+bool PtyPair::writeWhileTurning(const QByteArray &data, int timeoutMs)
+{
+    if (m_master < 0)
+        return false;
+    const int flags = ::fcntl(m_master, F_GETFL);
+    ::fcntl(m_master, F_SETFL, flags | O_NONBLOCK);
+    QElapsedTimer timer;
+    timer.start();
+    qsizetype done = 0;
+    bool failed = false;
+    while (done < data.size() && !failed) {
+        const ssize_t n = ::write(m_master, data.constData() + done, size_t(data.size() - done));
+        if (n > 0)
+            done += n;
+        else if ((n < 0 && errno != EAGAIN && errno != EINTR) || timer.elapsed() > timeoutMs)
+            failed = true;
+        else
+            QTest::qWait(1);
+    }
+    ::fcntl(m_master, F_SETFL, flags);
+    if (failed)
+        qWarning("PtyPair: %lld of %lld bytes taken", qint64(done), qint64(data.size()));
+    return !failed;
+}
+
 QByteArray PtyPair::read(int minBytes, int timeoutMs)
 {
-    QByteArray result;
+    QByteArray result = std::exchange(m_early, QByteArray());
     QElapsedTimer timer;
     timer.start();
     while (m_master >= 0 && result.size() < minBytes) {
@@ -82,7 +109,7 @@ QByteArray PtyPair::read(int minBytes, int timeoutMs)
 
 QByteArray PtyPair::readAvailable()
 {
-    QByteArray result;
+    QByteArray result = std::exchange(m_early, QByteArray());
     while (m_master >= 0) {
         pollfd p{m_master, POLLIN, 0};
         if (::poll(&p, 1, 0) <= 0)
@@ -94,6 +121,66 @@ QByteArray PtyPair::readAvailable()
         result.append(buffer, n);
     }
     return result;
+}
+
+QByteArray PtyPair::readSentUntilNow(int timeoutMs)
+{
+    // Bytes no program sends; written through the test's own descriptor of
+    // the slave, they reach the master after everything written before.
+    static const QByteArray marker("\0quorvel-marker\xff", 17);
+    if (m_slave < 0 || m_master < 0)
+        return readAvailable();
+    QByteArray result = std::exchange(m_early, QByteArray());
+    const int flags = ::fcntl(m_slave, F_GETFL);
+    ::fcntl(m_slave, F_SETFL, flags | O_NONBLOCK);
+    QElapsedTimer timer;
+    timer.start();
+    qsizetype written = 0;
+    qsizetype at = -1;
+    bool failed = false;
+    while (at < 0 && !failed && timer.elapsed() < timeoutMs) {
+        if (written < marker.size()) {
+            const ssize_t n = ::write(m_slave, marker.constData() + written, size_t(marker.size() - written));
+            if (n > 0)
+                written += n;
+            else if (n < 0 && errno != EAGAIN && errno != EINTR)
+                failed = true; // hung up: only what is there now
+        }
+        // Read meanwhile: a full line towards the device takes no marker.
+        pollfd p{m_master, POLLIN, 0};
+        if (::poll(&p, 1, 10) > 0) {
+            char buffer[4096];
+            const ssize_t n = ::read(m_master, buffer, sizeof buffer);
+            if (n > 0)
+                result.append(buffer, n);
+            else if (n < 0 && errno != EINTR && errno != EAGAIN)
+                failed = true;
+        }
+        if (written == marker.size())
+            at = result.indexOf(marker);
+    }
+    ::fcntl(m_slave, F_SETFL, flags);
+    if (at < 0) {
+        qWarning("PtyPair: the marker written on the line did not come back within %d ms", timeoutMs);
+        return result;
+    }
+    m_early = result.mid(at + marker.size());
+    return result.left(at);
+}
+
+bool PtyPair::waitUntilTaken(int timeoutMs)
+{
+    if (m_slave < 0)
+        return false;
+    // The event loop turns meanwhile, for a program in this process.
+    const int slave = m_slave;
+    const bool taken = QTest::qWaitFor([slave] {
+        pollfd p{slave, POLLIN, 0};
+        return ::poll(&p, 1, 0) == 0;
+    }, timeoutMs);
+    if (!taken)
+        qWarning("PtyPair: the program did not read what was sent within %d ms", timeoutMs);
+    return taken;
 }
 
 void PtyPair::closeMaster()

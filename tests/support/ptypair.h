@@ -28,11 +28,23 @@ public:
 
     // Writes all of data to the master (blocking until the kernel took it).
     bool write(const QByteArray &data);
+    // The same for a program in this thread: while the kernel takes no more
+    // (the program reads only when the event loop turns, and may pause its
+    // reading a frame long), the event loop turns until it takes the rest.
+    bool writeWhileTurning(const QByteArray &data, int timeoutMs = 30000);
     // Reads what the program sent, waiting up to timeoutMs for at least
     // minBytes to arrive.
-    QByteArray read(int minBytes = 1, int timeoutMs = 2000);
+    QByteArray read(int minBytes = 1, int timeoutMs = 20000);
     // Everything readable right now, without waiting.
     QByteArray readAvailable();
+    // Everything the program has sent up to now: a marker the test writes on
+    // the line after it comes back behind it (bytes sent later are kept for
+    // the next read). Without the test's own descriptor of the slave (after
+    // closeMaster() or a hang-up), what is readable now.
+    QByteArray readSentUntilNow(int timeoutMs = 20000);
+    // Waits until the program has read every byte sent to it, the kernel's
+    // pending input included (poll() on the slave flushes it first).
+    bool waitUntilTaken(int timeoutMs = 20000);
 
     // Fills the line towards the device until the kernel takes no more, as
     // a device that stopped reading leaves it (through the test's own
@@ -52,6 +64,7 @@ private:
     QString m_slavePath;
     QTemporaryDir m_dir;
     QByteArray m_path;
+    QByteArray m_early; // read past a marker: the next read's first bytes
 };
 
 #endif // PTYPAIR_H

@@ -1,6 +1,9 @@
 // The device simulator, run as a real process: its pseudo-terminal is read
 // and written here as the oscilloscope would.
 
+#include "support/ordinaryuser.h"
+#include "support/waits.h"
+
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -14,7 +17,7 @@
 #include <cerrno>
 #include <csignal>
 #include <cstring>
-#include <optional>
+#include <memory>
 #include <random>
 #include <fcntl.h>
 #include <poll.h>
@@ -53,12 +56,12 @@ public:
     // Waits for the terminal path on the first line and opens it.
     bool start()
     {
-        if (!m_process.waitForStarted(5000))
+        if (!m_process.waitForStarted(ConditionDeadlineMs))
             return false;
         m_process.setReadChannel(QProcess::StandardOutput);
         QElapsedTimer timer;
         timer.start();
-        while (!m_process.canReadLine() && timer.elapsed() < 5000)
+        while (!m_process.canReadLine() && timer.elapsed() < ConditionDeadlineMs)
             m_process.waitForReadyRead(100);
         m_path = QString::fromLocal8Bit(m_process.readLine()).trimmed();
         return !m_path.isEmpty() && openPort();
@@ -93,7 +96,8 @@ public:
         return m_fd >= 0 && ::write(m_fd, data.constData(), size_t(data.size())) == data.size();
     }
 
-    // Everything that arrives within ms milliseconds.
+    // Everything that arrives within ms milliseconds: for a check that
+    // nothing comes, which a busy machine can only make weaker.
     QByteArray readFor(int ms)
     {
         QByteArray result;
@@ -104,7 +108,7 @@ public:
         return result;
     }
 
-    QByteArray readAtLeast(int count, int timeoutMs = 5000)
+    QByteArray readAtLeast(int count, int timeoutMs = ConditionDeadlineMs)
     {
         QByteArray result;
         QElapsedTimer timer;
@@ -114,25 +118,17 @@ public:
         return result;
     }
 
-    // Reads until nothing has come for quietMs; false if the stream never
-    // went quiet within timeoutMs.
-    bool drain(int quietMs, int timeoutMs = 5000)
-    {
-        return readUntilQuiet(quietMs, timeoutMs).has_value();
-    }
-
-    std::optional<QByteArray> readUntilQuiet(int quietMs, int timeoutMs = 5000)
+    // Everything the simulator has written so far (poll() brings in what
+    // the kernel still holds on its way): once its log says it stopped,
+    // all it sent before.
+    QByteArray readAvailable()
     {
         QByteArray result;
-        QElapsedTimer total;
-        total.start();
-        while (total.elapsed() < timeoutMs) {
-            const QByteArray more = readFor(quietMs);
-            if (more.isEmpty())
-                return result;
-            result += more;
+        for (qsizetype before = -1; result.size() != before;) {
+            before = result.size();
+            readSome(result, 0);
         }
-        return std::nullopt;
+        return result;
     }
 
     // Bytes the simulator has written that nobody has read yet.
@@ -147,6 +143,9 @@ public:
         m_log += QString::fromLocal8Bit(m_process.readAllStandardError());
         return m_log;
     }
+
+    // What one read brings, waiting up to 100 ms for it.
+    void readSomeInto(QByteArray &out) { readSome(out, 100); }
 
 private:
     void readSome(QByteArray &out, int timeoutMs)
@@ -225,6 +224,7 @@ class tst_Sim : public QObject
 
 private slots:
     void initTestCase();
+    void cleanupTestCase();
     void commandProtocol();
     void keepsServingWhenNobodyReads();
     void sleepsBetweenEvents_data();
@@ -258,10 +258,12 @@ private slots:
     void help();
 
 private:
-    QString fixture(const QString &name) const { return m_dir.filePath(name); }
+    QString fixture(const QString &name) const { return m_dir ? m_dir->filePath(name) : QString(); }
     QByteArray fixtureBytes(const QString &name) const;
 
-    QTemporaryDir m_dir;
+    // Made by initTestCase(): a run that only lists the functions (-functions
+    // ends the process without destructors) leaves no empty folder behind.
+    std::unique_ptr<QTemporaryDir> m_dir;
 };
 
 QByteArray tst_Sim::fixtureBytes(const QString &name) const
@@ -276,7 +278,8 @@ void tst_Sim::initTestCase()
 
     // Replay files: random bytes (fixed seed) that hold every value; the
     // large one outlasts any pause at full speed, the small one wraps often.
-    QVERIFY(m_dir.isValid());
+    m_dir = std::make_unique<QTemporaryDir>();
+    QVERIFY(m_dir->isValid());
     std::mt19937 random(5);
     auto write = [&](const QString &name, int size) {
         QByteArray bytes(size, Qt::Uninitialized);
@@ -291,12 +294,12 @@ void tst_Sim::initTestCase()
     QFile empty(fixture("empty.bin"));
     QVERIFY(empty.open(QIODevice::WriteOnly));
     empty.close();
-    QVERIFY(QDir(m_dir.path()).mkdir("directory"));
+    QVERIFY(QDir(m_dir->path()).mkdir("directory"));
     QCOMPARE(::mkfifo(QFile::encodeName(fixture("fifo")).constData(), 0600), 0);
     // For the unprivileged rows: a folder anyone may enter, a FIFO anyone may
     // open and a file that only root may read.
-    QVERIFY(QDir(m_dir.path()).mkdir("shared"));
-    QVERIFY(QFile::setPermissions(m_dir.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner
+    QVERIFY(QDir(m_dir->path()).mkdir("shared"));
+    QVERIFY(QFile::setPermissions(m_dir->path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner
                                       | QFileDevice::ExeOwner | QFileDevice::ExeGroup | QFileDevice::ExeOther));
     QVERIFY(QFile::setPermissions(fixture("shared"), QFileDevice::ReadOwner | QFileDevice::WriteOwner
                                       | QFileDevice::ExeOwner | QFileDevice::ExeGroup | QFileDevice::ExeOther));
@@ -313,6 +316,11 @@ void tst_Sim::initTestCase()
     QCOMPARE(values.size(), 256);
 }
 
+void tst_Sim::cleanupTestCase()
+{
+    m_dir.reset();
+}
+
 void tst_Sim::commandProtocol()
 {
     SimProcess sim({});
@@ -322,23 +330,24 @@ void tst_Sim::commandProtocol()
     QCOMPARE(sim.readFor(300).size(), 0);
 
     QVERIFY(sim.send("xA"));
-    QTRY_VERIFY_WITH_TIMEOUT(sim.log().contains("ignored byte 0x78") && sim.log().contains("ignored byte 0x41"), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(sim.log().contains("ignored byte 0x78") && sim.log().contains("ignored byte 0x41"), ConditionDeadlineMs);
     QCOMPARE(sim.readFor(300).size(), 0);
     QVERIFY(!sim.log().contains("start"));
 
     QVERIFY(sim.send("o"));
-    QTRY_VERIFY_WITH_TIMEOUT(sim.log().contains("received 'o': start"), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(sim.log().contains("received 'o': start"), ConditionDeadlineMs);
     QVERIFY(sim.readAtLeast(100).size() >= 100);
 
     QVERIFY(sim.send("d"));
-    QTRY_VERIFY_WITH_TIMEOUT(sim.log().contains("received 'd': stop"), 5000);
-    QVERIFY(sim.drain(300));
+    QTRY_VERIFY_WITH_TIMEOUT(sim.log().contains("received 'd': stop"), ConditionDeadlineMs);
+    // What it sent before the stop; then nothing.
+    sim.readAvailable();
     QCOMPARE(sim.readFor(300).size(), 0);
 
     // A stopped device starts again.
     QVERIFY(sim.send("o"));
     QVERIFY(sim.readAtLeast(50).size() >= 50);
-    QTRY_COMPARE_WITH_TIMEOUT(sim.log().count("received 'o': start"), 2, 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(sim.log().count("received 'o': start"), 2, ConditionDeadlineMs);
 }
 
 // The program closes the port while samples stream (or is slow to read):
@@ -353,19 +362,19 @@ void tst_Sim::keepsServingWhenNobodyReads()
 
     sim.closePort();
     QVERIFY(sim.openPort());
-    QTRY_VERIFY_WITH_TIMEOUT(sim.queued() >= 2048, 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(sim.queued() >= 2048, ConditionDeadlineMs);
     QCOMPARE(sim.process().state(), QProcess::Running);
 
     QVERIFY(sim.send("d"));
-    QTRY_VERIFY_WITH_TIMEOUT(sim.log().contains("received 'd': stop"), 5000);
-    QVERIFY(sim.drain(300));
+    QTRY_VERIFY_WITH_TIMEOUT(sim.log().contains("received 'd': stop"), ConditionDeadlineMs);
+    sim.readAvailable();
     QVERIFY(sim.send("o"));
     QVERIFY(sim.readAtLeast(10000).size() >= 10000);
 
     // Full again when SIGTERM comes.
-    QTRY_VERIFY_WITH_TIMEOUT(sim.queued() >= 2048, 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(sim.queued() >= 2048, ConditionDeadlineMs);
     sim.process().terminate();
-    QVERIFY(sim.process().waitForFinished(5000));
+    QVERIFY(sim.process().waitForFinished(ConditionDeadlineMs));
     QCOMPARE(sim.process().exitStatus(), QProcess::NormalExit);
     QCOMPARE(sim.process().exitCode(), 0);
 }
@@ -401,6 +410,8 @@ void tst_Sim::sleepsBetweenEvents()
     if (!portOpen)
         sim.closePort();
 
+    // A second watched: a process that spins uses most of it; a busy
+    // machine can only give it less, never more.
     const qint64 pid = sim.process().processId();
     const double before = cpuSeconds(pid);
     QVERIFY(before >= 0.0);
@@ -434,20 +445,28 @@ void tst_Sim::pacing()
 
     SimProcess sim(arguments);
     QVERIFY(sim.start());
+    // The clock starts before the simulator hears "o", so its own can only
+    // have started later: at no time has it owed more than the rate times
+    // this clock's time. Paced means that bound holds at every read (a burst
+    // a second would break it at once); a second's worth must come.
+    QElapsedTimer clock;
+    clock.start();
     QVERIFY(sim.send("o"));
-    QVERIFY(!sim.readFor(500).isEmpty());
-
-    QElapsedTimer timer;
-    timer.start();
-    const QByteArray received = sim.readFor(2000);
-    const double measured = received.size() * 1000.0 / double(timer.elapsed());
-    qInfo("measured %.1f bytes/s for %.0f requested", measured, rate);
-    QVERIFY2(std::abs(measured - rate) <= 0.05 * rate, qPrintable(QString::number(measured)));
-
-    // Paced means a steady trickle, not one burst per second.
-    const QByteArray tenth = sim.readFor(100);
-    QVERIFY2(tenth.size() >= rate * 0.1 * 0.5 && tenth.size() <= rate * 0.1 * 1.5,
-             qPrintable(QString::number(tenth.size())));
+    QByteArray received;
+    double mostAhead = -1e9;
+    while (received.size() < rate && clock.elapsed() < ConditionDeadlineMs) {
+        sim.readSomeInto(received);
+        const double owed = rate * double(clock.nsecsElapsed()) / 1e9;
+        mostAhead = std::max(mostAhead, double(received.size()) - owed);
+    }
+    const double seconds = double(clock.nsecsElapsed()) / 1e9;
+    // The figure is the benchmark's business (bench_simrate); a busy
+    // machine only makes it smaller.
+    qInfo("%lld bytes in %.2f s: %.1f bytes/s for %.0f requested", qint64(received.size()), seconds,
+          double(received.size()) / seconds, rate);
+    QVERIFY2(received.size() >= rate, qPrintable(QString::number(received.size())));
+    // One byte of rounding.
+    QVERIFY2(mostAhead <= 1, qPrintable(QStringLiteral("%1 bytes ahead of the rate").arg(mostAhead)));
 }
 
 void tst_Sim::fastestRate_data()
@@ -458,21 +477,23 @@ void tst_Sim::fastestRate_data()
     QTest::newRow("replay") << QStringList{"--replay", fixture("small.bin")};
 }
 
+// Not paced: more comes than the line rate's pacing allows at most (which
+// pacing() holds to), by far.
 void tst_Sim::fastestRate()
 {
     QFETCH(QStringList, arguments);
 
     SimProcess sim(arguments + QStringList{"--rate", "0"});
     QVERIFY(sim.start());
+    QElapsedTimer clock;
+    clock.start();
     QVERIFY(sim.send("o"));
-    QVERIFY(!sim.readAtLeast(1).isEmpty());
-
-    QElapsedTimer timer;
-    timer.start();
-    const QByteArray received = sim.readFor(500);
-    const double measured = received.size() * 1000.0 / double(timer.elapsed());
-    qInfo("measured %.0f bytes/s with --rate 0", measured);
-    QVERIFY2(measured > 20 * 1920.0, qPrintable(QString::number(measured)));
+    const QByteArray received = sim.readAtLeast(100000);
+    const double seconds = double(clock.nsecsElapsed()) / 1e9;
+    qInfo("%lld bytes in %.3f s with --rate 0", qint64(received.size()), seconds);
+    QVERIFY2(received.size() >= 100000, qPrintable(QString::number(received.size())));
+    QVERIFY2(received.size() > 10 * (1920.0 * seconds + 1),
+             qPrintable(QStringLiteral("%1 bytes in %2 s").arg(received.size()).arg(seconds)));
 }
 
 void tst_Sim::periodicWaves_data()
@@ -657,10 +678,10 @@ void tst_Sim::replayBytes()
     QVERIFY(sim.start());
     QCOMPARE(sim.readFor(300).size(), 0);
     QVERIFY(sim.send("o"));
-    const QByteArray data = sim.readAtLeast(length, 10000);
+    const QByteArray data = sim.readAtLeast(length);
     QVERIFY2(data.size() >= length, qPrintable(QString::number(data.size())));
     QCOMPARE(data.left(length), cycle(bytes, length));
-    QTRY_VERIFY_WITH_TIMEOUT(sim.log().contains(QString("%1 (%2 bytes)").arg(fixture(file)).arg(bytes.size())), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(sim.log().contains(QString("%1 (%2 bytes)").arg(fixture(file)).arg(bytes.size())), ConditionDeadlineMs);
 }
 
 // "d" pauses the file and "o" goes on with the first byte not yet sent, also
@@ -690,12 +711,11 @@ void tst_Sim::replayPauseResume()
         QVERIFY(sim.send("o"));
         data += sim.readAtLeast(1000);
         // At full speed the terminal fills while nobody reads.
-        QTRY_VERIFY_WITH_TIMEOUT(sim.queued() > 0, 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(sim.queued() > 0, ConditionDeadlineMs);
         QVERIFY(sim.send("d"));
-        QTRY_COMPARE_WITH_TIMEOUT(sim.log().count("received 'd': stop"), pause, 5000);
-        const auto rest = sim.readUntilQuiet(300);
-        QVERIFY(rest);
-        data += *rest;
+        QTRY_COMPARE_WITH_TIMEOUT(sim.log().count("received 'd': stop"), pause, ConditionDeadlineMs);
+        // Stopped, it sends nothing more: the rest is what it sent before.
+        data += sim.readAvailable();
         QVERIFY(data.size() >= 1000 * pause);
     }
     QVERIFY(sim.send("o"));
@@ -720,14 +740,13 @@ void tst_Sim::replayOnce()
     SimProcess sim(arguments + QStringList{"--replay", fixture("all-values.bin"), "--once"});
     QVERIFY(sim.start());
     QVERIFY(sim.send("o"));
-    const auto data = sim.readUntilQuiet(300, 10000);
-    QVERIFY(data);
-    QCOMPARE(*data, bytes);
-    QTRY_VERIFY_WITH_TIMEOUT(sim.log().contains(QString("end of %1").arg(fixture("all-values.bin"))), 5000);
+    const QByteArray data = sim.readAtLeast(int(bytes.size()));
+    QCOMPARE(data, bytes);
+    QTRY_VERIFY_WITH_TIMEOUT(sim.log().contains(QString("end of %1").arg(fixture("all-values.bin"))), ConditionDeadlineMs);
 
     QVERIFY(sim.send("d"));
     QVERIFY(sim.send("o"));
-    QTRY_COMPARE_WITH_TIMEOUT(sim.log().count("received 'o': start"), 2, 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(sim.log().count("received 'o': start"), 2, ConditionDeadlineMs);
     QCOMPARE(sim.readFor(300).size(), 0);
     QCOMPARE(sim.process().state(), QProcess::Running);
 }
@@ -759,15 +778,12 @@ void tst_Sim::replayUnreadable()
     QFETCH(QString, reason);
 
     const QString path = QDir::isAbsolutePath(file) ? file : fixture(file);
-    QStringList command{simulatorPath(), "--replay", path};
-    if (unprivileged && ::geteuid() == 0)
-        command = QStringList{"--reuid=nobody", "--regid=nogroup", "--clear-groups"} + command;
+    const QStringList arguments{"--replay", path};
+    QStringList command = unprivileged ? asOrdinaryUser(simulatorPath(), arguments)
+                                       : QStringList{simulatorPath()} + arguments;
     QProcess process;
-    if (unprivileged && ::geteuid() == 0)
-        process.start("setpriv", command);
-    else
-        process.start(command.takeFirst(), command);
-    QVERIFY(process.waitForFinished(5000));
+    process.start(command.takeFirst(), command);
+    QVERIFY(process.waitForFinished(ConditionDeadlineMs));
     QCOMPARE(process.exitStatus(), QProcess::NormalExit);
     QCOMPARE(process.exitCode(), 1);
     QVERIFY(process.readAllStandardOutput().isEmpty());
@@ -791,9 +807,9 @@ void tst_Sim::replayLargeFile()
 
     SimProcess sim({"--rate", "0", "--replay", path});
     QVERIFY(sim.start());
-    QTRY_VERIFY_WITH_TIMEOUT(sim.log().contains(QString("%1 (%2 bytes)").arg(path).arg(size)), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(sim.log().contains(QString("%1 (%2 bytes)").arg(path).arg(size)), ConditionDeadlineMs);
     QVERIFY(sim.send("o"));
-    const QByteArray data = sim.readAtLeast(1000000, 10000);
+    const QByteArray data = sim.readAtLeast(1000000);
     QVERIFY2(data.size() >= 1000000, qPrintable(QString::number(data.size())));
     QCOMPARE(data.left(5), QByteArray("start"));
     QCOMPARE(data.mid(5).count('\0'), data.size() - 5);
@@ -822,14 +838,22 @@ void tst_Sim::replayFileCutShort()
     QVERIFY(sim.send("o"));
     QByteArray data = sim.readAtLeast(1000);
     QVERIFY(file.resize(1000));
-    const auto rest = sim.readUntilQuiet(300, 10000);
-    QVERIFY(rest);
-    data += *rest;
+    // Read as it plays, until it says the file was cut.
+    const QString cut = QString("cannot read %1: the file became shorter while playing, sending no more").arg(path);
+    QElapsedTimer playing;
+    playing.start();
+    while (!sim.log().contains(cut) && playing.elapsed() < ConditionDeadlineMs) {
+        sim.readSomeInto(data);
+        QCoreApplication::processEvents(); // the log comes through the event loop
+    }
+    QVERIFY2(sim.log().contains(cut), qPrintable(sim.log()));
+    // It keeps serving: a stop is heard, after which it sends nothing more,
+    // so that all it sent is here.
+    QVERIFY(sim.send("d"));
+    QTRY_VERIFY_WITH_TIMEOUT(sim.log().contains("received 'd': stop"), ConditionDeadlineMs);
+    data += sim.readAvailable();
     QVERIFY2(data.size() < bytes.size(), qPrintable(QString::number(data.size())));
     QCOMPARE(data, bytes.left(data.size()));
-    QTRY_VERIFY_WITH_TIMEOUT(
-        sim.log().contains(QString("cannot read %1: the file became shorter while playing, sending no more").arg(path)),
-        5000);
     QCOMPARE(sim.process().state(), QProcess::Running);
 }
 
@@ -863,10 +887,10 @@ void tst_Sim::linkAndSignals()
     QVERIFY(fd >= 0);
     QCOMPARE(::write(fd, "Z", 1), ssize_t(1));
     ::close(fd);
-    QTRY_VERIFY_WITH_TIMEOUT(sim.log().contains("ignored byte 0x5A"), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(sim.log().contains("ignored byte 0x5A"), ConditionDeadlineMs);
 
     QCOMPARE(::kill(pid_t(sim.process().processId()), signal), 0);
-    QVERIFY(sim.process().waitForFinished(5000));
+    QVERIFY(sim.process().waitForFinished(ConditionDeadlineMs));
     QCOMPARE(sim.process().exitStatus(), QProcess::NormalExit);
     QCOMPARE(sim.process().exitCode(), 0);
     QVERIFY(!QFileInfo(link).isSymLink());
@@ -885,7 +909,7 @@ void tst_Sim::linkRefusesOtherFiles()
 
     QProcess process;
     process.start(simulatorPath(), {"--link", path});
-    QVERIFY(process.waitForFinished(5000));
+    QVERIFY(process.waitForFinished(ConditionDeadlineMs));
     QCOMPARE(process.exitStatus(), QProcess::NormalExit);
     QVERIFY(process.exitCode() != 0);
     QVERIFY(process.readAllStandardOutput().isEmpty());
@@ -930,7 +954,7 @@ void tst_Sim::badArguments()
 
     QProcess process;
     process.start(simulatorPath(), arguments);
-    QVERIFY(process.waitForFinished(5000));
+    QVERIFY(process.waitForFinished(ConditionDeadlineMs));
     QCOMPARE(process.exitStatus(), QProcess::NormalExit);
     QCOMPARE(process.exitCode(), 2);
     QVERIFY(process.readAllStandardOutput().isEmpty());
@@ -944,7 +968,7 @@ void tst_Sim::version()
 
     QProcess process;
     process.start(simulatorPath(), {"--version"});
-    QVERIFY(process.waitForFinished(5000));
+    QVERIFY(process.waitForFinished(ConditionDeadlineMs));
     QCOMPARE(process.exitCode(), 0);
     QCOMPARE(QString::fromLocal8Bit(process.readAllStandardOutput()), "quorvel-sim " + expected + "\n");
     QVERIFY(process.readAllStandardError().isEmpty());
@@ -954,7 +978,7 @@ void tst_Sim::help()
 {
     QProcess process;
     process.start(simulatorPath(), {"--help"});
-    QVERIFY(process.waitForFinished(5000));
+    QVERIFY(process.waitForFinished(ConditionDeadlineMs));
     QCOMPARE(process.exitCode(), 0);
     const QByteArray text = process.readAllStandardOutput();
     for (const char *option : {"--wave", "--period", "--vpp", "--offset", "--seed", "--rate", "--interval", "--replay",

@@ -40,20 +40,23 @@ struct DeviceWindow : ShownForm
         return receive(2) == "do";
     }
 
-    // What the program sent to the device: waits for n bytes (at most 5 s).
+    // What the program sent to the device: waits for n bytes.
     QByteArray receive(int n) { return ::receive(device, n); }
 
     // Sends bytes and waits until the window has taken and shown them all.
     bool feed(const QByteArray &bytes)
     {
         sent += bytes.size();
-        if (!device.write(bytes))
+        if (!device.writeWhileTurning(bytes))
             return false;
         QElapsedTimer timer;
         timer.start();
         while (received < sent || form.framePending()) {
-            if (timer.elapsed() > 10000)
+            if (timer.elapsed() > ConditionDeadlineMs) {
+                qWarning("feed: %lld of %lld bytes taken, a frame %s", received, sent,
+                         form.framePending() ? "pending" : "not pending");
                 return false;
+            }
             QTest::qWait(2);
         }
         return true;

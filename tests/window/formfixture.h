@@ -2,6 +2,7 @@
 #define FORMFIXTURE_H
 
 #include "support/ptypair.h"
+#include "support/waits.h"
 #include "window/captions.h"
 #include "window/controls.h"
 #include "window/form1.h"
@@ -150,14 +151,14 @@ private:
     QTimer m_timer;
 };
 
-// What the program sent to the device end: waits for n bytes (at most 5 s)
-// and returns what came, more included.
+// What the program sent to the device end: waits for n bytes (the event
+// loop turning meanwhile) and returns what came, more included.
 inline QByteArray receive(PtyPair &device, int n)
 {
     QByteArray got;
     QElapsedTimer timer;
     timer.start();
-    while (got.size() < n && timer.elapsed() < 5000) {
+    while (got.size() < n && timer.elapsed() < ConditionDeadlineMs) {
         got += device.readAvailable();
         if (got.size() < n)
             QTest::qWait(5);
@@ -165,11 +166,13 @@ inline QByteArray receive(PtyPair &device, int n)
     return got + device.readAvailable();
 }
 
-// Anything sent after the last expected byte, given a moment to arrive.
+// Anything sent after the last expected byte: the window has done what the
+// events so far ask of it once its event loop has come round, and a marker
+// on the line brings everything it wrote before.
 inline QByteArray receiveRest(PtyPair &device)
 {
-    QTest::qWait(200);
-    return device.readAvailable();
+    eventLoopRoundTrip();
+    return device.readSentUntilNow();
 }
 
 #endif // FORMFIXTURE_H

@@ -4,6 +4,7 @@
 
 #include "display/plotsurface.h"
 #include "support/popups.h"
+#include "support/waits.h"
 #include "window/captionfit.h"
 #include "window/captions.h"
 #include "window/controls.h"
@@ -542,11 +543,14 @@ void TestAccessibility::plotMenuFromKeyboard()
     QCOMPARE(menusShown, 1);
     QVERIFY(closedByEscape);
     QVERIFY(items.contains(text(caption::SavePicture)) || items.join(QString()).contains(text(caption::SavePicture)));
-    // One key press, one menu: nothing opens a second one.
-    whenShown(answer, 200);
-    QTest::qWait(300);
+    // One key press, one menu: nothing the key left behind opens a second
+    // one (it would be up once the event loop has come round), and the
+    // focus comes back to the plot.
+    QVERIFY(eventLoopRoundTrip());
+    QCOMPARE(QApplication::activePopupWidget(), nullptr);
     QCOMPARE(menusShown, 1);
-    QVERIFY(picture1->hasFocus());
+    QTRY_VERIFY2_WITH_TIMEOUT(picture1->hasFocus(), "the focus back on Picture1 after the menu closed",
+                              ConditionDeadlineMs);
 }
 
 void TestAccessibility::menuItemsNamedAtEveryOpening_data()

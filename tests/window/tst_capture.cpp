@@ -23,6 +23,9 @@ QString utf8(const char *text)
     return QString::fromUtf8(text);
 }
 
+// The window's wait before it says that no byte has come (form1.cpp).
+constexpr int NoDataHintMs = 2000;
+
 // Whether the open context menu shows the item checked; the menu is then
 // closed without choosing anything.
 bool menuItemChecked(QWidget *widget, const QString &item)
@@ -133,7 +136,7 @@ void TestCapture::disconnectOrLossEndsSampling()
     if (loss)
         return;
     // Nothing more was sent; the next start sends "o" at once.
-    QCOMPARE(w.device.readAvailable(), QByteArray());
+    QCOMPARE(receiveRest(w.device), QByteArray());
     w.command2->click();
     QCOMPARE(w.receive(1), QByteArray("d"));
     w.command1->click();
@@ -146,7 +149,7 @@ void TestCapture::noDataHintAfterSilence()
     DeviceWindow w;
     QVERIFY(w.connectAndStart());
     QCOMPARE(w.status(), utf8(status::Started));
-    QTRY_COMPARE_WITH_TIMEOUT(w.status(), utf8(status::NoDataPrefix) + w.device.slavePath(), 4000);
+    QTRY_COMPARE_WITH_TIMEOUT(w.status(), utf8(status::NoDataPrefix) + w.device.slavePath(), ConditionDeadlineMs);
     // The next status text replaces it as usual.
     w.command1->click();
     QCOMPARE(w.status(), utf8(status::Stopped));
@@ -156,12 +159,9 @@ void TestCapture::noHintWhileDataFlows()
 {
     DeviceWindow w;
     QVERIFY(w.connectAndStart());
+    TimerMark pastTheHint(NoDataHintMs);
     QVERIFY(w.feed(QByteArray(10, char(100))));
-    // Past the time the hint would have come.
-    QElapsedTimer timer;
-    timer.start();
-    while (timer.elapsed() < 2600)
-        QTest::qWait(50);
+    QVERIFY(pastTheHint.wait());
     QCOMPARE(w.status(), utf8(status::Started));
 }
 
@@ -169,7 +169,7 @@ void TestCapture::noDataHintGivesWayToData()
 {
     DeviceWindow w;
     QVERIFY(w.connectAndStart());
-    QTRY_COMPARE_WITH_TIMEOUT(w.status(), utf8(status::NoDataPrefix) + w.device.slavePath(), 4000);
+    QTRY_COMPARE_WITH_TIMEOUT(w.status(), utf8(status::NoDataPrefix) + w.device.slavePath(), ConditionDeadlineMs);
     // Data after all: the hint goes, what the start said is back.
     QVERIFY(w.feed(QByteArray(10, char(100))));
     QCOMPARE(w.status(), utf8(status::Started));
@@ -196,15 +196,18 @@ void TestCapture::stalledLineHintTakesPrecedence()
     // click starts the window's.
     w.line().send("d");
     QVERIFY(w.line().sendPending());
+    // A gap of the event loop's time, not a wait for anything: longer on a
+    // busy machine, which only puts the two timers further apart.
     QTest::qWait(1500);
     w.command1->click();
-    QTRY_COMPARE_WITH_TIMEOUT(w.status(), utf8(status::DeviceNotReading), 3000);
+    TimerMark pastTheHint(NoDataHintMs);
+    QTRY_COMPARE_WITH_TIMEOUT(w.status(), utf8(status::DeviceNotReading), ConditionDeadlineMs);
     if (kernelFindsRoom) {
         // Some room towards the device, well before the no-data hint is due.
         QVERIFY(!w.device.readAvailable().isEmpty());
-        QTRY_VERIFY_WITH_TIMEOUT(!w.line().sendPending(), 3000);
+        QTRY_VERIFY_WITH_TIMEOUT(!w.line().sendPending(), ConditionDeadlineMs);
         // Past the no-data timer, 2 s after the start.
-        QTest::qWait(2500);
+        QVERIFY(pastTheHint.wait());
         QCOMPARE(w.status(), utf8(status::DeviceNotReading));
         return;
     }
@@ -266,7 +269,7 @@ void TestCapture::waitingForTheTriggerIsShown()
     // Bytes that never reach the level.
     QVERIFY(w.feed(QByteArray(40, char(10))));
     QCOMPARE(w.form.session().shown().position(), 0);
-    QTRY_COMPARE_WITH_TIMEOUT(w.status(), utf8(status::WaitingForTrigger), 3000);
+    QTRY_COMPARE_WITH_TIMEOUT(w.status(), utf8(status::WaitingForTrigger), ConditionDeadlineMs);
     QCOMPARE(w.text2->text(), QStringLiteral(" 10"));
     // The crossing starts the sweep and brings the status back.
     QVERIFY(w.feed(QByteArray(3, char(200))));

@@ -290,6 +290,8 @@ void TestFaults::deviceClosedDuringSampling()
         // Bytes still in flight when the device end goes away.
         const QByteArray bytes = randomBytes(random, int(random.bounded(3001)));
         QVERIFY(device->write(bytes));
+        // In a third of the rounds the window may take some first: a variety
+        // of moments for the loss, not a wait for anything.
         if (round % 3 == 0)
             QTest::qWait(1);
         device->closeMaster();
@@ -424,7 +426,7 @@ void TestFaults::openFailureIsShown()
         return;
 
     // Once the other process lets go, the same port connects.
-    QCOMPARE(pty.readAvailable(), QByteArray());
+    QCOMPARE(pty.readSentUntilNow(), QByteArray());
     holder->release();
     w.command2->click();
     QVERIFY2(w.line().isOpen(), qPrintable(w.line().errorText()));
@@ -522,9 +524,11 @@ void TestFaults::silentDeviceLeavesEverythingUsable()
     const Sweep before = w.sweep();
     const QImage picture = w.picture().copy();
 
-    // Nothing comes back. Silence can only be watched for a while: half a
-    // second is hundreds of notifications' worth at the line rate.
-    QTest::qWait(500);
+    // Nothing comes back. Silence can only be watched for a while: ten frames
+    // of the event loop's own clock (however long a busy machine makes
+    // them) are hundreds of notifications' worth at the line rate.
+    TimerMark tenFrames(10 * Form1::FrameIntervalMs);
+    QVERIFY(tenFrames.wait());
     QCOMPARE(notifications.count(), 0);
     QVERIFY(w.sweep() == before);
     QVERIFY(!w.form.framePending());

@@ -464,7 +464,7 @@ void TestForm1::stopResetsTheCursorBeforeItsTexts()
     QList<Seen> changes;
     connect(w.hScroll2, &QScrollBar::valueChanged, this, [&](int value) {
         changes.append({value, w.command1->text(), w.label1->text(), w.hScroll2->isEnabled(),
-                        device.readAvailable()});
+                        device.readSentUntilNow()});
     });
     w.command1->click();
     QCOMPARE(receive(device, 1), QByteArray("d"));

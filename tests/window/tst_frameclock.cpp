@@ -16,7 +16,8 @@
 
 namespace {
 
-constexpr int LongWait = 10000;
+// A long stream under the sanitizers on a busy machine takes its time.
+constexpr int LongWait = 120000;
 
 // The stream a device sends, and the per-byte drawing of the part of it the
 // window has taken so far.
@@ -94,6 +95,12 @@ struct StreamingForm
     void onText2Changed()
     {
         ++text2Changes;
+        if (!clock.isValid())
+            clock.start();
+        const qint64 now = clock.nsecsElapsed();
+        if (lastChangeNs >= 0 && (shortestGapNs < 0 || now - lastChangeNs < shortestGapNs))
+            shortestGapNs = now - lastChangeNs;
+        lastChangeNs = now;
         if (w.text2->text().isEmpty())
             return;
         if (w.form.framePending()) {
@@ -125,6 +132,11 @@ struct StreamingForm
     int notifications = 0;
     int text2Changes = 0;
     int framesCompared = 0;
+    // The shortest time between two changes of Text2, on the monotonic clock
+    // the frame clock measures with.
+    qint64 shortestGapNs = -1;
+    QElapsedTimer clock;
+    qint64 lastChangeNs = -1;
     QStringList failures;
 };
 
@@ -204,7 +216,9 @@ void TestFrameClock::streamShowsThePerByteDrawingAtEveryFrame()
         for (char &b : chunk)
             b = char(random.bounded(256));
         s.stream += chunk;
-        QVERIFY(s.device.write(chunk));
+        // Never a blocking write: the window, on this thread, reads only as
+        // the loop turns, and on a slow line waits a frame before it does.
+        QVERIFY(s.device.writeWhileTurning(chunk));
         ++writes;
         QCoreApplication::processEvents();
         // Nothing waiting means everything taken is on show.
@@ -219,12 +233,13 @@ void TestFrameClock::streamShowsThePerByteDrawingAtEveryFrame()
     QVERIFY2(s.failures.isEmpty(), qPrintable(s.failures.join(QLatin1Char('\n'))));
     QCOMPARE(s.w.text2->text(), QLatin1Char(' ') + QString::number(quint8(s.stream.back())));
 
-    // Text2 changes at most once a frame, so far less often than bytes came.
-    qInfo("%d writes, %d notifications, %d changes of Text2, %d frames compared", writes,
-          s.notifications, s.text2Changes, s.framesCompared);
-    QVERIFY2(writes >= 4 * s.text2Changes,
-             qPrintable(QStringLiteral("%1 writes, %2 changes of Text2").arg(writes).arg(s.text2Changes)));
+    // Text2 changes at most once a frame: never sooner than a frame interval
+    // after the last change, however fast or slow the bytes came.
+    qInfo("%d writes, %d notifications, %d changes of Text2, %d frames compared, shortest gap %.1f ms", writes,
+          s.notifications, s.text2Changes, s.framesCompared, s.shortestGapNs / 1e6);
     QVERIFY(s.text2Changes >= 2);
+    QVERIFY2(s.shortestGapNs >= Form1::FrameIntervalMs * 1000000LL,
+             qPrintable(QStringLiteral("Text2 changed twice within %1 ms").arg(s.shortestGapNs / 1e6)));
 }
 
 // Packets as a USB serial adapter delivers a 19200-baud line (32 bytes every
@@ -261,10 +276,13 @@ void TestFrameClock::slowLineIsTakenOncePerFrame()
     QVERIFY2(s.failures.isEmpty(), qPrintable(s.failures.join(QLatin1Char('\n'))));
 
     qInfo("%d packets, %d notifications, %d frames", Packets, s.notifications, s.text2Changes);
-    // About three packets fall into each frame; now and then one that comes
-    // just as the line is read has a notification of its own.
-    QVERIFY2(3 * s.notifications <= 2 * Packets,
-             qPrintable(QStringLiteral("%1 notifications for %2 packets").arg(s.notifications).arg(Packets)));
+    // The line is read once a frame, however many packets came meanwhile
+    // (about three while the machine keeps time); now and then one that
+    // comes just as the line is read has a notification of its own. Counted
+    // in frames, which a busy machine makes fewer but never more often.
+    QVERIFY2(s.notifications <= 2 * s.text2Changes + 1,
+             qPrintable(QStringLiteral("%1 notifications in %2 frames, for %3 packets")
+                                .arg(s.notifications).arg(s.text2Changes).arg(Packets)));
 }
 
 // A block after a quiet spell is shown on the next turns of the event loop,
@@ -276,7 +294,8 @@ void TestFrameClock::burstFromIdleShowsAtOnce()
     QVERIFY(s.start());
 
     for (int round = 0; round < 3; ++round) {
-        // A quiet spell longer than a frame.
+        // A quiet spell longer than a frame, in the event loop's own time
+        // (longer still on a busy machine: quieter).
         QTest::qWait(2 * Form1::FrameIntervalMs);
         QVERIFY(!s.w.form.framePending());
 

@@ -219,7 +219,8 @@ void TestPlotCursors::nothingWhileSampling()
     QVERIFY(chooseFromContextMenu(w.picture1, utf8Text(caption::PlaceSecondCursor)));
     QHelpEvent help(QEvent::ToolTip, atColumn(100), w.picture1->mapToGlobal(atColumn(100)));
     QApplication::sendEvent(w.picture1, &help);
-    QTest::qWait(50);
+    // Whatever those asked for is done once the event loop has come round.
+    QVERIFY(eventLoopRoundTrip());
 
     QCOMPARE(w.hScroll2->value(), 0);
     QCOMPARE(w.picture(), before);

@@ -113,7 +113,7 @@ void TestPortMenu::otherPortIsUsedAndRemembered()
         QCOMPARE(w.command2->toolTip(), utf8(caption::NextConnectTip).arg(QString::fromLocal8Bit(chosen.path())));
         w.command2->click();
         QCOMPARE(chosen.read(1), QByteArray("d"));
-        QCOMPARE(w.device.readAvailable(), QByteArray());
+        QCOMPARE(receiveRest(w.device), QByteArray());
         w.command2->click();
         QCOMPARE(chosen.read(1), QByteArray("d"));
     }

@@ -89,7 +89,8 @@ const QString InitialReadout = QString::fromUtf8(caption::InitialReadout);
 
 constexpr int DefaultSequences = 60;
 constexpr int DefaultSteps = 500;
-constexpr int WaitMs = 10000;
+// The longest wait for a condition: long, for a machine loaded several times over.
+constexpr int WaitMs = 30000;
 
 // The sweep's trigger at start: 2.5 V and a band of 0.08 V, in sample units.
 constexpr int LevelUnits = 128;
@@ -1863,7 +1864,8 @@ private:
         // What went to the device, in order, and nothing more.
         if (m.devicePresent) {
             m_sentOut += m_device->read(int(m_expectedOut.size() - m_sentOut.size()), WaitMs);
-            m_sentOut += m_device->readAvailable();
+            // And all else it wrote so far, up to a marker on the line.
+            m_sentOut += m_device->readSentUntilNow(WaitMs);
             if (m_sentOut != m_expectedOut)
                 return QStringLiteral("the device received \"%1\", expected \"%2\"")
                         .arg(QString::fromLatin1(m_sentOut), QString::fromLatin1(m_expectedOut));

@@ -80,7 +80,8 @@ struct ReconnectWindow : ShownForm
     {
         const qint64 expected = received + bytes.size();
         return device.pty().write(bytes)
-                && QTest::qWaitFor([&] { return received == expected && !form.framePending(); });
+                && QTest::qWaitFor([&] { return received == expected && !form.framePending(); },
+                                   ConditionDeadlineMs);
     }
     int redPixels()
     {

@@ -28,7 +28,6 @@
 #include <QTranslator>
 
 #include <cerrno>
-#include <fcntl.h>
 #include <memory>
 #include <set>
 #include <sys/stat.h>
@@ -36,6 +35,9 @@
 #include <unistd.h>
 
 namespace {
+
+// How often the recorder writes what it holds (recording.cpp).
+constexpr int RecordingFlushMs = 1000;
 
 QByteArray ramp(int count)
 {
@@ -117,31 +119,6 @@ bool pressIn(DeviceWindow &w, QWidget *control, Qt::Key key, Qt::KeyboardModifie
         return false;
     QTest::keyClick(control, key, modifiers);
     return true;
-}
-
-// Writes all of data to the device end while the window, on this thread,
-// reads it away: the terminal holds far less than a burst.
-bool writeWhileReading(PtyPair &device, const QByteArray &data)
-{
-    const int fd = device.masterFd();
-    const int flags = ::fcntl(fd, F_GETFL);
-    if (flags < 0 || ::fcntl(fd, F_SETFL, flags | O_NONBLOCK) < 0)
-        return false;
-    QElapsedTimer timer;
-    timer.start();
-    qsizetype done = 0;
-    bool failed = false;
-    while (done < data.size() && !failed) {
-        const ssize_t n = ::write(fd, data.constData() + done, size_t(data.size() - done));
-        if (n > 0)
-            done += n;
-        else if ((n < 0 && errno != EAGAIN && errno != EINTR) || timer.elapsed() > 20000)
-            failed = true;
-        else
-            QTest::qWait(1);
-    }
-    ::fcntl(fd, F_SETFL, flags);
-    return !failed;
 }
 
 // One thing the operator or the device does.
@@ -446,13 +423,15 @@ void TestSaving::recordingReachesTheFileWhileConnected()
     w.form.setRecorder(std::move(recorder));
     QVERIFY(w.connectAndStart());
 
-    // Twice, so it is not only the first bytes: each batch is on disk within
-    // about a second, the port still open.
+    // Twice, so it is not only the first bytes: each batch is on disk by
+    // the recorder's next once-a-second flush, the port still open.
     QByteArray expected;
     for (const QByteArray &batch : {ramp(300), QByteArray(57, char(0xA5))}) {
         expected += batch;
         QVERIFY(w.feed(batch));
-        QTRY_COMPARE_WITH_TIMEOUT(fileContents(path), expected, 2000);
+        TimerMark flushed(RecordingFlushMs);
+        QVERIFY(flushed.wait());
+        QCOMPARE(fileContents(path), expected);
     }
     QVERIFY(w.form.session().line().isOpen());
 }
@@ -486,9 +465,10 @@ void TestSaving::recordingFailureIsShown()
     MessageBoxCloser box;
     QElapsedTimer timer;
     timer.start();
-    QVERIFY(writeWhileReading(w.device, ramp(bytes)));
+    // The terminal holds far less than a burst: written as the window reads.
+    QVERIFY(w.device.writeWhileTurning(ramp(bytes)));
     qInfo("%d bytes written in %lld ms", bytes, timer.elapsed());
-    QTRY_VERIFY_WITH_TIMEOUT(!box.first().text.isEmpty(), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(!box.first().text.isEmpty(), ConditionDeadlineMs);
     QCOMPARE(box.first().title, QStringLiteral("Quorvel"));
     QCOMPARE(box.first().text, utf8Text(message::RecordingFailed).arg(path, noSpaceReason()));
     QCOMPARE(box.first().buttonCount, 1);
@@ -498,10 +478,11 @@ void TestSaving::recordingFailureIsShown()
     // whole burst, so the terminal may still be full: written as it reads,
     // never with a blocking write the window cannot answer.
     MessageBoxCloser later;
-    QVERIFY(writeWhileReading(w.device, ramp(100)));
-    QTRY_COMPARE_WITH_TIMEOUT(w.received, qint64(bytes + 100), 10000);
+    QVERIFY(w.device.writeWhileTurning(ramp(100)));
+    QTRY_COMPARE_WITH_TIMEOUT(w.received, qint64(bytes + 100), ConditionDeadlineMs);
     w.command2->click();
     QCOMPARE(w.receive(1), QByteArray("d"));
+    QVERIFY(eventLoopRoundTrip());
     QCOMPARE(later.seen.size(), 0);
     QVERIFY(!w.form.session().line().isOpen());
 }

@@ -225,7 +225,9 @@ void TestSpectrumWindow::liveFollowsEachWholeSweep()
     QTRY_COMPARE(peakHz(s->peakText()), 1250.0);
     // A part of a sweep does not show while sampling...
     QVERIFY(w.feed(sineWave(1, 10) + sineWave(100, 25)));
-    QTest::qWait(3 * LivePlot::FrameIntervalMs);
+    // The frame that took them is out; three more of the event loop's own.
+    TimerMark threeFrames(3 * LivePlot::FrameIntervalMs);
+    QVERIFY(threeFrames.wait());
     QCOMPARE(peakHz(s->peakText()), 1250.0);
     // ...but stopped, the sweep on screen does: 100 samples of 500 Hz.
     w.command1->click();
