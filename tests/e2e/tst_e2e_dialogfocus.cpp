@@ -94,13 +94,27 @@ void TestE2eDialogFocus::pageKeysAfterTheDialog()
                                           QStringList{QStringLiteral("--open"), recording}, env);
     QVERIFY(waitUntil([&] { return m_x->windows(QStringLiteral("^300 — capture\\.raw$")).size() == 1; }, 20000));
 
-    // The plot takes the keyboard with a click, and pages.
+    // The plot takes the keyboard with a click, and pages. A picture is
+    // taken once two looks in a row agree (and, after the key, differ from
+    // the one before).
+    const auto steadyPlot = [this](const QImage &other) {
+        QImage last;
+        QImage steady;
+        waitUntil([&] {
+            QImage now = withoutFocusMark(m_x->plotImage());
+            if (!now.isNull() && now == last && now != other)
+                steady = now;
+            last = std::move(now);
+            return !steady.isNull();
+        }, 20000);
+        return steady;
+    };
     QVERIFY(m_x->click(plotPoint()));
-    const QImage first = withoutFocusMark(m_x->settledPlot());
+    const QImage first = steadyPlot(QImage());
     QVERIFY(!first.isNull());
     QVERIFY(m_x->key(QStringLiteral("Next")));
-    QVERIFY(waitUntil([&] { return withoutFocusMark(m_x->plotImage()) != first; }, 20000));
-    const QImage second = withoutFocusMark(m_x->settledPlot());
+    const QImage second = steadyPlot(first);
+    QVERIFY2(!second.isNull(), "the page key did not page");
 
     // The box or dialog, closed with Escape once it has the keyboard.
     const QStringList before = visibleWindows(*m_x);
