@@ -236,10 +236,10 @@ void CaptureSession::setSampleInterval(double ms)
     m_sampleIntervalMs = ms;
     SweepSettings settings = m_settings;
     settings.autoWait = autoTriggerWaitBytes(ms);
-    // Auto's wait in bytes is part of the screens: a screen shown is swept
-    // again from its first byte, as for a new time base, so that its number
-    // and the next one browsed are those of the screens found now. What was
-    // complete stays so: only how it is read changed.
+    // Auto's wait in bytes moves where screens begin: a screen shown is
+    // swept again from its first byte, as for a new time base, so that its
+    // number and the next one browsed are those of the screens found now.
+    // What was complete stays so: only how it is read changed.
     emit aboutToChange();
     const SweepSettings before = m_settings;
     m_settings = settings;

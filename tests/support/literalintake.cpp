@@ -187,8 +187,9 @@ void literalTakeSamples(LiteralState &state, QByteArrayView bytes)
 bool sameState(const LiteralState &literal, const Sweep &sweep)
 {
     return literal.sweepPos == sweep.position() && literal.sweepStart == sweep.sweepStart()
-            && literal.xSpan == sweep.xSpan() && literal.ySpan == sweep.ySpan() && literal.prevSample == sweep.previousSample()
-            && literal.prevByte == sweep.previousByte() && literal.trigger == sweep.trigger()
+            && literal.xSpan == sweep.xSpan() && literal.ySpan == sweep.ySpan()
+            && literal.prevSample == sweep.previousSample() && literal.prevByte == sweep.previousByte()
+            && literal.trigger == sweep.trigger()
             && (literal.trigger == Sweep::Trigger::Free
                 || (literal.triggerLevel == sweep.triggerLevel() && edgeOf(literal) == sweep.edge()
                     && literal.band == sweep.hysteresis() && literal.beyondBand == sweep.armed()))

@@ -1550,7 +1550,8 @@ private:
             return {};
         }
         const bool byKey = below(2);
-        action = QStringLiteral("频谱… %1").arg(byKey ? QStringLiteral("by Ctrl+F") : QStringLiteral("from the plot's menu"));
+        action = QStringLiteral("频谱… %1")
+                         .arg(byKey ? QStringLiteral("by Ctrl+F") : QStringLiteral("from the plot's menu"));
         m_model.spectrumShown = true;
         m_model.showSpectrum();
         ++totals.spectraShown;
@@ -1792,8 +1793,9 @@ private:
             std::size_t i = 0;
             while (i + 1 < literal.samples.size() && program.valueAt(int(i)) == literal.samples[i])
                 ++i;
-            const auto fields = [](int position, int start, int sample, int byte, int xSpan, int ySpan, Trigger trigger,
-                                   Trigger edge, int level, int band, bool armed, int wait, int waited, bool untriggered) {
+            const auto fields = [](int position, int start, int sample, int byte, int xSpan, int ySpan,
+                                   Trigger trigger, Trigger edge, int level, int band, bool armed, int wait,
+                                   int waited, bool untriggered) {
                 return QStringLiteral("position %1 from %2, previous sample %3 byte %4, spans %5 by %6, trigger %7 "
                                       "edge %8 level %9 band %10 armed %11 wait %12 waited %13 untriggered %14")
                         .arg(position).arg(start).arg(sample).arg(byte).arg(xSpan).arg(ySpan).arg(int(trigger))
@@ -1802,13 +1804,14 @@ private:
             const Trigger literalEdge = literal.trigger == Trigger::Auto ? literal.autoEdge : literal.trigger;
             return QStringLiteral("%1: %2; model %3; value %4 at %5 (model %6)")
                     .arg(QLatin1String(which),
-                         fields(program.position(), program.sweepStart(), program.previousSample(), program.previousByte(),
-                                program.xSpan(), program.ySpan(), program.trigger(), program.edge(), program.triggerLevel(),
-                                program.hysteresis(), program.armed(), program.autoWait(), program.bytesWaited(),
-                                program.startedUntriggered()),
-                         fields(literal.sweepPos, literal.sweepStart, literal.prevSample, literal.prevByte, literal.xSpan,
-                                literal.ySpan, literal.trigger, literalEdge, literal.triggerLevel, literal.band,
-                                literal.beyondBand, literal.autoWait, literal.waited, literal.untriggered))
+                         fields(program.position(), program.sweepStart(), program.previousSample(),
+                                program.previousByte(), program.xSpan(), program.ySpan(), program.trigger(),
+                                program.edge(), program.triggerLevel(), program.hysteresis(), program.armed(),
+                                program.autoWait(), program.bytesWaited(), program.startedUntriggered()),
+                         fields(literal.sweepPos, literal.sweepStart, literal.prevSample, literal.prevByte,
+                                literal.xSpan, literal.ySpan, literal.trigger, literalEdge, literal.triggerLevel,
+                                literal.band, literal.beyondBand, literal.autoWait, literal.waited,
+                                literal.untriggered))
                     .arg(program.valueAt(int(i))).arg(i).arg(int(literal.samples[i]));
         };
         QString error = stateError("live sweep", m.capture, session.live());
@@ -1826,7 +1829,8 @@ private:
                 return error;
         }
         if (bool(session.openedRecording()) != bool(m.recording))
-            return QStringLiteral("a recording open %1, model %2").arg(bool(session.openedRecording())).arg(bool(m.recording));
+            return QStringLiteral("a recording open %1, model %2")
+                    .arg(bool(session.openedRecording())).arg(bool(m.recording));
         if (open != m.portOpen || sampling != m.sampling)
             return QStringLiteral("port %1, sampling %2; model port %3, sampling %4")
                     .arg(open).arg(sampling).arg(m.portOpen).arg(m.sampling);
