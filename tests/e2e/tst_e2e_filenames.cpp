@@ -10,8 +10,10 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <dirent.h>
 #include <fcntl.h>
+#include <ftw.h>
 #include <memory>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -116,6 +118,21 @@ private:
     std::unique_ptr<Program> m_program;
 };
 
+namespace {
+
+int removeEntry(const char *path, const struct stat *, int, struct FTW *)
+{
+    return ::remove(path);
+}
+
+// A folder and all in it, whatever the bytes of their names.
+void removeTree(const QByteArray &path)
+{
+    ::nftw(path.constData(), removeEntry, 16, FTW_DEPTH | FTW_PHYS);
+}
+
+} // namespace
+
 void TestE2eFileNames::init()
 {
     m_x = std::make_unique<XSession>();
@@ -130,6 +147,12 @@ void TestE2eFileNames::cleanup()
         keepScreenOnFailure(*m_x);
     m_program.reset();
     m_x.reset();
+    // QTemporaryDir cannot remove a name that is not UTF-8: the folder goes
+    // by its bytes.
+    if (m_dir) {
+        m_dir->setAutoRemove(false);
+        removeTree(QFile::encodeName(m_dir->path()));
+    }
     m_dir.reset();
 }
 
