@@ -256,6 +256,11 @@ void TestPortMenu::portInUseIsListedAndChecked()
     QVERIFY(device.isValid());
     QTemporaryDir links;
     QByteArray path = device.path();
+    // QTemporaryDir cannot remove a name that is not UTF-8.
+    const auto unlinkRaw = qScopeGuard([&] {
+        if (notText)
+            ::unlink(path.constData());
+    });
     if (notText) {
         path = QFile::encodeName(links.path()) + "/dev-\xff";
         QCOMPARE(::symlink(QFile::encodeName(device.slavePath()).constData(), path.constData()), 0);
