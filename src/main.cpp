@@ -50,12 +50,18 @@ bool gtkThemeInstalled()
     return false;
 }
 
+// A line naming a file by its own bytes, which need not be text.
+void printNaming(FILE *stream, const char *before, const QByteArray &fileName, const QString &after)
+{
+    std::fprintf(stream, "quorvel: %s%s%s\n", before, fileName.constData(), after.toLocal8Bit().constData());
+}
+
 // A recording that could not be written out, said on the way out.
 void reportLostRecording(const Recorder &recording)
 {
-    printLine(stderr, QStringLiteral("quorvel: recording to %1 incomplete: %2 bytes lost (%3)")
-                              .arg(recording.path(), QString::number(recording.lostBytes()),
-                                   recording.errorText()));
+    printNaming(stderr, "recording to ", recording.fileName(),
+                QStringLiteral(" incomplete: %1 bytes lost (%2)")
+                        .arg(QString::number(recording.lostBytes()), recording.errorText()));
 }
 
 } // namespace
@@ -93,14 +99,14 @@ int main(int argc, char *argv[])
         break;
     }
     auto recorder = std::make_unique<Recorder>();
+    // Both files by the bytes given, as the port is.
     if (!command.record.isEmpty() && !recorder->open(command.record)) {
-        printLine(stderr, QStringLiteral("quorvel: cannot record to %1: %2")
-                                  .arg(command.record, recorder->errorText()));
+        printNaming(stderr, "cannot record to ", command.record, QStringLiteral(": ") + recorder->errorText());
         return 1;
     }
     auto opened = std::make_unique<RecordingFile>();
     if (!command.open.isEmpty() && !opened->open(command.open)) {
-        printLine(stderr, QStringLiteral("quorvel: cannot open %1: %2").arg(command.open, opened->errorText()));
+        printNaming(stderr, "cannot open ", command.open, QStringLiteral(": ") + opened->errorText());
         return 1;
     }
     if (!displayAvailable(arguments)) {

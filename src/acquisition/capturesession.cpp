@@ -127,9 +127,11 @@ void CaptureSession::take(const QByteArray &bytes)
         return;
     }
     // Each whole sweep is kept, even one the same block ends.
-    const Sweep::Change change = takeNotingFullSweeps(m_live, bytes, [this] { keepCompleteSweep(); });
-    // A single sweep that is whole ends the sampling with its last byte.
-    const QByteArrayView kept = change.completed ? QByteArrayView(bytes).first(change.taken) : QByteArrayView(bytes);
+    qsizetype swept = 0;
+    const Sweep::Change change = takeNotingFullSweeps(m_live, bytes, [this] { keepCompleteSweep(); }, &swept);
+    // A single sweep that is whole ends the sampling with its last byte;
+    // what it waited through before its start in the block is its own too.
+    const QByteArrayView kept = QByteArrayView(bytes).first(swept);
     m_history.append(kept, QDateTime::currentMSecsSinceEpoch());
     m_index.reset();
     emit taken(change);
@@ -234,13 +236,16 @@ void CaptureSession::setSampleInterval(double ms)
     m_sampleIntervalMs = ms;
     SweepSettings settings = m_settings;
     settings.autoWait = autoTriggerWaitBytes(ms);
-    // Auto's wait in bytes is part of the screens, but the screen shown is
-    // taken as it stood: only the next one browsed is found anew.
+    // Auto's wait in bytes moves where screens begin: a screen shown is
+    // swept again from its first byte, as for a new time base, so that its
+    // number and the next one browsed are those of the screens found now.
+    // What was complete stays so: only how it is read changed.
     emit aboutToChange();
+    const SweepSettings before = m_settings;
     m_settings = settings;
     m_live.apply(settings);
-    if (m_screen)
-        m_screen->setAutoWait(settings.autoWait);
+    if (m_screen && before.forScreens() != settings.forScreens())
+        resweepShown();
     emit settingsChanged();
 }
 

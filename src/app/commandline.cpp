@@ -144,10 +144,12 @@ CommandLine parseCommandLine(const QList<QByteArray> &arguments)
             return result;
         }
     }
+    // A file's name is bytes too: text would turn a byte that is not UTF-8
+    // into another name.
     if (parser.isSet(record))
-        result.record = QFile::decodeName(givenBytes(parser.value(record)));
+        result.record = givenBytes(parser.value(record));
     if (parser.isSet(open))
-        result.open = QFile::decodeName(givenBytes(parser.value(open)));
+        result.open = givenBytes(parser.value(open));
     if (parser.isSet(record) && parser.isSet(open)) {
         result.action = CommandLine::Action::Error;
         result.error = QStringLiteral("--record and --open cannot be used together: a recording is shown or made, not both.");

@@ -20,8 +20,8 @@ struct CommandLine
 
     Action action = Action::Run;
     QByteArray port;   // --port DEVICE, the bytes as given
-    QString record;    // --record FILE
-    QString open;      // --open FILE, a recording to show
+    QByteArray record; // --record FILE, the bytes as given
+    QByteArray open;   // --open FILE, a recording to show, the bytes as given
     QString error;     // for Action::Error: one line naming the fault
     bool pointToHelp = true; // for Action::Error: whether --help is suggested under it
     std::optional<Language> language; // --language zh|en; the desktop's when not given

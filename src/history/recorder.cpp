@@ -28,8 +28,14 @@ Recorder::~Recorder()
 
 bool Recorder::open(const QString &path)
 {
-    m_path = path;
-    const QByteArray name = QFile::encodeName(path);
+    return open(QFile::encodeName(path));
+}
+
+bool Recorder::open(const QByteArray &fileName)
+{
+    m_fileName = fileName;
+    m_path = QFile::decodeName(fileName);
+    const QByteArray &name = m_fileName;
     // Looked at first, so that a device given by mistake is never opened
     // (opening a serial port can already move its control lines).
     struct stat status = {};

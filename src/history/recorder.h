@@ -22,10 +22,15 @@ public:
 
     // Opens the file for appending, creating it; false and errorText() when
     // it cannot. Only a regular file is taken: a FIFO, a device or a folder
-    // is refused without waiting for a reader or touching the device.
+    // is refused without waiting for a reader or touching the device. The
+    // name is the file's own bytes (as the command line gives it); a path
+    // as text is encoded as the system encodes file names.
+    bool open(const QByteArray &fileName);
     bool open(const QString &path);
     bool isOpen() const { return m_fd >= 0; }
+    // The name as shown, and as opened.
     QString path() const { return m_path; }
+    QByteArray fileName() const { return m_fileName; }
     QString errorText() const { return m_failure.text; }
     // What errorText() says, for the window to word in its own language.
     Failure failure() const { return m_failure; }
@@ -50,6 +55,7 @@ private:
     void fail(int error, qsizetype unwritten);
 
     int m_fd = -1;
+    QByteArray m_fileName;
     QString m_path;
     QByteArray m_buffer;
     Failure m_failure;

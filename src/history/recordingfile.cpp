@@ -23,8 +23,14 @@ bool RecordingFile::fail(Fault fault, int error)
 
 bool RecordingFile::open(const QString &path)
 {
-    m_path = path;
-    const QByteArray name = QFile::encodeName(path);
+    return open(QFile::encodeName(path));
+}
+
+bool RecordingFile::open(const QByteArray &fileName)
+{
+    m_fileName = fileName;
+    m_path = QFile::decodeName(fileName);
+    const QByteArray &name = m_fileName;
     // A FIFO or a device is refused before it is opened: opening either may
     // wait for a writer or move a port's control lines.
     struct stat status = {};

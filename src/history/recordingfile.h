@@ -20,9 +20,14 @@ public:
 
     // False, with fault() and errorText(), when the file cannot be browsed:
     // it cannot be read, it is empty, or it is a folder, a device or a FIFO
-    // (which is looked at first and never opened for reading).
+    // (which is looked at first and never opened for reading). The name is
+    // the file's own bytes (as the command line gives it); a path as text is
+    // encoded as the system encodes file names.
+    bool open(const QByteArray &fileName);
     bool open(const QString &path);
+    // The name as shown, and as opened.
     QString path() const { return m_path; }
+    QByteArray fileName() const { return m_fileName; }
     Fault fault() const { return m_fault; }
     // The system's words for an unreadable file (its errno).
     int errorNumber() const { return m_errno; }
@@ -39,6 +44,7 @@ private:
     // screens of a browse lie together.
     static constexpr qint64 PieceBytes = 256 * 1024;
 
+    QByteArray m_fileName;
     QString m_path;
     Fault m_fault = Fault::None;
     int m_errno = 0;

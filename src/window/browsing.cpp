@@ -109,6 +109,7 @@ void Browsing::showStatus()
 
 void Browsing::askForRecording()
 {
+    const FocusReturn focusBack(&m_window);
     const QString path = QFileDialog::getOpenFileName(&m_window, text(caption::OpenRecording), QString(),
                                                       text(caption::RecordingFilter));
     if (!path.isEmpty())

@@ -2,6 +2,7 @@
 
 #include "display/cursorreadout.h"
 #include "display/plotview.h"
+#include "window/accessiblemenu.h"
 #include "window/captions.h"
 #include "window/triggerleveldialog.h"
 #include "window/messagebox.h"
@@ -53,6 +54,7 @@ void PlotMenu::showMenu(const QPoint &at)
         menu.addSeparator();
         menu.addActions(section);
     }
+    renewAccessibleItems(menu);
     menu.exec(m_picture.mapToGlobal(at));
 }
 
@@ -64,6 +66,7 @@ void PlotMenu::chooseEdge(Sweep::Trigger trigger)
 
 void PlotMenu::askForLevel()
 {
+    const FocusReturn focusBack(&m_picture);
     TriggerLevelDialog dialog(m_picture.window(), m_session.triggerVolts(), m_session.bandVolts());
     if (dialog.exec() != QDialog::Accepted)
         return;
@@ -78,6 +81,7 @@ void PlotMenu::setSingleSweep(bool on)
 
 void PlotMenu::askForSampleInterval()
 {
+    const FocusReturn focusBack(&m_picture);
     bool ok = false;
     const double ms = QInputDialog::getDouble(m_picture.window(), text(caption::ApplicationTitle),
                                               text(caption::SampleIntervalPrompt), m_session.sampleIntervalMs(),

@@ -1,6 +1,8 @@
 #include "window/portmenu.h"
 
+#include "acquisition/portlock.h"
 #include "devices/portlist.h"
+#include "window/accessiblemenu.h"
 #include "window/captions.h"
 #include "window/messagebox.h"
 #include "window/settingskeys.h"
@@ -10,6 +12,8 @@
 #include <QInputDialog>
 #include <QMenu>
 #include <QPushButton>
+
+#include <algorithm>
 
 PortMenu::PortMenu(QPushButton &button, SettingsStore &settings)
     : m_button(button), m_settings(settings)
@@ -103,13 +107,25 @@ void PortMenu::showMenu(const QPoint &at)
 {
     QMenu menu(m_button.window());
     fillMenu(menu);
+    renewAccessibleItems(menu);
     m_open = &menu;
     menu.exec(m_button.mapToGlobal(at));
 }
 
 void PortMenu::fillMenu(QMenu &menu)
 {
-    addPortEntries(menu, availablePorts(), m_devicePath, [this](const QByteArray &path) { chooseDevice(path); });
+    QList<FoundPort> ports = availablePorts();
+    // The port in use stands first when the system does not list it: a
+    // pseudo-terminal, a link, any path named or typed.
+    const bool found = std::any_of(ports.cbegin(), ports.cend(),
+                                   [this](const FoundPort &port) { return port.path == m_devicePath; });
+    if (!found && !m_devicePath.isEmpty()) {
+        FoundPort inUse;
+        inUse.path = m_devicePath;
+        inUse.heldBy = portHolder(m_devicePath);
+        ports.prepend(inUse);
+    }
+    addPortEntries(menu, ports, m_devicePath, [this](const QByteArray &path) { chooseDevice(path); });
     for (const QList<QAction *> &section : std::as_const(m_sections)) {
         menu.addSeparator();
         menu.addActions(section);
@@ -120,6 +136,7 @@ void PortMenu::fillMenu(QMenu &menu)
 
 void PortMenu::askForDevicePath()
 {
+    const FocusReturn focusBack(&m_button);
     bool ok = false;
     const QString path = QInputDialog::getText(m_button.window(), text(caption::ApplicationTitle),
                                                text(caption::DevicePathPrompt), QLineEdit::Normal,

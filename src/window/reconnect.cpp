@@ -7,7 +7,7 @@
 #include <QFileInfo>
 
 Reconnect::Reconnect(SettingsStore &settings)
-    : m_settings(settings), m_entry(QString::fromUtf8(caption::AutoReconnect))
+    : m_settings(settings), m_entry(text(caption::AutoReconnect))
 {
     m_entry.setCheckable(true);
     m_entry.setChecked(m_settings.value(settingskeys::AutoReconnect, false).toBool());

@@ -65,6 +65,7 @@ QString askForSavePath(QWidget &window, SettingsStore &settings, const char *ext
     const QString name = QStringLiteral("quorvel-%1.%2")
                                  .arg(QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss")),
                                       QLatin1String(extension));
+    const FocusReturn focusBack(&window);
     const QString path = QFileDialog::getSaveFileName(&window, text(caption::ApplicationTitle),
                                                       QDir(folder).filePath(name), text(filter));
     if (!path.isEmpty())

@@ -1,6 +1,7 @@
 #include "window/spectrumwindow.h"
 
 #include "display/numbertext.h"
+#include "window/accessiblemenu.h"
 #include "window/captions.h"
 #include "window/messagebox.h"
 #include "window/saving.h"
@@ -152,6 +153,7 @@ void SpectrumWindow::contextMenuEvent(QContextMenuEvent *event)
     QMenu menu(this);
     menu.addAction(&m_savePicture);
     menu.addAction(&m_exportData);
+    renewAccessibleItems(menu);
     menu.exec(event->globalPos());
 }
 

@@ -58,6 +58,7 @@ void forgetAllButTheLastByte(LiteralState &state)
 void literalRestart(LiteralState &state)
 {
     state.sweepPos = 0;
+    state.sweepStart = 0;
     state.prevByte = -1;
     state.beyondBand = false;
     state.waited = 0;
@@ -99,23 +100,30 @@ void literalChooseTriggerOf(LiteralState &state, const Sweep &sweep)
     state.autoWait = sweep.autoWait();
 }
 
-QString literalTakeSamples(LiteralState &state, PlotSurface &surface, QByteArrayView bytes,
-                           const std::function<void(const QString &)> &showText)
+namespace {
+
+// The procedure itself; without a surface it keeps only the state.
+void takeSamples(LiteralState &state, PlotSurface *surface, QByteArrayView bytes,
+                 const std::function<void(const QString &)> &showText)
 {
     for (qsizetype pointIndex = 0; pointIndex < bytes.size(); ++pointIndex) {
         const int sample = quint8(bytes[pointIndex]);
         // Without a box to show it in, only the last byte's text is seen.
         if (showText)
             showText(numberText(sample));
-        surface.setStyle(PlotSurface::Style::Solid);
-        surface.setSpans(state.xSpan, state.ySpan);
+        if (surface) {
+            surface->setStyle(PlotSurface::Style::Solid);
+            surface->setSpans(state.xSpan, state.ySpan);
+        }
         const int before = state.prevByte;
         state.prevByte = sample;
         if (state.trigger != Sweep::Trigger::Free) {
             const bool counts = crossingCounts(state, before, sample);
             if (state.sweepPos >= state.xSpan) {
                 state.sweepPos = 0;
-                surface.clear();
+                state.sweepStart = 0;
+                if (surface)
+                    surface->clear();
                 continue;
             }
             if (state.sweepPos == 0) {
@@ -136,11 +144,16 @@ QString literalTakeSamples(LiteralState &state, PlotSurface &surface, QByteArray
             state.waited = 0;
         }
         if (state.sweepPos >= state.xSpan) {
+            // The next sample goes to 2, below the one this byte drops.
             state.sweepPos = 0;
-            surface.clear();
+            state.sweepStart = 2;
+            if (surface)
+                surface->clear();
         } else if (state.sweepPos == 0) {
-            surface.clear();
-            surface.point(0, sample, qRgb(0, 0, 0));
+            if (surface) {
+                surface->clear();
+                surface->point(0, sample, qRgb(0, 0, 0));
+            }
             state.samples[0] = quint8(sample);
             state.prevSample = sample;
         } else {
@@ -149,19 +162,34 @@ QString literalTakeSamples(LiteralState &state, PlotSurface &surface, QByteArray
             const int midSample = int(std::nearbyint((sample + state.prevSample) / 2.0));
             state.samples[std::size_t(state.sweepPos - 1)] = quint8(midSample);
             state.samples[std::size_t(state.sweepPos)] = quint8(sample);
-            surface.lineTo(state.sweepPos, state.samples[std::size_t(state.sweepPos)], qRgb(255, 0, 0));
+            if (surface)
+                surface->lineTo(state.sweepPos, state.samples[std::size_t(state.sweepPos)], qRgb(255, 0, 0));
             state.prevSample = sample;
         }
         state.sweepPos += 2;
     }
+}
+
+} // namespace
+
+QString literalTakeSamples(LiteralState &state, PlotSurface &surface, QByteArrayView bytes,
+                           const std::function<void(const QString &)> &showText)
+{
+    takeSamples(state, &surface, bytes, showText);
     return bytes.isEmpty() ? QString() : numberText(quint8(bytes.back()));
+}
+
+void literalTakeSamples(LiteralState &state, QByteArrayView bytes)
+{
+    takeSamples(state, nullptr, bytes, {});
 }
 
 bool sameState(const LiteralState &literal, const Sweep &sweep)
 {
-    return literal.sweepPos == sweep.position() && literal.xSpan == sweep.xSpan()
-            && literal.ySpan == sweep.ySpan() && literal.prevSample == sweep.previousSample()
-            && literal.prevByte == sweep.previousByte() && literal.trigger == sweep.trigger()
+    return literal.sweepPos == sweep.position() && literal.sweepStart == sweep.sweepStart()
+            && literal.xSpan == sweep.xSpan() && literal.ySpan == sweep.ySpan()
+            && literal.prevSample == sweep.previousSample() && literal.prevByte == sweep.previousByte()
+            && literal.trigger == sweep.trigger()
             && (literal.trigger == Sweep::Trigger::Free
                 || (literal.triggerLevel == sweep.triggerLevel() && edgeOf(literal) == sweep.edge()
                     && literal.band == sweep.hysteresis() && literal.beyondBand == sweep.armed()))

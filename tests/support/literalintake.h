@@ -17,6 +17,9 @@ class PlotSurface;
 struct LiteralState
 {
     int sweepPos = 0;
+    // Where the sweep under way stores its first sample: 0, or 2 for a
+    // free-running sweep after a full one.
+    int sweepStart = 0;
     int xSpan = 400;
     int ySpan = 250;
     std::array<quint8, 3201> samples{}; // 0 to 255
@@ -60,9 +63,12 @@ void literalChooseTriggerOf(LiteralState &state, const Sweep &sweep);
 // (null when no byte came).
 QString literalTakeSamples(LiteralState &state, PlotSurface &surface, QByteArrayView bytes,
                            const std::function<void(const QString &)> &showText = {});
+// The same procedure for what it leaves in the state alone, with no plot.
+void literalTakeSamples(LiteralState &state, QByteArrayView bytes);
 
-// The same capture state: position, spans, previous sample and byte, the
-// trigger with what it has seen of the signal, and every stored value.
+// The same capture state: position and where the sweep started, spans,
+// previous sample and byte, the trigger with what it has seen of the signal,
+// and every stored value.
 bool sameState(const LiteralState &literal, const Sweep &sweep);
 
 #endif // LITERALINTAKE_H

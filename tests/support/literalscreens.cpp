@@ -3,7 +3,7 @@
 #include "display/plotsurface.h"
 
 LiteralScreens literalScreens(const QByteArray &bytes, const Sweep &settings, const std::set<int> &wanted,
-                              const QImage &background)
+                              const QImage &background, bool keepStarts)
 {
     LiteralScreens result;
     LiteralState state;
@@ -11,6 +11,8 @@ LiteralScreens literalScreens(const QByteArray &bytes, const Sweep &settings, co
     state.ySpan = settings.ySpan();
     literalRestart(state);
     literalChooseTriggerOf(state, settings);
+    if (keepStarts)
+        result.starts.push_back(state);
     PlotSurface surface(background);
     surface.setSpans(state.xSpan, state.ySpan);
     const auto keep = [&] {
@@ -24,8 +26,19 @@ LiteralScreens literalScreens(const QByteArray &bytes, const Sweep &settings, co
         if (i > 0 && state.sweepPos >= state.xSpan) {
             keep();
             result.begins.push_back(i);
+            result.firstStored.push_back(-1);
+            if (keepStarts)
+                result.starts.push_back(state);
         }
-        literalTakeSamples(state, surface, QByteArrayView(bytes).sliced(i, 1));
+        const int before = state.sweepPos;
+        // With no picture wanted, only the states are worked out.
+        if (wanted.empty())
+            literalTakeSamples(state, QByteArrayView(bytes).sliced(i, 1));
+        else
+            literalTakeSamples(state, surface, QByteArrayView(bytes).sliced(i, 1));
+        // A byte that stores moves the sweep on from where it stood.
+        if (result.firstStored.back() < 0 && before < state.xSpan && state.sweepPos == before + 2)
+            result.firstStored.back() = i;
     }
     keep();
     return result;

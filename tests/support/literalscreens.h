@@ -13,17 +13,22 @@
 
 // The per-byte procedure over a run of bytes, from a connect, with a
 // sweep's spans and trigger: where each screen begins (the byte that
-// clears the plot for it), and the picture and state each wanted screen is
-// left with once its last byte is drawn, on a plot of this background.
+// clears the plot for it), the byte it stored first (-1 for a screen that
+// only waited), and the picture and state each wanted screen is left with
+// once its last byte is drawn, on a plot of this background. Asked for,
+// the state before each screen's first byte too, from which any screen
+// can be drawn again on its own.
 struct LiteralScreens
 {
     std::vector<qint64> begins{0};
+    std::vector<qint64> firstStored{-1};
+    std::vector<LiteralState> starts;
     std::map<int, QImage> pictures;
     std::map<int, LiteralState> states;
     int count() const { return int(begins.size()); }
 };
 
 LiteralScreens literalScreens(const QByteArray &bytes, const Sweep &settings, const std::set<int> &wanted,
-                              const QImage &background);
+                              const QImage &background, bool keepStarts = false);
 
 #endif // LITERALSCREENS_H

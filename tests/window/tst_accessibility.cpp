@@ -10,6 +10,7 @@
 #include "window/controls.h"
 #include "window/messagebox.h"
 #include "window/form1.h"
+#include "window/spectrumwindow.h"
 #include "app/translations.h"
 
 #include <QAccessible>
@@ -163,6 +164,36 @@ QAccessibleInterface *findInTree(QAccessibleInterface *node, const QObject *obje
     return nullptr;
 }
 
+// What a screen reader hears of each item of an open menu and of its
+// submenus, read through the menu's accessible interface: a blank where an
+// item's interface no longer answers or names it otherwise.
+QStringList unnamedItems(QMenu &menu, const QString &where)
+{
+    QStringList unnamed;
+    QAccessibleInterface *node = QAccessible::queryAccessibleInterface(&menu);
+    if (!node || !node->isValid())
+        return {where + QStringLiteral(": the menu itself")};
+    const QList<QAction *> actions = menu.actions();
+    if (node->childCount() != actions.size())
+        return {where + QStringLiteral(": %1 items heard of %2").arg(node->childCount()).arg(actions.size())};
+    for (int i = 0; i < node->childCount(); ++i) {
+        QAction *action = actions[i];
+        if (action->isSeparator())
+            continue;
+        QAccessibleInterface *item = node->child(i);
+        const QString at = where + QLatin1Char('/') + action->text();
+        if (!item || !item->isValid() || item->object() != action)
+            unnamed << at + QStringLiteral(": no item");
+        else if (item->text(QAccessible::Name).isEmpty() || item->text(QAccessible::Name) != action->text())
+            unnamed << at + QStringLiteral(": heard \"%1\"").arg(item->text(QAccessible::Name));
+        else if (!item->parent() || item->parent()->object() != &menu)
+            unnamed << at + QStringLiteral(": not in its menu");
+        if (action->menu())
+            unnamed << unnamedItems(*action->menu(), at);
+    }
+    return unnamed;
+}
+
 } // namespace
 
 class TestAccessibility : public QObject
@@ -185,6 +216,8 @@ private slots:
     void focusMarks();
     void plotMenuFromKeyboard_data();
     void plotMenuFromKeyboard();
+    void menuItemsNamedAtEveryOpening_data();
+    void menuItemsNamedAtEveryOpening();
     void accessibleNames();
     void plotDescriptionFollowsSpans_data();
     void plotDescriptionFollowsSpans();
@@ -519,6 +552,54 @@ void TestAccessibility::plotMenuFromKeyboard()
     QCOMPARE(menusShown, 1);
     QTRY_VERIFY2_WITH_TIMEOUT(picture1->hasFocus(), "the focus back on Picture1 after the menu closed",
                               ConditionDeadlineMs);
+}
+
+void TestAccessibility::menuItemsNamedAtEveryOpening_data()
+{
+    QTest::addColumn<QString>("owner"); // whose context menu: a control, or the spectrum window
+
+    QTest::newRow("Command2's menu") << QStringLiteral("Command2");
+    QTest::newRow("Picture1's menu") << QStringLiteral("Picture1");
+    QTest::newRow("the spectrum window's menu") << QStringLiteral("spectrum");
+}
+
+// The items the rooms keep (自动重连, saving, the cursors, browsing, the
+// spectrum) appear in a new menu at each opening: each time every item is
+// heard by its name, from the menu it is in.
+void TestAccessibility::menuItemsNamedAtEveryOpening()
+{
+    QFETCH(QString, owner);
+    Form1 form;
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    QWidget *widget = form.findChild<QWidget *>(owner);
+    if (owner == QLatin1String("spectrum")) {
+        for (QAction *action : form.actions()) {
+            if (action->text() == text(caption::SpectrumEntry))
+                action->trigger();
+        }
+        widget = form.findChild<SpectrumWindow *>();
+        QVERIFY(widget);
+        QTRY_VERIFY(widget->isVisible());
+    }
+    QVERIFY(widget);
+
+    for (int opening = 1; opening <= 3; ++opening) {
+        QStringList unnamed;
+        int items = 0;
+        whenShown([&] {
+            auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+            if (!menu)
+                return false;
+            items = int(menu->actions().size());
+            unnamed = unnamedItems(*menu, QStringLiteral("opening %1").arg(opening));
+            menu->close();
+            return true;
+        }, 30000);
+        openContextMenu(widget);
+        QVERIFY(items > 1);
+        QVERIFY2(unnamed.isEmpty(), qPrintable(unnamed.join(QLatin1Char('\n'))));
+    }
 }
 
 void TestAccessibility::accessibleNames()

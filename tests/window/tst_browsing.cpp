@@ -5,11 +5,13 @@
 #include "support/popups.h"
 #include "window/devicewindow.h"
 #include "window/measurementtext.h"
+#include "window/settingskeys.h"
 
 #include <QDropEvent>
 #include <QFile>
 #include <QMimeData>
 #include <QRegularExpression>
+#include <QSettings>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -79,6 +81,8 @@ class TestBrowsing : public QObject
     Q_OBJECT
 
 private slots:
+    void initTestCase();
+    void cleanup();
     void browsingTheHistory_data();
     void browsingTheHistory();
     void newestBringsBackTheStoppedPicture();
@@ -88,8 +92,27 @@ private slots:
     void openFaults_data();
     void openFaults();
     void droppedFileOpens();
+    void singleSweepsAreKeptWhole();
+    void aNewTimePerSampleKeepsTheScreensInOrder();
     void menuHasTheActions();
+
+private:
+    QTemporaryDir m_config;
 };
+
+void TestBrowsing::initTestCase()
+{
+    // The settings of this test only (the time per sample is remembered).
+    QCoreApplication::setOrganizationName(QLatin1String(settingskeys::Organization));
+    QCoreApplication::setApplicationName(QLatin1String(settingskeys::Application));
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, m_config.path());
+    QVERIFY(m_config.isValid());
+}
+
+void TestBrowsing::cleanup()
+{
+    QSettings().clear();
+}
 
 void TestBrowsing::browsingTheHistory_data()
 {
@@ -331,6 +354,73 @@ void TestBrowsing::droppedFileOpens()
     QApplication::sendEvent(&w.form, &drop);
     QTRY_COMPARE(w.form.windowTitle(), QStringLiteral("300 — dropped.raw"));
     QVERIFY(w.picture() == w.literal(bytes, {0}).pictures.at(0));
+}
+
+void TestBrowsing::singleSweepsAreKeptWhole()
+{
+    // Two single sweeps at 1ms (25 bytes each), each waiting for its rising
+    // edge in the block that fills it: the history keeps what each took,
+    // the wait and the sweep, and not what came after it was held.
+    BrowsingWindow w;
+    QVERIFY(w.exposed);
+    w.option(14)->setChecked(true);
+    QVERIFY(chooseFromContextMenu(w.picture1, utf8Text(caption::RisingEdge)));
+    QVERIFY(chooseFromContextMenu(w.picture1, utf8Text(caption::SingleSweep)));
+    const QByteArray block = levelBytes(30, 100) + levelBytes(40, 200);
+    QVERIFY(w.connectAndStart());
+    QVERIFY(w.feed(block));
+    QCOMPARE(w.receive(1), QByteArray("d"));
+    w.command1->click();
+    QCOMPARE(w.receive(1), QByteArray("o"));
+    QVERIFY(w.feed(block));
+    QCOMPARE(w.receive(1), QByteArray("d"));
+    QVERIFY(!w.sampling());
+
+    const QByteArray kept = block.left(55) + block.left(55);
+    const LiteralScreens literal = w.literal(kept, {0});
+    QCOMPARE(literal.count(), 2);
+    w.key(Qt::Key_PageUp);
+    QVERIFY(w.form.session().isBrowsing());
+    QCOMPARE(w.form.session().screenCount(), 2);
+    QCOMPARE(w.form.session().shownFirstByte(), literal.firstStored[0]);
+    QVERIFY(sameState(literal.states.at(0), w.sweep()));
+    QVERIFY(w.picture() == literal.pictures.at(0));
+}
+
+void TestBrowsing::aNewTimePerSampleKeepsTheScreensInOrder()
+{
+    // Under auto, with no edge to find, every sweep starts after auto's
+    // wait, whose length in bytes follows the time per sample: 1250 bytes
+    // at 0.08 ms, 200 (a sweep's worth) at the line rate.
+    BrowsingWindow w;
+    QVERIFY(w.exposed);
+    QVERIFY(chooseFromContextMenu(w.picture1, utf8Text(caption::AutoTrigger)));
+    const QByteArray bytes = levelBytes(20000, 200);
+    QVERIFY(w.capture(bytes));
+    w.key(Qt::Key_PageUp);
+    w.key(Qt::Key_PageUp);
+    const qint64 first = w.form.session().shownFirstByte();
+
+    // The screen shown is the one that holds the same byte, found as the
+    // per-byte procedure finds the screens under the new wait.
+    QVERIFY(chooseFromContextMenu(w.picture1, utf8Text(caption::LineRateInterval)));
+    const LiteralScreens literal = w.literal(bytes, {});
+    const int holding = int(std::upper_bound(literal.begins.begin(), literal.begins.end(), first)
+                            - literal.begins.begin()) - 1;
+    QCOMPARE(w.form.session().shownScreen(), holding);
+    const QRegularExpressionMatch where = screenStatus(w.status());
+    QVERIFY2(where.hasMatch(), qPrintable(w.status()));
+    QCOMPARE(where.captured(1).toInt(), holding + 1);
+    QCOMPARE(where.captured(2).toInt(), literal.count());
+    QVERIFY(w.form.session().shownFirstByte() <= first);
+
+    // 下一屏 shows the screen after it, 上一屏 the one before.
+    w.key(Qt::Key_PageDown);
+    QCOMPARE(w.form.session().shownFirstByte(), literal.firstStored[std::size_t(holding) + 1]);
+    QVERIFY(w.form.session().shownFirstByte() > first);
+    w.key(Qt::Key_PageUp);
+    w.key(Qt::Key_PageUp);
+    QCOMPARE(w.form.session().shownFirstByte(), literal.firstStored[std::size_t(holding) - 1]);
 }
 
 void TestBrowsing::menuHasTheActions()

@@ -10,9 +10,13 @@
 #include <QFile>
 #include <QInputDialog>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <unistd.h>
+#include <utility>
 
 namespace {
 
@@ -34,6 +38,31 @@ void answerInputDialog(const QString &answer)
     });
 }
 
+// The entries of Command2's menu as shown: text and check mark.
+struct Entry
+{
+    QString text;
+    bool checked = false;
+};
+
+QList<Entry> portMenuEntries(QPushButton *command2)
+{
+    QList<Entry> entries;
+    whenShown([&entries] {
+        auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+        if (!menu)
+            return false;
+        for (const QAction *action : menu->actions()) {
+            if (!action->isSeparator())
+                entries.append({action->text(), action->isChecked()});
+        }
+        menu->close();
+        return true;
+    }, 30000);
+    openContextMenu(command2);
+    return entries;
+}
+
 } // namespace
 
 class TestPortMenu : public QObject
@@ -49,6 +78,8 @@ private slots:
     void failedOpenSaysHowToChoose();
     void portHeldByAnotherProgram_data();
     void portHeldByAnotherProgram();
+    void portInUseIsListedAndChecked_data();
+    void portInUseIsListedAndChecked();
     void manyPortsFitOnTheScreen_data();
     void manyPortsFitOnTheScreen();
 
@@ -196,6 +227,105 @@ void TestPortMenu::portHeldByAnotherProgram()
         holder.kill();
         holder.waitForFinished();
     }
+}
+
+void TestPortMenu::portInUseIsListedAndChecked_data()
+{
+    QTest::addColumn<QString>("named"); // how: --port, QUORVEL_PORT, remembered, chosen in the window
+    QTest::addColumn<bool>("notText");  // the device's name ends in a byte that is not UTF-8
+    QTest::addColumn<bool>("held");     // another program holds the device
+
+    QTest::newRow("--port") << QStringLiteral("--port") << false << false;
+    QTest::newRow("--port, a name not in UTF-8") << QStringLiteral("--port") << true << false;
+    QTest::newRow("--port, held by another program") << QStringLiteral("--port") << false << true;
+    QTest::newRow("QUORVEL_PORT") << QStringLiteral("QUORVEL_PORT") << false << false;
+    QTest::newRow("remembered") << QStringLiteral("remembered") << false << false;
+    QTest::newRow("chosen as another port") << QStringLiteral("chosen") << false << false;
+}
+
+// A device the system does not list (a pseudo-terminal, a link to one, a
+// name given as a path) is in the menu once it is the one in use: first,
+// checked, marked when held, and choosing it keeps it.
+void TestPortMenu::portInUseIsListedAndChecked()
+{
+    QFETCH(QString, named);
+    QFETCH(bool, notText);
+    QFETCH(bool, held);
+
+    PtyPair device;
+    QVERIFY(device.isValid());
+    QTemporaryDir links;
+    QByteArray path = device.path();
+    // QTemporaryDir cannot remove a name that is not UTF-8.
+    const auto unlinkRaw = qScopeGuard([&] {
+        if (notText)
+            ::unlink(path.constData());
+    });
+    if (notText) {
+        path = QFile::encodeName(links.path()) + "/dev-\xff";
+        QCOMPARE(::symlink(QFile::encodeName(device.slavePath()).constData(), path.constData()), 0);
+    }
+    QProcess holder;
+    QString lockPath;
+    const auto removeLock = qScopeGuard([&lockPath] {
+        if (!lockPath.isEmpty())
+            QFile::remove(lockPath);
+    });
+    if (held) {
+        holder.start(QStringLiteral("sleep"), {QStringLiteral("60")});
+        QVERIFY(holder.waitForStarted());
+        lockPath = QStringLiteral("/var/lock/LCK..") + device.slavePath().mid(5).replace(QLatin1Char('/'), QLatin1Char('_'));
+        QFile lock(lockPath);
+        QVERIFY(lock.open(QIODevice::WriteOnly));
+        lock.write(QByteArray::number(holder.processId()) + '\n');
+    }
+
+    // As the program starts: the command line, the environment, the settings.
+    QList<QByteArray> arguments{"quorvel"};
+    if (named == QLatin1String("--port"))
+        arguments << "--port" << path;
+    if (named == QLatin1String("QUORVEL_PORT"))
+        qputenv("QUORVEL_PORT", path);
+    if (named == QLatin1String("remembered"))
+        QSettings().setValue(QLatin1String(settingskeys::Port), path);
+    const CommandLine command = parseCommandLine(arguments);
+    QCOMPARE(command.action, CommandLine::Action::Run);
+    ShownForm w;
+    QVERIFY(w.exposed);
+    const PortChoice port = startupPort(command.port);
+    w.form.setDevicePath(port.path);
+    w.form.setPortNamed(port.source != PortSource::OnlyUsbAdapter && port.source != PortSource::Default);
+    if (named == QLatin1String("chosen")) {
+        answerInputDialog(QFile::decodeName(path));
+        QVERIFY(chooseFromContextMenu(w.command2, utf8(caption::OtherPort)));
+        QTRY_COMPARE_WITH_TIMEOUT(w.form.devicePath(), path, 30000);
+    }
+    QCOMPARE(w.form.devicePath(), path);
+
+    const QList<Entry> entries = portMenuEntries(w.command2);
+    QVERIFY(!entries.isEmpty());
+    QString expected = QFile::decodeName(path);
+    if (held)
+        expected += utf8(caption::PortHeldByProcess).arg(holder.processId());
+    QCOMPARE(entries.first().text, expected);
+    QVERIFY(entries.first().checked);
+    int checked = 0;
+    for (const Entry &entry : entries)
+        checked += entry.checked && entry.text != utf8(caption::AutoReconnect) ? 1 : 0;
+    QCOMPARE(checked, 1);
+    if (held) {
+        holder.kill();
+        holder.waitForFinished();
+        QFile::remove(std::exchange(lockPath, QString()));
+    }
+
+    // Chosen again, it stays the port, and the connect opens it.
+    QVERIFY(chooseFromContextMenu(w.command2, QFile::decodeName(path)));
+    QCOMPARE(w.form.devicePath(), path);
+    w.command2->click();
+    QCOMPARE(device.read(1), QByteArray("d"));
+    QVERIFY(portMenuEntries(w.command2).first().checked);
+    w.command2->click();
 }
 
 void TestPortMenu::manyPortsFitOnTheScreen_data()

@@ -2,38 +2,64 @@
 // a real window. After every step the window's state must satisfy its
 // invariants and equal a small model of what the step should have done; the
 // stored trace and the picture must equal the per-byte drawing of every byte
-// received, with the cursor's redraws done by hand in between.
+// received, with the cursor's redraws done by hand in between; every readout
+// (the last sample, the cursor's time and voltage, the status line with the
+// cursors' differences and the screen browsed, the spectrum's peak, the
+// title) must be what the model works out from those bytes.
 //
 // Received data takes the real path: a pseudo-terminal, the serial line and
-// the window's receive handler.
+// the window's receive handler. The device stands behind a path of the
+// test's own, so that one unplugged comes back where it was (自动重连).
+// The history and the recordings browsed are swept again per byte.
 //
+// Each sequence starts from empty settings, so a seed replays on its own.
 // Replay one sequence:  tst_randomsequence randomSequence:seed_17
 // Other seeds or sizes: QUORVEL_SEED=<first seed> QUORVEL_SEQUENCES=<n> QUORVEL_STEPS=<n>
 
+#include "analysis/spectrum.h"
+#include "display/cursorreadout.h"
 #include "display/numbertext.h"
 #include "display/plotsurface.h"
 #include "display/tracepainter.h"
 #include "support/literalintake.h"
+#include "support/literalscreens.h"
+#include "support/popups.h"
 #include "support/ptypair.h"
 #include "window/captions.h"
 #include "window/form1.h"
+#include "window/measurementtext.h"
+#include "window/settingskeys.h"
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QDateTime>
+#include <QDialogButtonBox>
+#include <QDoubleSpinBox>
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QFile>
+#include <QFileDialog>
+#include <QInputDialog>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QRandomGenerator>
+#include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <functional>
+#include <map>
 #include <memory>
+#include <optional>
+#include <vector>
 
 namespace {
+
+using Trigger = Sweep::Trigger;
 
 const QString Connect = QString::fromUtf8(caption::Connect);
 const QString Disconnect = QString::fromUtf8(caption::Disconnect);
@@ -46,13 +72,36 @@ const QString Stopped = QString::fromUtf8(status::Stopped);
 const QString NotOpen = QString::fromUtf8(status::PortNotOpen);
 const QString OpenFailed = QString::fromUtf8(status::OpenFailed);
 const QString Lost = QString::fromUtf8(status::ConnectionLost);
+const QString WaitingForDevice = QString::fromUtf8(status::WaitingForDevice);
+const QString StoppedWaiting = QString::fromUtf8(status::StoppedWaiting);
+const QString Reconnected = QString::fromUtf8(status::Reconnected);
+const QString NoDataPrefix = QString::fromUtf8(status::NoDataPrefix);
+const QString WaitingForTrigger = QString::fromUtf8(status::WaitingForTrigger);
+const QString AutoUntriggered = QString::fromUtf8(status::AutoUntriggered);
+const QString ScreenAt = QString::fromUtf8(status::ScreenAt);
+const QString SecondsFromStart = QString::fromUtf8(status::SecondsFromStart);
 const QString ConnectFirst = QString::fromUtf8(message::ConnectFirst);
 const QString DisconnectFirst = QString::fromUtf8(message::DisconnectFirst);
+const QString OpenRecordingFailed = QString::fromUtf8(message::OpenRecordingFailed);
+const QString WindowTitle = QString::fromUtf8(caption::WindowTitle);
+const QString TitleWithRecording = QString::fromUtf8(caption::TitleWithRecording);
+const QString InitialReadout = QString::fromUtf8(caption::InitialReadout);
 
 constexpr int DefaultSequences = 60;
 constexpr int DefaultSteps = 500;
 // The longest wait for a condition: long, for a machine loaded several times over.
 constexpr int WaitMs = 30000;
+
+// The sweep's trigger at start: 2.5 V and a band of 0.08 V, in sample units.
+constexpr int LevelUnits = 128;
+constexpr int BandUnits = 4;
+constexpr double DefaultIntervalMs = 0.08;
+// What the history keeps: ten minutes at the line rate.
+constexpr qint64 HistoryBytes = 1152000;
+// The status line's clocked hints; a coarse timer may fire 5 % early.
+constexpr qint64 TriggerWaitHintMs = 1000;
+constexpr qint64 NoDataHintMs = 2000;
+constexpr qint64 TimerSlackMs = 100;
 
 int envInt(const char *name, int fallback)
 {
@@ -72,6 +121,12 @@ bool waitUntil(const std::function<bool()> &done, int timeoutMs = WaitMs)
         QTest::qWait(1);
     }
     return true;
+}
+
+// Auto starts a sweep anyway after 100 ms of samples without a crossing.
+int autoWaitBytes(double msPerSample)
+{
+    return int(std::ceil(100 / msPerSample - 1e-9));
 }
 
 // Answers every modal message box as soon as it shows, noting its text.
@@ -100,85 +155,718 @@ private:
     QTimer m_timer;
 };
 
+// Answers the first modal dialog of type T that shows while it lives.
+template <typename T>
+class DialogAnswer
+{
+public:
+    explicit DialogAnswer(std::function<void(T *)> answer)
+        : m_answer(std::move(answer))
+    {
+        m_timer.setInterval(1);
+        QObject::connect(&m_timer, &QTimer::timeout, [this] {
+            auto *dialog = qobject_cast<T *>(QApplication::activeModalWidget());
+            if (!dialog || !dialog->isVisible() || m_answered)
+                return;
+            m_answered = true;
+            m_timer.stop();
+            m_answer(dialog);
+        });
+        m_timer.start();
+    }
+
+    bool answered() const { return m_answered; }
+
+private:
+    std::function<void(T *)> m_answer;
+    QTimer m_timer;
+    bool m_answered = false;
+};
+
+// The received samples of a sweep state: its even positions from where it
+// started to where it stands, within the span.
+std::vector<quint8> receivedOf(const LiteralState &state)
+{
+    std::vector<quint8> samples;
+    const int last = std::min(state.sweepPos - 2, state.xSpan);
+    for (int p = state.sweepStart; p <= last; p += 2)
+        samples.push_back(state.samples[std::size_t(p)]);
+    return samples;
+}
+
+// The spectrum window's peak line for a sweep state.
+QString spectrumTextOf(const LiteralState &state, double msPerSample)
+{
+    const Spectrum spectrum = spectrumOf(receivedOf(state), msPerSample);
+    if (spectrum.tooFewSamples())
+        return QString::fromUtf8(caption::TooFewSamples);
+    if (!spectrum.peak)
+        return QString::fromUtf8(caption::NoClearPeak);
+    return QString::fromUtf8(caption::SpectrumPeak)
+            .arg(frequencyText(spectrum.peak->hz), QString::number(spectrum.peak->dbv, 'f', 1) + QStringLiteral("dBV"));
+}
+
+// The status line as its rules say: the last action's text and, over it,
+// the hints, the newest shown. The two that come by the clock (nothing
+// received 2 s after a start, a trigger waited for 1 s) may stand once
+// their time has come; the model says when.
+struct StatusModel
+{
+    enum class Hint { AutoUntriggered, Browsing };
+    struct Raised
+    {
+        Hint hint;
+        QStringList texts; // any of them (a clock time known to the second within bounds)
+    };
+
+    QString action;
+    bool actionIsDelta = false;
+    std::vector<Raised> hints;
+    bool noDataMayShow = false;
+    bool waitMayShow = false;
+
+    void setAction(const QString &text)
+    {
+        action = text;
+        actionIsDelta = false;
+        hints.clear();
+        noDataMayShow = false;
+        waitMayShow = false;
+    }
+    void showDelta(const QString &text)
+    {
+        setAction(text);
+        actionIsDelta = !text.isEmpty();
+    }
+    // The differences are now these, where they are still what is shown.
+    void deltaChanged(const QString &now)
+    {
+        if (actionIsDelta && hints.empty())
+            showDelta(now);
+    }
+    void raise(Hint hint, const QStringList &texts)
+    {
+        drop(hint);
+        hints.push_back({hint, texts});
+    }
+    void drop(Hint hint)
+    {
+        hints.erase(std::remove_if(hints.begin(), hints.end(), [hint](const Raised &r) { return r.hint == hint; }),
+                    hints.end());
+    }
+    QStringList shown() const { return hints.empty() ? QStringList{action} : hints.back().texts; }
+};
+
+// A screen of the history or of a recording on the plot: the state before
+// its first byte and its bytes, from which it is drawn again, and the state
+// it left.
+struct Shown
+{
+    int number = 0;
+    qint64 firstByte = 0; // in the source: the byte stored first, or its first
+    LiteralState start;
+    QByteArray bytes;
+    LiteralState state;
+};
+
+// A block of the history and when it came: written after t0, taken by t1.
+struct Arrival
+{
+    qint64 first;
+    qint64 end;
+    qint64 t0;
+    qint64 t1;
+};
+
 // What a step should leave behind, kept independently of the window. The
 // capture state and the picture are the per-byte oracle's.
 struct Model
 {
+    QImage bare;
     bool portOpen = false;
     bool sampling = false;
     bool devicePresent = true;
+    bool waiting = false; // for the lost device, 自动重连 on
+    bool reconnectOn = false;
     LiteralState capture;
     PlotSurface picture;
+    std::optional<PlotSurface> kept; // the stopped picture, while a screen is browsed
     int scrollValue = 0;
     int scrollMax = 400;
+    int second = tracepainter::NoCursor;
     QString command1 = Start;
     QString command2 = Connect;
-    QString label1;
     QString text2;
+    QString text6 = InitialReadout;
+    StatusModel status;
     int timeOption = 13;
     int rangeOption = 12;
+    double intervalMs = DefaultIntervalMs;
+    QString devicePath;
+    // 单次: the next start captures one sweep and holds it.
+    bool singleSweep = false;
+    bool hold = false;
 
-    // Bytes received: drawn while sampling; otherwise only shown in Text2.
-    void take(const QByteArray &bytes)
+    // Looking back: every byte taken while sampling, a recording opened.
+    QByteArray history;
+    qint64 historyBegin = 0;
+    quint64 historyVersion = 0;
+    std::vector<Arrival> arrivals;
+    std::optional<QByteArray> recording;
+    QString recordingName;
+    quint64 recordingNumber = 0;
+    std::optional<Shown> shown;
+
+    // The complete sweeps, and what the spectrum window shows.
+    std::optional<LiteralState> lastComplete;
+    quint64 completed = 0;
+    bool receivedSinceStart = false;
+    bool spectrumShown = false;
+    QString spectrumText;
+    quint64 spectrumDrawn = 0;
+
+    // When the clocked hints' waits may have begun (the test's clock), -1: none.
+    qint64 noDataSince = -1;
+    qint64 waitSince = -1;
+
+    void start(const QImage &background)
     {
-        if (bytes.isEmpty())
-            return;
-        if (!sampling) {
-            text2 = numberText(quint8(bytes.back()));
-            return;
-        }
-        const QString text = literalTakeSamples(capture, picture, bytes);
-        if (!text.isNull())
-            text2 = text;
+        bare = background;
+        picture = PlotSurface(bare);
+        capture.triggerLevel = LevelUnits;
+        literalChooseBand(capture, BandUnits);
+        capture.autoWait = autoWaitBytes(intervalMs);
+        rescale();
     }
 
-    // Sampling ends with the link, as a stop would but sending nothing.
+    const LiteralState &shownState() const { return shown ? shown->state : capture; }
+    double msPerUnit() const { return intervalMs / 2; }
+
+    QString readout() const
+    {
+        const LiteralState &s = shownState();
+        return cursorReadout(scrollValue, s.samples[std::size_t(scrollValue)], msPerUnit());
+    }
+    QString delta() const
+    {
+        const LiteralState &s = shownState();
+        return cursorDelta(scrollValue, s.samples[std::size_t(scrollValue)], second, s.samples[std::size_t(second)],
+                           msPerUnit());
+    }
+
+    // The cursor redraw: the plot cleared, the dashed cursor lines, the
+    // first point and the stored trace of the sweep on screen up to its
+    // position, odd positions included, in the coordinate system in force.
+    void redraw()
+    {
+        const LiteralState &s = shownState();
+        picture.setStyle(PlotSurface::Style::Dashed);
+        picture.clear();
+        picture.line(scrollValue, 0, scrollValue, tracepainter::CursorTop, qRgb(255, 255, 255));
+        if (second != tracepainter::NoCursor)
+            picture.line(second, 0, second, tracepainter::CursorTop, qRgb(0, 255, 255));
+        picture.point(0, s.samples[0], qRgb(0, 0, 0));
+        for (int i = 1; i <= s.sweepPos; ++i)
+            picture.lineTo(i, s.samples[std::size_t(i)], qRgb(255, 0, 0));
+    }
+
+    // The scroll bar set: nothing when it stands there already.
+    void setScroll(int value)
+    {
+        value = std::clamp(value, 0, scrollMax);
+        if (value == scrollValue)
+            return;
+        scrollValue = value;
+        if (second != tracepainter::NoCursor)
+            status.showDelta(delta());
+        text6 = readout();
+        redraw();
+    }
+
+    void placeSecond(int position)
+    {
+        second = position;
+        redraw();
+        status.showDelta(delta());
+    }
+
+    void clearSecond()
+    {
+        second = tracepainter::NoCursor;
+        redraw();
+        status.showDelta(QString());
+    }
+
+    // The second cursor goes without a redraw.
+    bool dropSecond()
+    {
+        if (second == tracepainter::NoCursor)
+            return false;
+        second = tracepainter::NoCursor;
+        status.deltaChanged(QString());
+        return true;
+    }
+
+    void rescale() { picture.setSpans(shownState().xSpan, shownState().ySpan); }
+
+    // What the spectrum reads: while sampling the last complete sweep (the
+    // one on screen until there is one), stopped the sweep on screen.
+    const LiteralState &measured() const { return sampling && lastComplete ? *lastComplete : shownState(); }
+    void showSpectrum()
+    {
+        if (!spectrumShown)
+            return;
+        spectrumText = spectrumTextOf(measured(), intervalMs);
+        spectrumDrawn = completed;
+    }
+
+    // Bytes received: drawn while sampling; otherwise only shown in Text2.
+    // A single sweep that is whole ends the sampling, the rest of the
+    // block only shown: true then ("d" goes to the device).
+    bool take(const QByteArray &bytes, qint64 t0, qint64 t1)
+    {
+        if (bytes.isEmpty())
+            return false;
+        receivedSinceStart = true;
+        status.noDataMayShow = false;
+        if (!sampling) {
+            text2 = numberText(quint8(bytes.back()));
+            return false;
+        }
+        bool started = false;
+        bool untriggered = false;
+        bool held = false;
+        qsizetype taken = 0;
+        for (; taken < bytes.size(); ++taken) {
+            // A held sweep already full takes nothing more.
+            if (hold && capture.sweepPos >= capture.xSpan) {
+                held = true;
+                break;
+            }
+            const int before = capture.sweepPos;
+            literalTakeSamples(capture, picture, QByteArrayView(bytes).sliced(taken, 1));
+            if (before == 0 && capture.sweepPos == 2) {
+                started = true;
+                untriggered = capture.untriggered;
+            }
+            if (before < capture.xSpan && capture.sweepPos >= capture.xSpan) {
+                lastComplete = capture;
+                ++completed;
+                if (hold) {
+                    held = true;
+                    ++taken;
+                    break;
+                }
+            }
+        }
+        text2 = numberText(quint8(bytes.back()));
+        if (taken > 0) {
+            const qint64 first = historyBegin + history.size();
+            arrivals.push_back({first, first + taken, t0, t1});
+            history += bytes.left(taken);
+            if (history.size() > HistoryBytes) {
+                const qint64 dropped = history.size() - HistoryBytes;
+                history.remove(0, dropped);
+                historyBegin += dropped;
+            }
+            ++historyVersion;
+        }
+        if (started) {
+            waitSince = -1;
+            status.waitMayShow = false;
+            if (untriggered)
+                status.raise(StatusModel::Hint::AutoUntriggered, {AutoUntriggered});
+            else
+                status.drop(StatusModel::Hint::AutoUntriggered);
+        }
+        if (held) {
+            // It stays on screen for the cursor.
+            endSampling();
+            status.setAction(Stopped);
+            return true;
+        }
+        // Each whole sweep once, at the frame.
+        if (spectrumShown && completed != spectrumDrawn)
+            showSpectrum();
+        return false;
+    }
+
+    // Sampling ends, with the scroll bar back at 0.
     void endSampling()
     {
         if (!sampling)
             return;
         sampling = false;
         command1 = Start;
-        moveCursor(0);
+        noDataSince = -1;
+        waitSince = -1;
+        setScroll(0);
+        showSpectrum();
     }
 
-    // The cursor moved: the plot cleared, the dashed cursor line, the first
-    // point and the stored trace up to the sweep position, odd positions
-    // included, in the coordinate system in force.
-    void moveCursor(int value)
+    void startSampling(qint64 now)
     {
-        if (value == scrollValue)
-            return;
-        scrollValue = value;
-        picture.setStyle(PlotSurface::Style::Dashed);
-        picture.clear();
-        picture.line(value, 0, value, tracepainter::CursorTop, qRgb(255, 255, 255));
-        picture.point(0, capture.samples[0], qRgb(0, 0, 0));
-        for (int i = 1; i <= capture.sweepPos; ++i)
-            picture.lineTo(i, capture.samples[std::size_t(i)], qRgb(255, 0, 0));
+        status.setAction(Started);
+        backToLive();
+        text6 = readout();
+        sampling = true;
+        command1 = Stop;
+        dropSecond();
+        startSweeping(now);
     }
 
-    void rescale() { picture.setSpans(capture.xSpan, capture.ySpan); }
+    // From a start or a resumption: a single sweep starts from 0 and holds.
+    void startSweeping(qint64 now)
+    {
+        receivedSinceStart = false;
+        noDataSince = now;
+        if (singleSweep) {
+            literalRestart(capture);
+            hold = true;
+        }
+    }
+
+    // What the screens are found with: the time base and the trigger.
+    SweepSettings screenSettings() const
+    {
+        SweepSettings s;
+        s.xSpan = capture.xSpan;
+        s.ySpan = capture.ySpan;
+        s.trigger = capture.trigger;
+        s.edge = capture.autoEdge;
+        s.level = capture.triggerLevel;
+        s.band = capture.band;
+        s.autoWait = capture.autoWait;
+        return s;
+    }
+    bool sameScreens(const SweepSettings &a, const SweepSettings &b) const
+    {
+        return a.xSpan == b.xSpan && a.trigger == b.trigger && a.edge == b.edge && a.level == b.level
+                && a.band == b.band && a.autoWait == b.autoWait;
+    }
+
+    const QByteArray &source() const { return recording ? *recording : history; }
+    qint64 sourceBegin() const { return recording ? 0 : historyBegin; }
+
+    // The source's screens under the settings in force, swept per byte
+    // once for each source and settings.
+    struct
+    {
+        bool valid = false;
+        bool recording = false;
+        quint64 version = 0;
+        SweepSettings settings;
+        LiteralScreens screens;
+    } cache;
+    const LiteralScreens &screens()
+    {
+        const quint64 version = recording ? recordingNumber : historyVersion;
+        const SweepSettings settings = screenSettings();
+        if (!cache.valid || cache.recording != bool(recording) || cache.version != version
+            || !sameScreens(cache.settings, settings)) {
+            cache.screens = literalScreens(source(), Sweep(settings), {}, bare, true);
+            cache.valid = true;
+            cache.recording = bool(recording);
+            cache.version = version;
+            cache.settings = settings;
+        }
+        return cache.screens;
+    }
+    int screenCount() { return source().isEmpty() ? 0 : screens().count(); }
+
+    // The screen's status: the clock time its first byte came (known to
+    // within the blocks that may share its arrival), or the time from the
+    // recording's start.
+    QStringList screenTexts()
+    {
+        const QString where = ScreenAt.arg(shown->number + 1).arg(screenCount());
+        if (recording) {
+            const double seconds = double(shown->firstByte) * intervalMs / 1000;
+            return {where.arg(SecondsFromStart.arg(QString::number(seconds, 'f', 3)))};
+        }
+        const auto holding = [this](qint64 offset) {
+            return std::find_if(arrivals.begin(), arrivals.end(),
+                                [offset](const Arrival &a) { return offset >= a.first && offset < a.end; });
+        };
+        const auto own = holding(shown->firstByte);
+        if (own == arrivals.end())
+            return {QStringLiteral("(no arrival for byte %1)").arg(shown->firstByte)};
+        // A block joins the one before while that one is shorter than 16 bytes.
+        const auto earliest = holding(std::max<qint64>(0, own->first - 15));
+        QStringList texts;
+        for (qint64 s = earliest->t0 / 1000; s <= own->t1 / 1000; ++s)
+            texts << where.arg(QDateTime::fromMSecsSinceEpoch(s * 1000).toString(QStringLiteral("HH:mm:ss")));
+        return texts;
+    }
+
+    // The screen on the plot drawn afresh, as its bytes came, on a bare plot.
+    void drawShown()
+    {
+        LiteralState s = shown->start;
+        s.ySpan = capture.ySpan;
+        picture.clear();
+        literalTakeSamples(s, picture, shown->bytes);
+        shown->state = s;
+    }
+
+    // After a screen is drawn: a cursor away from 0 (or a second) is
+    // redrawn over it, the differences and the spectrum follow.
+    void screenShownAfter()
+    {
+        if (shown && (scrollValue != 0 || second != tracepainter::NoCursor))
+            redraw();
+        if (second != tracepainter::NoCursor)
+            status.deltaChanged(delta());
+        showSpectrum();
+    }
+
+    void showScreen(int number)
+    {
+        const LiteralScreens &all = screens();
+        number = std::clamp(number, 0, all.count() - 1);
+        const qint64 begin = all.begins[std::size_t(number)];
+        const qint64 next = number + 1 < all.count() ? all.begins[std::size_t(number) + 1] : source().size();
+        Shown s;
+        s.number = number;
+        const qint64 firstStored = all.firstStored[std::size_t(number)];
+        s.firstByte = sourceBegin() + (firstStored >= 0 ? firstStored : begin);
+        s.start = all.starts[std::size_t(number)];
+        s.bytes = source().mid(begin, next - begin);
+        shown = s;
+        if (!kept)
+            kept = picture;
+        drawShown();
+        status.raise(StatusModel::Hint::Browsing, screenTexts());
+        screenShownAfter();
+    }
+
+    // The shown screen drawn again (a setting chosen that finds the same).
+    void showShownScreen()
+    {
+        if (!shown)
+            return;
+        drawShown();
+        screenShownAfter();
+    }
+
+    // Swept again from the same byte under the settings in force.
+    void resweepShown()
+    {
+        const LiteralScreens &all = screens();
+        const qint64 offset = shown->firstByte - sourceBegin();
+        const auto after = std::upper_bound(all.begins.begin(), all.begins.end(), offset);
+        showScreen(std::max(0, int(after - all.begins.begin()) - 1));
+    }
+
+    void previousScreen()
+    {
+        if (sampling || screenCount() == 0)
+            return;
+        const int number = shown ? shown->number - 1 : screenCount() - 2;
+        if (number >= 0)
+            showScreen(number);
+    }
+    void nextScreen()
+    {
+        if (sampling || !shown || shown->number + 1 >= screenCount())
+            return;
+        showScreen(shown->number + 1);
+    }
+    void newestScreen()
+    {
+        if (sampling)
+            return;
+        if (recording)
+            showScreen(screenCount() - 1);
+        else
+            backToLive();
+    }
+
+    void openRecording(const QByteArray &bytes, const QString &name)
+    {
+        recording = bytes;
+        recordingName = name;
+        ++recordingNumber;
+        showScreen(0);
+    }
+
+    // The live sweep on screen again, the stopped picture as it was; a
+    // recording is closed.
+    void backToLive()
+    {
+        const bool wasShown = shown || recording;
+        shown.reset();
+        recording.reset();
+        if (!wasShown)
+            return;
+        if (kept) {
+            picture = *kept;
+            kept.reset();
+            picture.setSpans(capture.xSpan, capture.ySpan);
+        }
+        status.drop(StatusModel::Hint::Browsing);
+        screenShownAfter();
+    }
 
     // A new time base: the short spans rescale before the cursor goes back
-    // to 0, the long ones after.
+    // to 0, the long ones after; a screen browsed is swept again from its
+    // first byte.
     void setXSpan(int span)
     {
         const bool newSystemFirst = span <= 400;
+        const bool changed = span != capture.xSpan;
         capture.xSpan = span;
+        if (changed) {
+            lastComplete.reset();
+            if (shown)
+                resweepShown();
+        }
         if (newSystemFirst)
             rescale();
+        const bool secondDropped = dropSecond();
         scrollMax = span;
-        moveCursor(std::min(scrollValue, span));
-        moveCursor(0);
+        setScroll(std::min(scrollValue, span));
+        if (secondDropped && scrollValue == 0) {
+            text6 = readout();
+            redraw();
+        }
+        setScroll(0);
         if (!newSystemFirst)
             rescale();
+        if (shown)
+            showShownScreen();
+        else if (!sampling)
+            showSpectrum();
     }
 
     void setYSpan(int span)
     {
         capture.ySpan = span;
+        if (shown)
+            shown->state.ySpan = span;
         rescale();
+    }
+
+    void chooseTrigger(Trigger trigger)
+    {
+        const SweepSettings before = screenSettings();
+        literalChooseTrigger(capture, trigger, capture.triggerLevel);
+        const bool changed = !sameScreens(before, screenSettings());
+        if (changed) {
+            lastComplete.reset();
+            if (shown)
+                resweepShown();
+        }
+        if (trigger != Trigger::Auto)
+            status.drop(StatusModel::Hint::AutoUntriggered);
+        showShownScreen();
+    }
+
+    // 触发电平…: the level and the band, as the nearest samples.
+    void chooseLevel(double levelVolts, double bandVolts)
+    {
+        const auto sampleOf = [](double volts) { return std::clamp(int(std::lround(volts * 255 / 5)), 0, 255); };
+        const SweepSettings before = screenSettings();
+        literalChooseBand(capture, sampleOf(bandVolts));
+        literalChooseTrigger(capture, capture.trigger, sampleOf(levelVolts));
+        if (!sameScreens(before, screenSettings())) {
+            lastComplete.reset();
+            if (shown)
+                resweepShown();
+        }
+        showShownScreen();
+    }
+
+    // The measurement box: the figures of the sweep the spectrum reads too,
+    // which one that is, and the time per sample.
+    QString measurementText() const
+    {
+        const LiteralState &s = measured();
+        TraceRange written;
+        if (s.sweepPos > s.sweepStart)
+            written = {std::max(0, s.sweepStart - 1), std::min(s.sweepPos - 2, s.xSpan)};
+        QString which;
+        if (sampling)
+            which = lastComplete ? QString::fromUtf8(caption::MeasuredLastComplete)
+                                 : QString::fromUtf8(caption::MeasuredOnScreenIncomplete);
+        else if (shown)
+            which = QString::fromUtf8(caption::MeasuredScreen).arg(shown->number + 1);
+        else
+            which = capture.sweepPos >= capture.xSpan ? QString::fromUtf8(caption::MeasuredOnScreen)
+                                                      : QString::fromUtf8(caption::MeasuredOnScreenIncomplete);
+        return measurementBoxText(measure(s.samples.data(), written), msPerUnit()) + QLatin1Char('\n') + which
+                + QLatin1Char('\n') + sampleIntervalLine(intervalMs);
+    }
+
+    // The time per sample: auto's wait in bytes with it, under which a
+    // screen browsed is swept again from its first byte.
+    void chooseInterval(double ms)
+    {
+        const SweepSettings before = screenSettings();
+        intervalMs = ms;
+        capture.autoWait = autoWaitBytes(ms);
+        if (shown && !sameScreens(before, screenSettings()))
+            resweepShown();
+        // Stopped, the readout is worked out after every step.
+        if (sampling)
+            text6 = readout();
+        if (second != tracepainter::NoCursor)
+            status.deltaChanged(delta());
+        if (shown)
+            status.raise(StatusModel::Hint::Browsing, screenTexts());
+        if (!sampling)
+            showSpectrum();
+    }
+
+    // A new line: the sweep from position 0, no complete sweep.
+    void lineOpened()
+    {
+        literalRestart(capture);
+        lastComplete.reset();
+    }
+
+    bool waitingForTrigger() const
+    {
+        return sampling && portOpen && capture.trigger != Trigger::Free && capture.sweepPos == 0;
+    }
+
+    // After a step that began at stepStart: whether a clocked hint may
+    // have come by now.
+    void clockedHints(qint64 stepStart, bool wasWaiting, qint64 now)
+    {
+        const bool waitingNow = waitingForTrigger();
+        if (waitingNow && waitSince < 0)
+            waitSince = stepStart;
+        if ((wasWaiting || waitingNow) && waitSince >= 0 && now - waitSince >= TriggerWaitHintMs - TimerSlackMs)
+            status.waitMayShow = true;
+        if (sampling && portOpen && !receivedSinceStart && noDataSince >= 0
+            && now - noDataSince >= NoDataHintMs - TimerSlackMs)
+            status.noDataMayShow = true;
+    }
+
+    QStringList labelTexts() const
+    {
+        QStringList texts = status.shown();
+        if (status.noDataMayShow)
+            texts << NoDataPrefix + devicePath;
+        if (status.waitMayShow)
+            texts << WaitingForTrigger;
+        return texts;
+    }
+
+    // The trigger level's tick at the plot's edge, -1 for none.
+    int levelMark() const
+    {
+        if (capture.trigger == Trigger::Free)
+            return -1;
+        const int row = int(std::lround((capture.ySpan - capture.triggerLevel) * double(PlotSurface::Height - 1)
+                                        / capture.ySpan));
+        return row >= 0 && row < PlotSurface::Height ? row : -1;
+    }
+
+    QString title() const
+    {
+        return recording ? TitleWithRecording.arg(WindowTitle, recordingName) : WindowTitle;
     }
 };
 
@@ -193,8 +881,29 @@ struct Totals
     qint64 messageBoxes = 0;
     qint64 exits = 0;
     qint64 unplugs = 0;
+    qint64 reconnects = 0;
+    qint64 screensBrowsed = 0;
+    qint64 recordingsOpened = 0;
+    qint64 spectraShown = 0;
+    qint64 historiesWrapped = 0; // sequences whose history gave way
+    std::map<QString, std::pair<qint64, qint64>> kinds; // steps and milliseconds
 };
 Totals totals;
+
+class Sequence;
+using StepRun = QString (Sequence::*)(QString &);
+struct StepKind
+{
+    const char *name;
+    int weight;
+    StepRun run;
+};
+
+// Clears the settings before the window reads them.
+struct FreshSettings
+{
+    FreshSettings() { QSettings().clear(); }
+};
 
 class Sequence
 {
@@ -202,25 +911,41 @@ public:
     explicit Sequence(quint32 seed)
         : m_random(seed)
     {
-        m_missing = m_dir.path() + QStringLiteral("/unplugged");
+        m_link = m_dir.filePath(QStringLiteral("device"));
         plug();
+        m_form.setDevicePath(QFile::encodeName(m_link));
+        m_model.devicePath = m_link;
         QObject::connect(&m_form.session().line(), &SerialLine::received, &m_form,
                          [this](const QByteArray &bytes) { m_received += bytes.size(); });
         m_form.show();
-        m_bare = m_form.findChild<PlotView *>(QStringLiteral("Picture1"))->surface().image().copy();
-        m_model.picture = PlotSurface(m_bare);
-        m_model.rescale();
+        m_bare = picture1()->surface().image().copy();
+        m_model.start(m_bare);
+        m_clock.start();
     }
 
-    bool ready() { return QTest::qWaitForWindowExposed(&m_form) && m_dir.isValid() && m_device->isValid(); }
+    bool ready()
+    {
+        return QTest::qWaitForWindowExposed(&m_form) && m_dir.isValid() && m_device->isValid()
+                && QFile::symLinkTarget(m_link) == m_device->slavePath();
+    }
 
     // One random action; returns what went wrong, or an empty text.
     QString step(QString &action)
     {
         m_boxes.seen.clear();
-        QString error = act(action);
+        m_stepStart = m_clock.elapsed();
+        const bool wasWaiting = m_model.waitingForTrigger();
+        QString kind;
+        QString error = act(action, kind);
+        // Stopped, the readout reads the cursor on the sweep on screen.
+        if (!m_model.sampling)
+            m_model.text6 = m_model.readout();
+        m_model.clockedHints(m_stepStart, wasWaiting, m_clock.elapsed());
         if (error.isEmpty())
             error = check();
+        auto &tally = totals.kinds[kind];
+        ++tally.first;
+        tally.second += m_clock.elapsed() - m_stepStart;
         return error;
     }
 
@@ -230,6 +955,7 @@ private:
     QPushButton *command(int n) { return find<QPushButton>(QStringLiteral("Command%1").arg(n)); }
     QRadioButton *option(int n) { return find<QRadioButton>(QStringLiteral("Option%1").arg(n)); }
     QScrollBar *scrollBar() { return find<QScrollBar>(QStringLiteral("HScroll2")); }
+    PlotView *picture1() { return find<PlotView>(QStringLiteral("Picture1")); }
     const Sweep &sweep() { return m_form.session().shown(); }
     bool portOpen() { return m_form.session().line().isOpen(); }
 
@@ -245,10 +971,30 @@ private:
             button->click();
     }
 
+    // A key on the plot, as the operator gives it with the plot focused in
+    // the active main window (the spectrum window takes the activation).
+    bool keyOnPlot(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+    {
+        // The spectrum window is the main window's transient: the main
+        // window's own activation is what counts.
+        if (QApplication::activeWindow() != &m_form) {
+            m_form.activateWindow();
+            if (!waitUntil([this] { return QApplication::activeWindow() == &m_form; }))
+                return false;
+        }
+        picture1()->setFocus();
+        if (QApplication::focusWidget() != picture1())
+            return false;
+        QTest::keyClick(picture1(), key, modifiers);
+        return true;
+    }
+
+    // The device at the test's path: a new pseudo-terminal behind it.
     void plug()
     {
         m_device = std::make_unique<PtyPair>();
-        m_form.setDevicePath(m_device->slavePath().toLocal8Bit());
+        QFile::remove(m_link);
+        QFile::link(m_device->slavePath(), m_link);
         m_model.devicePresent = true;
     }
 
@@ -260,54 +1006,121 @@ private:
         return bytes;
     }
 
+    // A square wave between two levels, with a little noise: edges a
+    // trigger can find.
+    QByteArray squareWave(int n)
+    {
+        const int period = 4 + below(400);
+        const int low = below(128);
+        const int high = 128 + below(128);
+        const int phase = below(period);
+        QByteArray bytes(n, Qt::Uninitialized);
+        for (int i = 0; i < n; ++i)
+            bytes[i] = char(std::clamp((((i + phase) % period) < period / 2 ? high : low) + below(7) - 3, 0, 255));
+        return bytes;
+    }
+
+    static const std::vector<StepKind> &steps();
+
     // Data is the most frequent event; unplugging is rare, so that most of a
     // sequence runs connected.
-    QString act(QString &action)
+    QString act(QString &action, QString &kind)
     {
-        const int roll = below(100);
-        if (!m_model.devicePresent && roll < 20)
+        if (!m_model.devicePresent && below(100) < 20) {
+            kind = QStringLiteral("replug");
             return replug(action);
-        if (roll < 36)
-            return send(action);
-        if (roll < 48)
-            return clickCommand(1, action);
-        if (roll < 54)
-            return clickCommand(2, action);
-        if (roll < 57)
-            return clickCommand(3, action);
-        if (roll < 61)
-            return clickCommand(4, action);
-        if (roll < 78)
-            return clickOption(action);
-        if (roll < 97)
-            return moveScroll(action);
-        return replug(action);
+        }
+        int total = 0;
+        for (const StepKind &k : steps())
+            total += k.weight;
+        int roll = below(total);
+        for (const StepKind &k : steps()) {
+            if (roll < k.weight) {
+                kind = QString::fromLatin1(k.name);
+                return (this->*k.run)(action);
+            }
+            roll -= k.weight;
+        }
+        return QStringLiteral("no step chosen");
     }
 
     // The device sends a block: a single byte, a few, up to one read's
-    // worth, or more than one read takes.
+    // worth, or more than one read takes; random bytes, or a level or a
+    // square wave that a trigger waits on.
     QString send(QString &action)
     {
+        // The device that was waited for comes back first.
+        if (m_model.waiting)
+            return replug(action);
         // With the port closed nothing reads the line: the operator
         // connects first.
         if (!m_model.portOpen)
             return clickCommand(2, action);
-        const int kind = below(4);
-        const int size = kind == 0 ? 1 : kind == 1 ? 2 + below(19) : kind == 2 ? 21 + below(730) : 751 + below(3250);
-        const QByteArray bytes = randomBytes(size);
-        action = QStringLiteral("device sends %1 bytes").arg(size);
+        const int kind = below(6);
+        QByteArray bytes;
+        if (kind == 0)
+            bytes = randomBytes(1);
+        else if (kind == 1)
+            bytes = randomBytes(2 + below(19));
+        else if (kind == 2)
+            bytes = randomBytes(21 + below(730));
+        else if (kind == 3)
+            bytes = randomBytes(751 + below(3250));
+        else if (kind == 4)
+            bytes = QByteArray(20 + below(3000), char(below(256)));
+        else
+            bytes = squareWave(21 + below(3980));
+        const int size = int(bytes.size());
+        action = QStringLiteral("device sends %1 bytes (%2)")
+                         .arg(size)
+                         .arg(kind < 4 ? QStringLiteral("random") : kind == 4 ? QStringLiteral("level")
+                                                                              : QStringLiteral("square"));
+        const qint64 t0 = QDateTime::currentMSecsSinceEpoch();
         if (!m_device->write(bytes))
             return QStringLiteral("the device end refused the bytes");
-        m_model.take(bytes);
         m_sent += size;
         ++totals.receivedBlocks;
         totals.bytesStreamed += size;
         if (!waitUntil([this] { return m_received == m_sent; }))
             return QStringLiteral("the received bytes never reached the window");
+        if (m_model.take(bytes, t0, QDateTime::currentMSecsSinceEpoch()))
+            m_expectedOut += "d";
         // The frame clock has its own test; here the frame goes out at once.
         m_form.publishFrame();
         return {};
     }
+
+    // Now and then the device floods the line, hundreds of kilobytes in
+    // blocks one read takes, so that the history gives way to what comes.
+    QString flood(QString &action)
+    {
+        if (below(3) != 0 || m_model.waiting || !m_model.portOpen)
+            return send(action);
+        const int blocks = 60 + below(340);
+        const bool square = below(2);
+        action = QStringLiteral("device floods %1 blocks of 3000 bytes (%2)")
+                         .arg(blocks).arg(square ? QStringLiteral("square") : QStringLiteral("random"));
+        for (int i = 0; i < blocks; ++i) {
+            const QByteArray bytes = square ? squareWave(3000) : randomBytes(3000);
+            const qint64 t0 = QDateTime::currentMSecsSinceEpoch();
+            if (!m_device->write(bytes))
+                return QStringLiteral("the device end refused the bytes");
+            m_sent += bytes.size();
+            ++totals.receivedBlocks;
+            totals.bytesStreamed += bytes.size();
+            if (!waitUntil([this] { return m_received == m_sent; }))
+                return QStringLiteral("the received bytes never reached the window");
+            if (m_model.take(bytes, t0, QDateTime::currentMSecsSinceEpoch()))
+                m_expectedOut += "d";
+        }
+        m_form.publishFrame();
+        return {};
+    }
+
+    QString command1(QString &action) { return clickCommand(1, action); }
+    QString command2(QString &action) { return clickCommand(2, action); }
+    QString command3(QString &action) { return clickCommand(3, action); }
+    QString command4(QString &action) { return clickCommand(4, action); }
 
     QString clickCommand(int n, QString &action)
     {
@@ -316,41 +1129,50 @@ private:
         QStringList boxes;
         QByteArray sent;
         bool openFails = false;
+        Model &m = m_model;
         switch (n) {
         case 1:
-            if (!m_model.portOpen) {
-                m_model.label1 = NotOpen;
+            if (m.waiting && m.sampling) {
+                // Only the resumption is cancelled: the port is closed.
+                m.endSampling();
+                m.status.setAction(Stopped);
+            } else if (!m.portOpen) {
+                m.status.setAction(NotOpen);
                 boxes << ConnectFirst;
-            } else if (!m_model.sampling) {
-                m_model.sampling = true;
-                m_model.command1 = Stop;
-                m_model.label1 = Started;
+            } else if (!m.sampling) {
+                m.startSampling(m_stepStart);
                 sent = "o";
             } else {
-                m_model.sampling = false;
-                m_model.command1 = Start;
-                m_model.moveCursor(0);
-                m_model.label1 = Stopped;
+                m.endSampling();
+                m.status.setAction(Stopped);
                 sent = "d";
             }
             press(command(1));
             break;
         case 2:
-            if (m_model.portOpen) {
+            if (m.waiting) {
+                m.waiting = false;
+                m.endSampling();
+                m.command2 = Connect;
+                m.status.setAction(StoppedWaiting);
+            } else if (m.portOpen) {
                 sent = "d";
-                m_model.portOpen = false;
-                m_model.endSampling();
-                m_model.command2 = Connect;
-                m_model.label1 = Disconnected;
+                m.portOpen = false;
+                m.endSampling();
+                m.command2 = Connect;
+                m.status.setAction(Disconnected);
             } else {
-                literalRestart(m_model.capture);
-                if (m_model.devicePresent) {
-                    m_model.portOpen = true;
-                    m_model.command2 = Disconnect;
-                    m_model.label1 = Connected;
+                // A recording gives way to the line, open or not.
+                m.backToLive();
+                literalRestart(m.capture);
+                if (m.devicePresent) {
+                    m.lineOpened();
+                    m.portOpen = true;
+                    m.command2 = Disconnect;
+                    m.status.setAction(Connected);
                     sent = "d";
                 } else {
-                    m_model.label1 = OpenFailed;
+                    m.status.setAction(OpenFailed);
                     openFails = true;
                 }
             }
@@ -360,7 +1182,7 @@ private:
                 const QString reason = m_form.session().line().errorText();
                 if (reason.isEmpty())
                     return QStringLiteral("a failed open gave no reason");
-                boxes << OpenFailed + QLatin1Char('\n') + m_missing + QStringLiteral(": ") + reason;
+                boxes << OpenFailed + QLatin1Char('\n') + m_link + QStringLiteral(": ") + reason;
                 // Then the ports found (this machine's) and how to choose one.
                 if (m_boxes.seen.size() == 1) {
                     const QStringList lines = m_boxes.seen.first().split(QLatin1Char('\n'));
@@ -371,7 +1193,7 @@ private:
             }
             break;
         case 3:
-            if (m_model.portOpen) {
+            if (m.portOpen) {
                 boxes << DisconnectFirst;
                 press(command(3));
             } else {
@@ -389,10 +1211,10 @@ private:
             }
             break;
         case 4:
-            m_model.text2.clear();
-            m_model.picture.clear();
+            m.text2.clear();
+            m.picture.clear();
             press(command(4));
-            if (m_form.findChild<PlotView *>(QStringLiteral("Picture1"))->surface().image() != m_bare)
+            if (picture1()->surface().image() != m_bare)
                 return QStringLiteral("Command4 left drawing on the picture");
             break;
         }
@@ -453,52 +1275,449 @@ private:
             const int pick = below(4);
             const int value = pick == 0 ? 0 : pick == 1 ? max : below(max + 1);
             action = QStringLiteral("HScroll2 to %1").arg(value);
-            m_model.moveCursor(value);
+            m_model.setScroll(value);
             scroll->setValue(value);
             break;
         }
         case 1:
             action = QStringLiteral("HScroll2 right arrow");
-            m_model.moveCursor(std::min(current + 1, max));
+            m_model.setScroll(current + 1);
             QTest::mouseClick(scroll, Qt::LeftButton, {}, rightArrow);
             break;
         case 2:
             action = QStringLiteral("HScroll2 left arrow");
-            m_model.moveCursor(std::max(current - 1, 0));
+            m_model.setScroll(current - 1);
             QTest::mouseClick(scroll, Qt::LeftButton, {}, leftArrow);
             break;
         case 3:
             action = QStringLiteral("HScroll2 one step right");
-            m_model.moveCursor(std::min(current + 1, max));
+            m_model.setScroll(current + 1);
             scroll->triggerAction(QAbstractSlider::SliderSingleStepAdd);
             break;
         case 4:
             action = QStringLiteral("HScroll2 to the right end");
-            m_model.moveCursor(max);
+            m_model.setScroll(max);
             scroll->triggerAction(QAbstractSlider::SliderToMaximum);
             break;
         default:
             action = QStringLiteral("HScroll2 to the left end");
-            m_model.moveCursor(0);
+            m_model.setScroll(0);
             scroll->triggerAction(QAbstractSlider::SliderToMinimum);
             break;
         }
         return {};
     }
 
+    // The position a column of the plot shows: the column inside the
+    // border, back to the nearest position of the span.
+    int positionAtX(int x) const
+    {
+        const int column = x - PlotView::BorderWidth;
+        const int span = m_model.shownState().xSpan;
+        return std::clamp(int(std::lround(double(column) * span / (PlotSurface::Width - 1))), 0, span);
+    }
+
+    // The first cursor to the pointer, or with Shift the second; nothing
+    // while sampling.
+    void pointerAt(int x, bool shift)
+    {
+        if (m_model.sampling)
+            return;
+        const int position = positionAtX(x);
+        if (!shift)
+            m_model.setScroll(position);
+        else if (position != m_model.second)
+            m_model.placeSecond(position);
+    }
+
+    // A click on the plot, anywhere over it and its border, or a drag
+    // across it: the first cursor there, or with Shift the second; or
+    // 第二光标 and 清除第二光标 from the plot's menu.
+    QString clickPlot(QString &action)
+    {
+        PlotView *plot = picture1();
+        const int kind = below(8);
+        if (kind == 0) {
+            action = QStringLiteral("第二光标 from the plot's menu");
+            if (!m_model.sampling)
+                m_model.placeSecond(m_model.scrollValue);
+            if (!chooseFromContextMenu(plot, QString::fromUtf8(caption::PlaceSecondCursor)))
+                return QStringLiteral("the plot's menu has no 第二光标");
+            return {};
+        }
+        if (kind == 1) {
+            action = QStringLiteral("清除第二光标 from the plot's menu");
+            if (m_model.second != tracepainter::NoCursor)
+                m_model.clearSecond();
+            if (!chooseFromContextMenu(plot, QString::fromUtf8(caption::ClearSecondCursor)))
+                return QStringLiteral("the plot's menu has no 清除第二光标");
+            return {};
+        }
+        const int x = below(plot->width());
+        const int y = PlotView::BorderWidth + below(PlotSurface::Height);
+        const bool shift = below(3) == 0;
+        const Qt::KeyboardModifiers modifiers = shift ? Qt::ShiftModifier : Qt::NoModifier;
+        if (kind == 2) {
+            const int to = below(plot->width());
+            action = QStringLiteral("%1drag on the plot from x %2 (position %3) to x %4 (position %5)")
+                             .arg(shift ? QStringLiteral("Shift+") : QString()).arg(x).arg(positionAtX(x)).arg(to)
+                             .arg(positionAtX(to));
+            pointerAt(x, shift);
+            pointerAt(to, shift);
+            QTest::mousePress(plot, Qt::LeftButton, modifiers, QPoint(x, y));
+            QTest::mouseMove(plot, QPoint(to, y));
+            QTest::mouseRelease(plot, Qt::LeftButton, modifiers, QPoint(to, y));
+            return {};
+        }
+        action = QStringLiteral("%1click on the plot at x %2 (position %3)")
+                         .arg(shift ? QStringLiteral("Shift+") : QString()).arg(x).arg(positionAtX(x));
+        pointerAt(x, shift);
+        QTest::mouseClick(plot, Qt::LeftButton, modifiers, QPoint(x, y));
+        return {};
+    }
+
+    // The cursor keys on the plot: a position, a division, the ends, and
+    // Escape for the second cursor. Nothing while sampling.
+    QString cursorKey(QString &action)
+    {
+        static const struct
+        {
+            Qt::Key key;
+            Qt::KeyboardModifiers modifiers;
+            const char *name;
+        } keys[] = {{Qt::Key_Left, Qt::NoModifier, "Left"},         {Qt::Key_Right, Qt::NoModifier, "Right"},
+                    {Qt::Key_Left, Qt::ShiftModifier, "Shift+Left"}, {Qt::Key_Right, Qt::ShiftModifier, "Shift+Right"},
+                    {Qt::Key_Home, Qt::NoModifier, "Home"},          {Qt::Key_End, Qt::NoModifier, "End"},
+                    {Qt::Key_Escape, Qt::NoModifier, "Escape"}};
+        const auto &k = keys[below(int(std::size(keys)))];
+        action = QStringLiteral("%1 on the plot").arg(QLatin1String(k.name));
+        Model &m = m_model;
+        if (!m.sampling) {
+            const int division = m.shownState().xSpan / 8;
+            const bool shift = k.modifiers == Qt::ShiftModifier;
+            switch (k.key) {
+            case Qt::Key_Left: m.setScroll(m.scrollValue - (shift ? division : 1)); break;
+            case Qt::Key_Right: m.setScroll(m.scrollValue + (shift ? division : 1)); break;
+            case Qt::Key_Home: m.setScroll(0); break;
+            case Qt::Key_End: m.setScroll(m.scrollMax); break;
+            default:
+                if (m.second != tracepainter::NoCursor)
+                    m.clearSecond();
+                break;
+            }
+        }
+        if (!keyOnPlot(k.key, k.modifiers))
+            return QStringLiteral("the main window could not be activated");
+        return {};
+    }
+
+    // 上一屏, 下一屏 and 最新, by their keys or from the plot's menu; they
+    // do nothing while sampling.
+    QString browse(QString &action)
+    {
+        // Mostly the operator stops first to look back.
+        if (m_model.sampling && m_model.portOpen && below(3) != 0)
+            return clickCommand(1, action);
+        const int which = below(3);
+        const bool fromMenu = below(4) == 0;
+        static const char *const entries[] = {caption::PreviousScreen, caption::NextScreen, caption::NewestScreen};
+        static const char *const keyNames[] = {"PageUp", "PageDown", "Ctrl+End"};
+        action = fromMenu ? QStringLiteral("%1 from the plot's menu").arg(QString::fromUtf8(entries[which]))
+                          : QStringLiteral("%1 on the plot").arg(QLatin1String(keyNames[which]));
+        const int before = m_model.shown ? m_model.shown->number : -1;
+        if (which == 0)
+            m_model.previousScreen();
+        else if (which == 1)
+            m_model.nextScreen();
+        else
+            m_model.newestScreen();
+        if (m_model.shown && m_model.shown->number != before)
+            ++totals.screensBrowsed;
+        if (fromMenu) {
+            if (!chooseFromContextMenu(picture1(), QString::fromUtf8(entries[which])))
+                return QStringLiteral("the plot's menu has no %1").arg(QString::fromUtf8(entries[which]));
+            return {};
+        }
+        const bool sent = which == 0   ? keyOnPlot(Qt::Key_PageUp)
+                        : which == 1 ? keyOnPlot(Qt::Key_PageDown)
+                                     : keyOnPlot(Qt::Key_End, Qt::ControlModifier);
+        return sent ? QString() : QStringLiteral("the main window could not be activated");
+    }
+
+    // What a recording holds: random bytes, a square wave, what the history
+    // holds, now and then more than one piece read from disk.
+    QByteArray recordingBytes()
+    {
+        switch (below(6)) {
+        case 0: return randomBytes(1 + below(40));
+        case 1: return randomBytes(41 + below(6000));
+        case 2: return squareWave(100 + below(30000));
+        case 3: return m_model.history.isEmpty() ? squareWave(1 + below(3000)) : m_model.history;
+        case 4: return QByteArray(1 + below(5000), char(below(256)));
+        default: return below(8) == 0 ? squareWave(270000 + below(30000)) : randomBytes(1 + below(2000));
+        }
+    }
+
+    // 打开记录… (Ctrl+O or the plot's menu, its file dialog answered), or a
+    // file opened as the command line does; now and then one that cannot be
+    // opened. While sampling the entry does nothing.
+    QString openRecording(QString &action)
+    {
+        if (m_model.sampling) {
+            action = QStringLiteral("Ctrl+O while sampling");
+            DialogAnswer<QFileDialog> dialog([](QFileDialog *d) { d->reject(); });
+            if (!keyOnPlot(Qt::Key_O, Qt::ControlModifier))
+                return QStringLiteral("the main window could not be activated");
+            return dialog.answered() ? QStringLiteral("a file dialog opened while sampling") : QString();
+        }
+        const int fault = below(12);
+        if (fault < 3) {
+            const QString path = fault == 0 ? m_dir.filePath(QStringLiteral("missing.raw"))
+                               : fault == 1 ? m_dir.filePath(QStringLiteral("empty.raw"))
+                                            : m_dir.path();
+            if (fault == 1) {
+                QFile empty(path);
+                if (!empty.open(QIODevice::WriteOnly))
+                    return QStringLiteral("cannot write %1").arg(path);
+            }
+            const char *reason = fault == 0 ? message::RecordingNotFound
+                               : fault == 1 ? message::RecordingEmpty
+                                            : message::NotRegularFile;
+            action = QStringLiteral("open %1").arg(path);
+            if (m_form.openRecording(path))
+                return QStringLiteral("%1 opened").arg(path);
+            const QStringList boxes{OpenRecordingFailed.arg(path, QString::fromUtf8(reason))};
+            if (m_boxes.seen != boxes)
+                return QStringLiteral("message boxes [%1], expected [%2]")
+                        .arg(m_boxes.seen.join(QLatin1String(" | ")), boxes.join(QLatin1String(" | ")));
+            totals.messageBoxes += boxes.size();
+            return {};
+        }
+        const QByteArray bytes = recordingBytes();
+        const QString name = QStringLiteral("recording-%1.raw").arg(++m_recordings);
+        const QString path = m_dir.filePath(name);
+        QFile file(path);
+        if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
+            return QStringLiteral("cannot write %1").arg(path);
+        file.close();
+        const int way = below(3);
+        const bool cancel = way != 2 && below(8) == 0;
+        action = QStringLiteral("open a recording of %1 bytes %2%3")
+                         .arg(bytes.size())
+                         .arg(way == 0 ? QStringLiteral("by Ctrl+O") : way == 1 ? QStringLiteral("from the plot's menu")
+                                                                                : QStringLiteral("directly"))
+                         .arg(cancel ? QStringLiteral(", cancelled") : QString());
+        if (way == 2) {
+            m_model.openRecording(bytes, name);
+            ++totals.recordingsOpened;
+            return m_form.openRecording(path) ? QString() : QStringLiteral("the recording did not open");
+        }
+        DialogAnswer<QFileDialog> dialog([path, cancel](QFileDialog *d) {
+            auto *buttons = d->findChild<QDialogButtonBox *>();
+            auto *nameField = qobject_cast<QLineEdit *>(d->focusWidget());
+            if (cancel || !buttons || !nameField) {
+                d->reject();
+                return;
+            }
+            nameField->setText(path);
+            buttons->button(QDialogButtonBox::Open)->click();
+        });
+        if (!cancel) {
+            m_model.openRecording(bytes, name);
+            ++totals.recordingsOpened;
+        }
+        if (way == 0) {
+            if (!keyOnPlot(Qt::Key_O, Qt::ControlModifier))
+                return QStringLiteral("the main window could not be activated");
+        } else if (!chooseFromContextMenu(picture1(), QString::fromUtf8(caption::OpenRecording))) {
+            return QStringLiteral("the plot's menu has no 打开记录…");
+        }
+        if (!dialog.answered())
+            return QStringLiteral("no file dialog opened");
+        return {};
+    }
+
+    SpectrumWindow *spectrumWindow() { return m_form.findChild<SpectrumWindow *>(); }
+
+    // 频谱… (Ctrl+F or the plot's menu) opens the spectrum window or brings
+    // it forward; its close box closes it.
+    QString spectrum(QString &action)
+    {
+        if (m_model.spectrumShown && below(2)) {
+            action = QStringLiteral("spectrum window closed");
+            m_model.spectrumShown = false;
+            spectrumWindow()->close();
+            return {};
+        }
+        const bool byKey = below(2);
+        action = QStringLiteral("频谱… %1")
+                         .arg(byKey ? QStringLiteral("by Ctrl+F") : QStringLiteral("from the plot's menu"));
+        m_model.spectrumShown = true;
+        m_model.showSpectrum();
+        ++totals.spectraShown;
+        if (byKey) {
+            if (!keyOnPlot(Qt::Key_F, Qt::ControlModifier))
+                return QStringLiteral("the main window could not be activated");
+        } else if (!chooseFromContextMenu(picture1(), QString::fromUtf8(caption::SpectrumEntry))) {
+            return QStringLiteral("the plot's menu has no 频谱…");
+        }
+        return {};
+    }
+
+    // 自由, 上升沿, 下降沿 or 自动 from the plot's menu; now and then
+    // 触发电平… answered (or cancelled), or 单次 switched.
+    QString chooseTrigger(QString &action)
+    {
+        const int kind = below(10);
+        if (kind == 0)
+            return chooseLevel(action);
+        if (kind == 1) {
+            Model &m = m_model;
+            m.singleSweep = !m.singleSweep;
+            action = QStringLiteral("单次 %1").arg(m.singleSweep ? QStringLiteral("on") : QStringLiteral("off"));
+            if (!m.singleSweep)
+                m.hold = false;
+            if (!chooseFromContextMenu(picture1(), QString::fromUtf8(caption::SingleSweep)))
+                return QStringLiteral("the plot's menu has no 单次");
+            return {};
+        }
+        static const std::pair<const char *, Trigger> choices[] = {{caption::FreeRun, Trigger::Free},
+                                                                   {caption::RisingEdge, Trigger::Rising},
+                                                                   {caption::FallingEdge, Trigger::Falling},
+                                                                   {caption::AutoTrigger, Trigger::Auto}};
+        const auto &[entry, trigger] = choices[below(4)];
+        action = QStringLiteral("%1 from the plot's menu").arg(QString::fromUtf8(entry));
+        m_model.chooseTrigger(trigger);
+        if (!chooseFromContextMenu(picture1(), QString::fromUtf8(entry)))
+            return QStringLiteral("the plot's menu has no %1").arg(QString::fromUtf8(entry));
+        return {};
+    }
+
+    QString chooseLevel(QString &action)
+    {
+        static const double bands[] = {0, 0.02, 0.08, 0.2, 0.5, 1};
+        const double level = QString::number(0.3 + below(441) / 100.0, 'f', 2).toDouble();
+        const double band = bands[below(int(std::size(bands)))];
+        const bool cancel = below(6) == 0;
+        action = QStringLiteral("触发电平… %1 V, band %2 V%3").arg(level).arg(band)
+                         .arg(cancel ? QStringLiteral(", cancelled") : QString());
+        if (!cancel)
+            m_model.chooseLevel(level, band);
+        DialogAnswer<QDialog> dialog([level, band, cancel](QDialog *d) {
+            auto *levelBox = d->findChild<QDoubleSpinBox *>(QStringLiteral("triggerLevel"));
+            auto *bandBox = d->findChild<QDoubleSpinBox *>(QStringLiteral("hysteresis"));
+            auto *buttons = d->findChild<QDialogButtonBox *>();
+            if (cancel || !levelBox || !bandBox || !buttons) {
+                d->reject();
+                return;
+            }
+            levelBox->setValue(level);
+            bandBox->setValue(band);
+            buttons->button(QDialogButtonBox::Ok)->click();
+        });
+        if (!chooseFromContextMenu(picture1(), QString::fromUtf8(caption::TriggerLevel)))
+            return QStringLiteral("the plot's menu has no 触发电平…");
+        if (!dialog.answered())
+            return QStringLiteral("no dialog asked for the level");
+        return {};
+    }
+
+    // 测量… from the plot's menu: the box shows the figures of the sweep
+    // measured.
+    QString measure(QString &action)
+    {
+        action = QStringLiteral("测量… from the plot's menu");
+        const QString expected = m_model.measurementText();
+        if (!chooseFromContextMenu(picture1(), QString::fromUtf8(caption::Measure)))
+            return QStringLiteral("the plot's menu has no 测量…");
+        const QStringList boxes{expected};
+        if (m_boxes.seen != boxes)
+            return QStringLiteral("message boxes [%1], expected [%2]")
+                    .arg(m_boxes.seen.join(QLatin1String(" | ")), boxes.join(QLatin1String(" | ")));
+        totals.messageBoxes += boxes.size();
+        return {};
+    }
+
+    // The time per sample: 采样间隔… answered with a time (or cancelled),
+    // or 按线路速率.
+    QString chooseInterval(QString &action)
+    {
+        const int way = below(5);
+        if (way == 0) {
+            action = QStringLiteral("按线路速率 from the plot's menu");
+            // Ten bits a byte at 19200 baud.
+            m_model.chooseInterval(10 * 1000.0 / 19200);
+            if (!chooseFromContextMenu(picture1(), QString::fromUtf8(caption::LineRateInterval)))
+                return QStringLiteral("the plot's menu has no 按线路速率");
+            return {};
+        }
+        static const double usual[] = {0.01, 0.04, 0.05, 0.08, 0.1, 0.2, 0.25, 0.5, 1, 2};
+        const double ms = below(2) ? usual[below(int(std::size(usual)))]
+                                   : QString::number((1 + below(20000)) / 10000.0, 'f', 4).toDouble();
+        const bool cancel = way == 1;
+        action = QStringLiteral("采样间隔… %1 ms%2").arg(ms).arg(cancel ? QStringLiteral(", cancelled") : QString());
+        if (!cancel)
+            m_model.chooseInterval(ms);
+        DialogAnswer<QInputDialog> dialog([ms, cancel](QInputDialog *d) {
+            auto *spin = d->findChild<QDoubleSpinBox *>();
+            auto *buttons = d->findChild<QDialogButtonBox *>();
+            if (cancel || !spin || !buttons) {
+                d->reject();
+                return;
+            }
+            spin->setValue(ms);
+            buttons->button(QDialogButtonBox::Ok)->click();
+        });
+        if (!chooseFromContextMenu(picture1(), QString::fromUtf8(caption::SampleIntervalEntry)))
+            return QStringLiteral("the plot's menu has no 采样间隔…");
+        if (!dialog.answered())
+            return QStringLiteral("no dialog asked for the time per sample");
+        return {};
+    }
+
+    // 自动重连 in Command2's menu, on or off; off while waiting ends the wait.
+    QString toggleReconnect(QString &action)
+    {
+        Model &m = m_model;
+        m.reconnectOn = !m.reconnectOn;
+        action = QStringLiteral("自动重连 %1").arg(m.reconnectOn ? QStringLiteral("on") : QStringLiteral("off"));
+        if (!m.reconnectOn && m.waiting) {
+            m.waiting = false;
+            m.endSampling();
+            m.command2 = Connect;
+            m.status.setAction(StoppedWaiting);
+        }
+        if (!chooseFromContextMenu(command(2), QString::fromUtf8(caption::AutoReconnect)))
+            return QStringLiteral("Command2's menu has no 自动重连");
+        return {};
+    }
+
+    // The device goes away (the terminal closed, its path gone) or comes
+    // back at the same path. Lost while open, it is waited for with 自动重连
+    // on, and opened again when back, sampling again if it was.
     QString replug(QString &action)
     {
-        if (m_model.devicePresent) {
+        Model &m = m_model;
+        if (m.devicePresent) {
             action = QStringLiteral("device unplugged");
             ++totals.unplugs;
             m_device->closeMaster();
-            m_model.devicePresent = false;
-            m_form.setDevicePath(m_missing.toLocal8Bit());
-            if (m_model.portOpen) {
-                m_model.portOpen = false;
-                m_model.endSampling();
-                m_model.command2 = Connect;
-                m_model.label1 = Lost;
+            QFile::remove(m_link);
+            m.devicePresent = false;
+            if (m.portOpen) {
+                m.portOpen = false;
+                if (m.reconnectOn) {
+                    m.waiting = true;
+                    m.noDataSince = -1;
+                    m.waitSince = -1;
+                    m.status.setAction(WaitingForDevice);
+                    if (!waitUntil([this] { return !portOpen() && label1() == WaitingForDevice; }))
+                        return QStringLiteral("the lost device was not waited for");
+                    return {};
+                }
+                m.endSampling();
+                m.command2 = Connect;
+                m.status.setAction(Lost);
                 if (!waitUntil([this] { return !portOpen() && label1() == Lost; }))
                     return QStringLiteral("the lost device was not reported");
             }
@@ -506,7 +1725,28 @@ private:
         }
         action = QStringLiteral("device plugged in");
         plug();
-        return m_device->isValid() ? QString() : QStringLiteral("no pseudo-terminal");
+        if (!m_device->isValid())
+            return QStringLiteral("no pseudo-terminal");
+        if (m.waiting) {
+            action = QStringLiteral("device plugged in, waited for");
+            ++totals.reconnects;
+            m.waiting = false;
+            m.portOpen = true;
+            m.lineOpened();
+            m_expectedOut += "d";
+            if (m.sampling) {
+                // A new sweep on a clear plot.
+                m.picture.clear();
+                m.text2.clear();
+                m.startSweeping(m_stepStart);
+                m_expectedOut += "o";
+            }
+            const QString back = Reconnected + m_link;
+            m.status.setAction(back);
+            if (!waitUntil([this, back] { return portOpen() && label1() == back; }))
+                return QStringLiteral("the device that came back was not opened");
+        }
+        return {};
     }
 
     QString label1() { return find<QLabel>(QStringLiteral("Label1"))->text(); }
@@ -514,66 +1754,119 @@ private:
     QString check()
     {
         const Sweep &s = sweep();
-        const bool sampling = m_form.session().isSampling();
+        const CaptureSession &session = m_form.session();
+        const bool sampling = session.isSampling();
         QScrollBar *scroll = scrollBar();
         const bool open = portOpen();
         const QString c1 = command(1)->text();
         const QString c2 = command(2)->text();
         const QString status = label1();
+        const Model &m = m_model;
 
-        // Invariants, read from the window alone.
+        // Invariants, read from the window alone (and whether the device
+        // is waited for).
         if (s.position() < 0 || s.position() > 3200 || s.position() % 2 != 0)
             return QStringLiteral("sweep position %1").arg(s.position());
         if (scroll->maximum() != s.xSpan() || scroll->minimum() != 0)
             return QStringLiteral("HScroll2 range %1..%2 with xSpan %3")
                     .arg(scroll->minimum()).arg(scroll->maximum()).arg(s.xSpan());
-        if (c2 != (open ? Disconnect : Connect))
+        if (c2 != (open || m.waiting ? Disconnect : Connect))
             return QStringLiteral("Command2 reads %1 with the port %2").arg(c2, open ? "open" : "closed");
         if (c1 != (sampling ? Stop : Start) || scroll->isEnabled() == sampling)
             return QStringLiteral("Command1 reads %1, HScroll2 %2, sampling %3")
                     .arg(c1, scroll->isEnabled() ? "enabled" : "disabled").arg(sampling);
-        const bool needsOpen = status == Connected || status == Started || status == Stopped;
+        const bool needsOpen = status == Connected || status == Started || status.startsWith(Reconnected);
         const bool needsClosed = status == Disconnected || status == NotOpen || status == OpenFailed
-                || status == Lost || status.isEmpty();
-        if ((needsOpen && !open) || (needsClosed && open) || (!needsOpen && !needsClosed))
+                || status == Lost || status == WaitingForDevice || status == StoppedWaiting;
+        if ((needsOpen && !open) || (needsClosed && open))
             return QStringLiteral("Label1 reads \"%1\" with the port %2").arg(status, open ? "open" : "closed");
         if ((status == Started && !sampling) || (status == Stopped && sampling))
             return QStringLiteral("Label1 reads \"%1\" with sampling %2").arg(status).arg(sampling);
+        if (session.isBrowsing() && sampling)
+            return QStringLiteral("a screen is browsed while sampling");
 
-        // Everything equal to the model.
-        const LiteralState &m = m_model.capture;
-        if (!sameState(m, s)) {
+        // Everything equal to the model: the live sweep, and the screen
+        // browsed.
+        const auto stateError = [](const char *which, const LiteralState &literal, const Sweep &program) -> QString {
+            if (sameState(literal, program))
+                return {};
             std::size_t i = 0;
-            while (i + 1 < m.samples.size() && s.valueAt(int(i)) == m.samples[i])
+            while (i + 1 < literal.samples.size() && program.valueAt(int(i)) == literal.samples[i])
                 ++i;
-            return QStringLiteral("stored trace: position %1 (model %2), previous sample %3 (model %4), "
-                                  "spans %5 by %6 (model %7 by %8), value %9 at %10 (model %11)")
-                    .arg(s.position()).arg(m.sweepPos).arg(s.previousSample()).arg(m.prevSample)
-                    .arg(s.xSpan()).arg(s.ySpan()).arg(m.xSpan).arg(m.ySpan)
-                    .arg(s.valueAt(int(i))).arg(i).arg(int(m.samples[i]));
+            const auto fields = [](int position, int start, int sample, int byte, int xSpan, int ySpan,
+                                   Trigger trigger, Trigger edge, int level, int band, bool armed, int wait,
+                                   int waited, bool untriggered) {
+                return QStringLiteral("position %1 from %2, previous sample %3 byte %4, spans %5 by %6, trigger %7 "
+                                      "edge %8 level %9 band %10 armed %11 wait %12 waited %13 untriggered %14")
+                        .arg(position).arg(start).arg(sample).arg(byte).arg(xSpan).arg(ySpan).arg(int(trigger))
+                        .arg(int(edge)).arg(level).arg(band).arg(armed).arg(wait).arg(waited).arg(untriggered);
+            };
+            const Trigger literalEdge = literal.trigger == Trigger::Auto ? literal.autoEdge : literal.trigger;
+            return QStringLiteral("%1: %2; model %3; value %4 at %5 (model %6)")
+                    .arg(QLatin1String(which),
+                         fields(program.position(), program.sweepStart(), program.previousSample(),
+                                program.previousByte(), program.xSpan(), program.ySpan(), program.trigger(),
+                                program.edge(), program.triggerLevel(), program.hysteresis(), program.armed(),
+                                program.autoWait(), program.bytesWaited(), program.startedUntriggered()),
+                         fields(literal.sweepPos, literal.sweepStart, literal.prevSample, literal.prevByte,
+                                literal.xSpan, literal.ySpan, literal.trigger, literalEdge, literal.triggerLevel,
+                                literal.band, literal.beyondBand, literal.autoWait, literal.waited,
+                                literal.untriggered))
+                    .arg(program.valueAt(int(i))).arg(i).arg(int(literal.samples[i]));
+        };
+        QString error = stateError("live sweep", m.capture, session.live());
+        if (!error.isEmpty())
+            return error;
+        if (session.isBrowsing() != bool(m.shown))
+            return QStringLiteral("browsing %1, model %2").arg(session.isBrowsing()).arg(bool(m.shown));
+        if (m.shown) {
+            if (session.shownScreen() != m.shown->number || session.shownFirstByte() != m.shown->firstByte)
+                return QStringLiteral("screen %1 from byte %2 shown, model %3 from %4")
+                        .arg(session.shownScreen()).arg(session.shownFirstByte()).arg(m.shown->number)
+                        .arg(m.shown->firstByte);
+            error = stateError("screen shown", m.shown->state, s);
+            if (!error.isEmpty())
+                return error;
         }
-        if (open != m_model.portOpen || sampling != m_model.sampling)
+        if (bool(session.openedRecording()) != bool(m.recording))
+            return QStringLiteral("a recording open %1, model %2")
+                    .arg(bool(session.openedRecording())).arg(bool(m.recording));
+        if (open != m.portOpen || sampling != m.sampling)
             return QStringLiteral("port %1, sampling %2; model port %3, sampling %4")
-                    .arg(open).arg(sampling).arg(m_model.portOpen).arg(m_model.sampling);
-        if (c1 != m_model.command1 || c2 != m_model.command2 || status != m_model.label1)
+                    .arg(open).arg(sampling).arg(m.portOpen).arg(m.sampling);
+        const QStringList labels = m.labelTexts();
+        if (c1 != m.command1 || c2 != m.command2 || !labels.contains(status))
             return QStringLiteral("captions %1 / %2 / \"%3\", model %4 / %5 / \"%6\"")
-                    .arg(c1, c2, status, m_model.command1, m_model.command2, m_model.label1);
-        if (scroll->value() != m_model.scrollValue)
-            return QStringLiteral("HScroll2 at %1, model %2").arg(scroll->value()).arg(m_model.scrollValue);
-        if (!option(m_model.timeOption)->isChecked() || !option(m_model.rangeOption)->isChecked())
-            return QStringLiteral("Option%1 and Option%2 should be selected").arg(m_model.timeOption).arg(m_model.rangeOption);
+                    .arg(c1, c2, status, m.command1, m.command2, labels.join(QLatin1String("\" or \"")));
+        if (scroll->value() != m.scrollValue)
+            return QStringLiteral("HScroll2 at %1, model %2").arg(scroll->value()).arg(m.scrollValue);
+        if (!option(m.timeOption)->isChecked() || !option(m.rangeOption)->isChecked())
+            return QStringLiteral("Option%1 and Option%2 should be selected").arg(m.timeOption).arg(m.rangeOption);
+        if (m_form.windowTitle() != m.title())
+            return QStringLiteral("title \"%1\", model \"%2\"").arg(m_form.windowTitle(), m.title());
+        if (picture1()->levelMark() != m.levelMark())
+            return QStringLiteral("level mark at row %1, model %2").arg(picture1()->levelMark()).arg(m.levelMark());
 
         // What is shown, once the frame of the last bytes is out.
         if (!waitUntil([this] { return !m_form.framePending(); }))
             return QStringLiteral("a frame stayed pending");
         const QString text2 = find<QLineEdit>(QStringLiteral("Text2"))->text();
-        if (text2 != m_model.text2)
-            return QStringLiteral("Text2 \"%1\", model \"%2\"").arg(text2, m_model.text2);
-        if (m_form.findChild<PlotView *>(QStringLiteral("Picture1"))->surface().image() != m_model.picture.image())
+        if (text2 != m.text2)
+            return QStringLiteral("Text2 \"%1\", model \"%2\"").arg(text2, m.text2);
+        const QString text6 = find<QLineEdit>(QStringLiteral("Text6"))->text();
+        if (text6 != m.text6)
+            return QStringLiteral("Text6 \"%1\", model \"%2\"").arg(text6, m.text6);
+        if (picture1()->surface().image() != m.picture.image())
             return QStringLiteral("the picture differs from the per-byte drawing and the cursor redraws");
+        SpectrumWindow *spectrum = spectrumWindow();
+        const bool spectrumShown = spectrum && spectrum->isVisible();
+        if (spectrumShown != m.spectrumShown)
+            return QStringLiteral("spectrum window shown %1, model %2").arg(spectrumShown).arg(m.spectrumShown);
+        if (spectrumShown && spectrum->peakText() != m.spectrumText)
+            return QStringLiteral("spectrum \"%1\", model \"%2\"").arg(spectrum->peakText(), m.spectrumText);
 
         // What went to the device, in order, and nothing more.
-        if (m_model.devicePresent) {
+        if (m.devicePresent) {
             m_sentOut += m_device->read(int(m_expectedOut.size() - m_sentOut.size()), WaitMs);
             // And all else it wrote so far, up to a marker on the line.
             m_sentOut += m_device->readSentUntilNow(WaitMs);
@@ -592,26 +1885,64 @@ private:
         return {};
     }
 
+public:
+    bool historyWrapped() const { return m_model.historyBegin > 0; }
+
+private:
     QRandomGenerator m_random;
     QTemporaryDir m_dir;
-    QString m_missing;
+    QString m_link; // the device's path, a symlink to its terminal
     std::unique_ptr<PtyPair> m_device;
+    FreshSettings m_freshSettings;
     Form1 m_form;
     QImage m_bare;
     BoxAnswerer m_boxes;
     Model m_model;
+    QElapsedTimer m_clock;
+    qint64 m_stepStart = 0;
+    int m_recordings = 0;
     QByteArray m_expectedOut;
     QByteArray m_sentOut;
     qint64 m_sent = 0;     // bytes the device end wrote
     qint64 m_received = 0; // bytes the window was handed
 };
 
-// Message boxes on the offscreen platform warn that it cannot propagate
-// size hints, once per box; that says nothing about the program.
+// The steps, by weight. Bytes from the device are the most frequent; the
+// rest is what the operator does, each of the window's features in turn.
+const std::vector<StepKind> &Sequence::steps()
+{
+    static const std::vector<StepKind> table{
+            {"send", 30, &Sequence::send},
+            {"flood", 1, &Sequence::flood},
+            {"Command1", 10, &Sequence::command1},
+            {"Command2", 5, &Sequence::command2},
+            {"Command3", 2, &Sequence::command3},
+            {"Command4", 3, &Sequence::command4},
+            {"option", 12, &Sequence::clickOption},
+            {"HScroll2", 10, &Sequence::moveScroll},
+            {"replug", 3, &Sequence::replug},
+            {"plot click", 6, &Sequence::clickPlot},
+            {"cursor key", 5, &Sequence::cursorKey},
+            {"browse", 8, &Sequence::browse},
+            {"recording", 2, &Sequence::openRecording},
+            {"spectrum", 2, &Sequence::spectrum},
+            {"trigger", 4, &Sequence::chooseTrigger},
+            {"measure", 2, &Sequence::measure},
+            {"interval", 2, &Sequence::chooseInterval},
+            {"auto reconnect", 1, &Sequence::toggleReconnect},
+    };
+    return table;
+}
+
+// Message boxes and menus on the offscreen platform warn that it cannot
+// propagate size hints, grab the keyboard or raise a window; that says
+// nothing about the program.
 QtMessageHandler previousHandler = nullptr;
 void quietHandler(QtMsgType type, const QMessageLogContext &context, const QString &message)
 {
-    if (type == QtWarningMsg && message.contains(QLatin1String("propagateSizeHints")))
+    if (type == QtWarningMsg
+        && (message.contains(QLatin1String("propagateSizeHints"))
+            || message.contains(QLatin1String("This plugin does not support"))))
         return;
     previousHandler(type, context, message);
 }
@@ -623,12 +1954,25 @@ class TestRandomSequence : public QObject
     Q_OBJECT
 
 private slots:
-    void initTestCase() { previousHandler = qInstallMessageHandler(quietHandler); }
+    void initTestCase();
     void randomSequence_data();
     void randomSequence();
     void cleanup();
     void cleanupTestCase();
+
+private:
+    QTemporaryDir m_config;
 };
+
+void TestRandomSequence::initTestCase()
+{
+    previousHandler = qInstallMessageHandler(quietHandler);
+    // The settings of this test only, under the names the program uses.
+    QCoreApplication::setOrganizationName(QLatin1String(settingskeys::Organization));
+    QCoreApplication::setApplicationName(QLatin1String(settingskeys::Application));
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, m_config.path());
+    QVERIFY(m_config.isValid());
+}
 
 void TestRandomSequence::randomSequence_data()
 {
@@ -653,7 +1997,7 @@ void TestRandomSequence::randomSequence()
         QString action;
         const QString error = sequence.step(action);
         recent.append(QStringLiteral("%1: %2").arg(step).arg(action));
-        if (recent.size() > 8)
+        if (recent.size() > 12)
             recent.removeFirst();
         ++totals.steps;
         if (!error.isEmpty())
@@ -662,6 +2006,7 @@ void TestRandomSequence::randomSequence()
                                                               recent.join(QLatin1String("\n  ")))));
     }
     ++totals.sequences;
+    totals.historiesWrapped += sequence.historyWrapped();
 }
 
 void TestRandomSequence::cleanup()
@@ -680,10 +2025,13 @@ void TestRandomSequence::cleanup()
 void TestRandomSequence::cleanupTestCase()
 {
     qInfo("%lld sequences, %lld steps: %lld clicks, %lld scroll moves, %lld blocks received "
-          "(%lld bytes), %lld message boxes answered, %lld exits, %lld unplugs",
+          "(%lld bytes), %lld message boxes answered, %lld exits, %lld unplugs, %lld reconnects, "
+          "%lld screens browsed, %lld recordings opened, %lld spectra shown, %lld histories wrapped",
           totals.sequences, totals.steps, totals.clicks, totals.scrollMoves, totals.receivedBlocks,
-          totals.bytesStreamed, totals.messageBoxes, totals.exits,
-          totals.unplugs);
+          totals.bytesStreamed, totals.messageBoxes, totals.exits, totals.unplugs, totals.reconnects,
+          totals.screensBrowsed, totals.recordingsOpened, totals.spectraShown, totals.historiesWrapped);
+    for (const auto &[kind, tally] : totals.kinds)
+        qInfo("  %s: %lld steps, %lld ms", qPrintable(kind), tally.first, tally.second);
 }
 
 QTEST_MAIN(TestRandomSequence)
