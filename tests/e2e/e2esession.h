@@ -103,6 +103,19 @@ struct ColourPixels
     std::vector<QPoint> points;
 };
 
+// Whether the white cursor shows within a position of the plot column:
+// white below the graticule's own white top row.
+inline bool cursorNear(const QImage &plotPicture, int column)
+{
+    if (plotPicture.isNull())
+        return false;
+    const ColourPixels white(plotPicture.copy(0, 1, plotPicture.width(), plotPicture.height() - 1), White);
+    for (int c = column - 2; c <= column + 2; ++c)
+        if (!white.rowsIn(c).empty())
+            return true;
+    return false;
+}
+
 // Runs of consecutive rows in a sorted list: a dashed line has many.
 inline int runCount(const std::vector<int> &sortedRows)
 {

@@ -94,27 +94,23 @@ void TestE2eDialogFocus::pageKeysAfterTheDialog()
                                           QStringList{QStringLiteral("--open"), recording}, env);
     QVERIFY(waitUntil([&] { return m_x->windows(QStringLiteral("^300 — capture\\.raw$")).size() == 1; }, 20000));
 
-    // The plot takes the keyboard with a click, and pages. A picture is
-    // taken once two looks in a row agree (and, after the key, differ from
-    // the one before).
-    const auto steadyPlot = [this](const QImage &other) {
-        QImage last;
-        QImage steady;
-        waitUntil([&] {
-            QImage now = withoutFocusMark(m_x->plotImage());
-            if (!now.isNull() && now == last && now != other)
-                steady = now;
-            last = std::move(now);
-            return !steady.isNull();
-        }, 20000);
-        return steady;
+    // The plot takes the keyboard with a click, which places the cursor
+    // there, and pages: another screen, drawn with the cursor where it was,
+    // in one paint with it.
+    const auto cursorAtClick = [](const QImage &plotPicture) {
+        return cursorNear(plotPicture, plotPoint().x() - plot.left());
     };
     QVERIFY(m_x->click(plotPoint()));
-    const QImage first = steadyPlot(QImage());
-    QVERIFY(!first.isNull());
+    QImage first;
+    QVERIFY2(waitUntil([&] { return cursorAtClick(first = m_x->plotImage()); }), "the cursor where the plot was clicked");
+    first = withoutFocusMark(first);
     QVERIFY(m_x->key(QStringLiteral("Next")));
-    const QImage second = steadyPlot(first);
-    QVERIFY2(!second.isNull(), "the page key did not page");
+    QImage second;
+    QVERIFY2(waitUntil([&] {
+        const QImage now = m_x->plotImage();
+        second = withoutFocusMark(now);
+        return cursorAtClick(now) && second != first;
+    }), "the page key did not page");
 
     // The box or dialog, closed with Escape once it has the keyboard.
     const QStringList before = visibleWindows(*m_x);
@@ -133,9 +129,9 @@ void TestE2eDialogFocus::pageKeysAfterTheDialog()
     // No click: the next page key reaches the plot.
     QVERIFY(m_x->key(QStringLiteral("Next")));
     QVERIFY2(waitUntil([&] {
-        const QImage now = withoutFocusMark(m_x->plotImage());
-        return !now.isNull() && now != second;
-    }, 20000), "the page key did not reach the plot");
+        const QImage now = m_x->plotImage();
+        return cursorAtClick(now) && withoutFocusMark(now) != second;
+    }), "the page key did not reach the plot");
     QVERIFY(m_x->click(command3));
     QVERIFY(waitUntil([&] { return !m_program->running(); }, 20000));
     QVERIFY(m_program->exitedWith(0));

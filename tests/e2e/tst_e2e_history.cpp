@@ -119,14 +119,7 @@ void TestE2eHistory::minuteCapturedBrowsedAndOpenedAgain()
     const QImage target = withoutFocusMark(literal.pictures.at(fiveBack));
     QVERIFY(m_x->click(plotPoint()));
     const auto cursorAtClick = [](const QImage &plotPicture) {
-        // White below the graticule's own white top row, within a position
-        // of the column clicked.
-        const ColourPixels white(plotPicture.copy(0, 1, plotPicture.width(), plotPicture.height() - 1), White);
-        const int clicked = plotPoint().x() - plot.left();
-        for (int column = clicked - 2; column <= clicked + 2; ++column)
-            if (!white.rowsIn(column).empty())
-                return true;
-        return false;
+        return cursorNear(plotPicture, plotPoint().x() - plot.left());
     };
     QVERIFY2(waitUntil([&] { return cursorAtClick(m_x->plotImage()); }), "the cursor where the plot was clicked");
     QVERIFY(m_x->key(QStringLiteral("Home")));

@@ -6,6 +6,7 @@
 #include <QElapsedTimer>
 #include <QMenu>
 #include <QTimer>
+#include <QWindow>
 
 #include <memory>
 
@@ -23,6 +24,12 @@ void whenShown(const std::function<bool()> &action, int timeoutMs)
         }
     });
     timer->start();
+}
+
+bool popupIsUp(const QWidget *popup)
+{
+    const QWindow *window = popup ? popup->windowHandle() : nullptr;
+    return window && popup->isVisible() && window->isExposed() && QGuiApplication::focusWindow() == window;
 }
 
 QAction *menuAction(QMenu *menu, const QString &text)
@@ -49,7 +56,7 @@ bool chooseFromContextMenu(QWidget *widget, const QString &item)
     bool found = false;
     whenShown([&found, item] {
         auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
-        if (!menu)
+        if (!popupIsUp(menu))
             return false;
         QAction *action = menuAction(menu, item);
         found = action != nullptr;

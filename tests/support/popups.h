@@ -14,6 +14,13 @@ class QWidget;
 // gives up after timeoutMs.
 void whenShown(const std::function<bool()> &action, int timeoutMs = 5000);
 
+// Whether a popup menu is up as a person meets it: shown, exposed and with
+// the keyboard (the window system has made it the focus window). A key sent
+// to it before that comes before the window system's word that it opened;
+// once it has closed that word takes the keyboard from the window for good
+// (seen on a busy machine: no window active after the menu closed).
+bool popupIsUp(const QWidget *popup);
+
 // The action of an open menu (or one of its submenus) whose text is, or
 // starts with, text.
 QAction *menuAction(QMenu *menu, const QString &text);

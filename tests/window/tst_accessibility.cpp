@@ -526,8 +526,9 @@ void TestAccessibility::plotMenuFromKeyboard()
     bool closedByEscape = false;
     QStringList items;
     const auto answer = [&] {
+        // Escape once the menu is up, as a person would press it.
         auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
-        if (!menu)
+        if (!popupIsUp(menu))
             return false;
         ++menusShown;
         for (const QAction *action : menu->actions())
