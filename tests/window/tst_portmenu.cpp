@@ -201,6 +201,11 @@ void TestPortMenu::portHeldByAnotherProgram()
     QProcess holder;
     SerialLine other;
     QString lockPath;
+    // Gone however the test ends, and before the terminal it names is.
+    const auto removeLock = qScopeGuard([&lockPath] {
+        if (!lockPath.isEmpty())
+            QFile::remove(lockPath);
+    });
     if (lockFile) {
         holder.start(QStringLiteral("sleep"), {QStringLiteral("60")});
         QVERIFY(holder.waitForStarted());
