@@ -211,10 +211,13 @@ bool PtyPair::fillTowardsDevice()
     const QByteArray filler(4096, 'f');
     qsizetype chunk = filler.size();
     bool ok = true;
+    bool moved = false; // the kernel moved all it could since the last write
     for (;;) {
         const ssize_t n = ::write(m_slave, filler.constData(), size_t(chunk));
-        if (n > 0)
+        if (n > 0) {
+            moved = false;
             continue;
+        }
         if (n < 0 && errno != EAGAIN) {
             ok = false;
             break;
@@ -224,9 +227,15 @@ bool PtyPair::fillTowardsDevice()
             chunk = 1;
             continue;
         }
-        pollfd p{m_slave, POLLOUT, 0};
-        if (::poll(&p, 1, 100) == 0)
-            break; // still full after a while: the device really is not reading
+        // Full for now. The kernel moves what is on its way into the device
+        // end's buffer in a worker of its own, late on a busy machine, which
+        // then makes room; poll() on the device end has that done at once.
+        // Full after it, the line stays full: the device does not read.
+        if (moved)
+            break;
+        pollfd p{m_master, POLLIN, 0};
+        ::poll(&p, 1, 0);
+        moved = true;
         chunk = filler.size();
     }
     ::fcntl(m_slave, F_SETFL, flags);
