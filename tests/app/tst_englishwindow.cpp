@@ -338,6 +338,11 @@ const std::vector<Place> &places()
          }},
         {"the device lost, waiting for it", status::WaitingForDevice,
          [](Scene &s) {
+             // Waited for behind a link of the test's own: the terminal's
+             // number comes back at once for another test's device, which
+             // the window would take for this one come back.
+             s.form.setDevicePath(s.device.path());
+             s.shown.exceptName(QString::fromLocal8Bit(s.device.path()));
              QVERIFY(s.addContextMenu(s.command2, QStringLiteral("Command2 menu"), caption::AutoReconnect));
              QVERIFY(s.connectAndStart());
              s.device.closeMaster();

@@ -162,6 +162,14 @@ inline bool requestClose(const XSession &x, const QString &window)
     return x.tool(QStringLiteral("/usr/bin/python3"), {xclientScript(), QStringLiteral("close"), window});
 }
 
+// The window that has the keyboard, as the X server says.
+inline QString focusedWindow(const XSession &x)
+{
+    QByteArray output;
+    x.tool(QStringLiteral("xdotool"), {QStringLiteral("getwindowfocus")}, &output);
+    return QString::fromLatin1(output).trimmed();
+}
+
 inline QString mainWindow(const XSession &x)
 {
     const QStringList windows = x.windows(QStringLiteral("^300$"));

@@ -93,6 +93,7 @@ void TestE2eDialogFocus::pageKeysAfterTheDialog()
     m_program = std::make_unique<Program>(*m_x, buildPath(QStringLiteral("quorvel")),
                                           QStringList{QStringLiteral("--open"), recording}, env);
     QVERIFY(waitUntil([&] { return m_x->windows(QStringLiteral("^300 — capture\\.raw$")).size() == 1; }, 20000));
+    const QString window = m_x->windows(QStringLiteral("^300 — capture\\.raw$")).value(0);
 
     // The plot takes the keyboard with a click, which places the cursor
     // there, and pages: another screen, drawn with the cursor where it was,
@@ -126,6 +127,10 @@ void TestE2eDialogFocus::pageKeysAfterTheDialog()
     QVERIFY(keys(*m_x, {QStringLiteral("Escape")}));
     QVERIFY(waitUntil([&] { return !visibleWindows(*m_x).contains(dialog); }, 20000));
 
+    // The program gives the keyboard back to its window itself (no window
+    // manager here does), a moment after the dialog has gone; a key sent
+    // before that reaches no window at all.
+    QVERIFY2(waitUntil([&] { return focusedWindow(*m_x) == window; }), "the keyboard back on the window");
     // No click: the next page key reaches the plot.
     QVERIFY(m_x->key(QStringLiteral("Next")));
     QVERIFY2(waitUntil([&] {

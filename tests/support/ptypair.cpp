@@ -206,29 +206,46 @@ bool PtyPair::hangUp()
 
 bool PtyPair::fillTowardsDevice()
 {
+    // What the device end's line discipline holds at most (N_TTY_BUF_SIZE,
+    // one byte kept free): once it holds that, nothing on its way there
+    // moves on any more, and no room comes back.
+    constexpr int DeviceEndHolds = 4095;
     const int flags = ::fcntl(m_slave, F_GETFL);
     ::fcntl(m_slave, F_SETFL, flags | O_NONBLOCK);
     const QByteArray filler(4096, 'f');
-    qsizetype chunk = filler.size();
-    bool ok = true;
-    for (;;) {
-        const ssize_t n = ::write(m_slave, filler.constData(), size_t(chunk));
-        if (n > 0)
-            continue;
-        if (n < 0 && errno != EAGAIN) {
+    // Writes until the kernel takes no more; false on another error.
+    const auto fill = [&] {
+        qsizetype chunk = filler.size();
+        for (;;) {
+            const ssize_t n = ::write(m_slave, filler.constData(), size_t(chunk));
+            if (n > 0)
+                continue;
+            if (n < 0 && errno != EAGAIN)
+                return false;
+            // Room for a few bytes may remain where a whole chunk did not fit.
+            if (chunk == 1)
+                return true;
+            chunk = 1;
+        }
+    };
+    bool ok = fill();
+    // The kernel moves what is on its way into the device end's buffer in a
+    // worker of its own, late on a busy machine, which then makes room: the
+    // line is full for good once that buffer is, and what it made room for
+    // is written too.
+    QElapsedTimer timer;
+    timer.start();
+    int held = 0;
+    while (ok && (::ioctl(m_master, FIONREAD, &held) != 0 || held < DeviceEndHolds)) {
+        if (timer.elapsed() > 30000) {
+            qWarning("PtyPair: the device end holds %d bytes, not %d", held, DeviceEndHolds);
             ok = false;
             break;
         }
-        // Room for a few bytes may remain where a whole chunk did not fit.
-        if (chunk > 1) {
-            chunk = 1;
-            continue;
-        }
-        pollfd p{m_slave, POLLOUT, 0};
-        if (::poll(&p, 1, 100) == 0)
-            break; // still full after a while: the device really is not reading
-        chunk = filler.size();
+        pollfd p{m_master, POLLIN, 0};
+        ::poll(&p, 1, 1);
     }
+    ok = ok && fill();
     ::fcntl(m_slave, F_SETFL, flags);
     return ok;
 }
