@@ -1400,10 +1400,18 @@ void TestSerialLine::otherReadersOfTheLineAreNoLoss()
             ::poll(&pf, 1, 1);
         }
     });
-    const QByteArray flood = pattern(512 << 10);
-    FloodSender sender(p.pty.masterFd(), flood);
-    QTRY_VERIFY_WITH_TIMEOUT(sender.finished(), 120000);
-    sender.stop();
+    // The line may win every race for a whole flood on a busy machine;
+    // another flood follows until the other reader has had its share.
+    const QByteArray round = pattern(512 << 10);
+    QByteArray flood;
+    QElapsedTimer flooding;
+    flooding.start();
+    do {
+        FloodSender sender(p.pty.masterFd(), round);
+        QTRY_VERIFY_WITH_TIMEOUT(sender.finished(), 120000);
+        sender.stop();
+        flood += round;
+    } while (!flushes && taken == 0 && flooding.elapsed() < 120000);
     stop = true;
     other.join();
 
@@ -1412,7 +1420,7 @@ void TestSerialLine::otherReadersOfTheLineAreNoLoss()
     QVERIFY(p.line.isOpen());
     QVERIFY(isSubsequence(reader.received, flood));
     if (!flushes)
-        QVERIFY2(taken > 0, "the second reader took nothing: the case was not tried");
+        QVERIFY2(taken > 0, "the second reader took nothing in two minutes of floods: the case was not tried");
 
     // With the other program gone, everything arrives again.
     QVERIFY(p.pty.write("after"));
