@@ -378,9 +378,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
                 break;
             cursorMoved = true;
             const int v = in.word() % (sweep.xSpan() + 1);
-            tracepainter::paintCursor(fastSurface, v, sweep.trace().data(), sweep.position());
+            tracepainter::paintCursor(fastSurface, v, sweep.trace().data(), sweep.redrawFrom(), sweep.redrawTo());
             if (literalApplies)
-                tracepainter::paintCursor(literalSurface, v, literal.samples.data(), literal.sweepPos);
+                tracepainter::paintCursor(literalSurface, v, literal.samples.data(), 0, literal.sweepPos);
             if (cursorReadout(v, sweep.valueAt(v)).isEmpty())
                 fail("empty cursor readout", step);
             publish(step);

@@ -147,7 +147,7 @@ void LivePlot::drawCursor(int position, int second)
 {
     publish();
     const Sweep &shown = m_session.shown();
-    tracepainter::paintCursor(m_surface, position, shown.trace().data(), shown.position(), second);
+    tracepainter::paintCursor(m_surface, position, shown.trace().data(), shown.redrawFrom(), shown.redrawTo(), second);
     m_view.showChanges();
 }
 

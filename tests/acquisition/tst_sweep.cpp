@@ -494,8 +494,8 @@ void TestSweep::matchesTheBytewiseProcedure()
                 std::array<quint8, Sweep::Positions> literalValues;
                 for (std::size_t i = 0; i < literalValues.size(); ++i)
                     literalValues[i] = quint8(literal.samples[i]);
-                tracepainter::paintCursor(fast.surface, v, fast.sweep.trace().data(), fast.sweep.position());
-                tracepainter::paintCursor(literalSurface, v, literalValues.data(), literal.sweepPos);
+                tracepainter::paintCursor(fast.surface, v, fast.sweep.trace().data(), fast.sweep.redrawFrom(), fast.sweep.redrawTo());
+                tracepainter::paintCursor(literalSurface, v, literalValues.data(), 0, literal.sweepPos);
                 CHECK_SAME(block);
             }
             QByteArray bytes(random.bounded(751), Qt::Uninitialized);

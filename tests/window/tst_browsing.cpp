@@ -198,7 +198,7 @@ void TestBrowsing::newestBringsBackTheStoppedPicture()
     w.key(Qt::Key_PageUp);
     PlotSurface redrawn(w.bare);
     redrawn.setSpans(w.sweep().xSpan(), w.sweep().ySpan());
-    tracepainter::paintCursor(redrawn, 60, w.sweep().trace().data(), w.sweep().position());
+    tracepainter::paintCursor(redrawn, 60, w.sweep().trace().data(), w.sweep().redrawFrom(), w.sweep().redrawTo());
     QVERIFY(w.picture() == redrawn.image());
     QSignalSpy changed(&w.form.session(), &CaptureSession::screenChanged);
     w.key(Qt::Key_End, Qt::ControlModifier);
