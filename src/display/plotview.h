@@ -35,8 +35,8 @@ public:
     static constexpr int TriggerMarkLength = LevelMarkLength;
 
     // The inside as it is shown, for saving and copying: the picture with
-    // the level and trigger ticks, without the focus mark (which marks the keyboard's
-    // place, not the signal).
+    // the level and trigger point ticks, without the focus mark (which marks
+    // the keyboard's place, not the signal).
     QImage shownPicture() const;
 
 protected:
