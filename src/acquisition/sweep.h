@@ -159,7 +159,11 @@ public:
     int bytesSinceEnd() const { return m_sinceEnd; }
     // The next waiting byte starts a sweep, crossing or not; nothing while
     // free running.
-    void forceTrigger() { m_forced = m_trigger != Trigger::Free; }
+    void forceTrigger()
+    {
+        if (m_trigger != Trigger::Free)
+            m_forced = true;
+    }
     bool isForced() const { return m_forced; }
     // Waiting, the next byte, sample, would start a sweep.
     bool wouldStart(int sample) const;

@@ -1210,10 +1210,16 @@ void TestSweep::forcedStartOnAFlatLine()
         QCOMPARE(scope.sweep.valueAt(point - 2), 93);
     QCOMPARE(difference(scope, reference), QByteArray());
 
-    // Free running has nothing to force.
+    // Free running has nothing to force, nor takes back a start forced
+    // under an edge before.
     Sweep free;
     free.forceTrigger();
     QVERIFY(!free.isForced());
+    free.setTrigger(Sweep::Trigger::Rising, 128);
+    free.forceTrigger();
+    free.setTrigger(Sweep::Trigger::Free, 128);
+    free.forceTrigger();
+    QVERIFY(free.isForced());
 }
 
 void TestSweep::holdCompletesWhenTheSweepIsFull_data()
