@@ -236,7 +236,7 @@ void TestFrameClock::streamShowsThePerByteDrawingAtEveryFrame()
         QVERIFY(chooseFromContextMenu(s.w.picture1, edge));
         QVERIFY(s.w.sweep().trigger() != Sweep::Trigger::Free);
         QVERIFY(s.w.picture1->levelMark() >= 0);
-        // No control of the window's chooses these yet: the session does.
+        // The trigger position and holdoff straight to the session.
         s.w.form.session().setTriggerPosition(position);
         s.w.form.session().setHoldoff(holdoffMs);
         QCOMPARE(s.w.sweep().triggerPosition(), position);
