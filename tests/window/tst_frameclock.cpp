@@ -36,11 +36,15 @@ public:
     // forced start where it was asked for.
     void catchUp(const QByteArray &stream, qsizetype taken)
     {
-        while (taken > m_done) {
+        for (;;) {
+            // A start forced once the window had taken what is drawn so far,
+            // the last bytes too.
             while (!m_forced.empty() && m_forced.front() <= m_done) {
                 literalForceTrigger(m_state);
                 m_forced.pop_front();
             }
+            if (m_done >= taken)
+                return;
             const qsizetype until = m_forced.empty() ? taken : std::min(taken, m_forced.front());
             m_text = literalTakeSamples(m_state, m_surface, QByteArrayView(stream).sliced(m_done, until - m_done));
             m_done = until;
