@@ -87,6 +87,16 @@ int Sweep::redrawFrom() const
     return isHeld() || m_position > m_sweepStart ? m_firstWritten : 0;
 }
 
+int Sweep::redrawTo() const
+{
+    if (isHeld())
+        return m_heldPosition;
+    // Waiting with nothing held, what the trace holds is an earlier sweep's.
+    if (m_trigger != Trigger::Free && m_position <= m_sweepStart)
+        return redrawFrom() - 1;
+    return m_position;
+}
+
 void Sweep::Change::append(const Change &next)
 {
     if (next.lastSample < 0)

@@ -159,7 +159,11 @@ public:
     int bytesSinceEnd() const { return m_sinceEnd; }
     // The next waiting byte starts a sweep, crossing or not; nothing while
     // free running.
-    void forceTrigger() { m_forced = m_trigger != Trigger::Free; }
+    void forceTrigger()
+    {
+        if (m_trigger != Trigger::Free)
+            m_forced = true;
+    }
     bool isForced() const { return m_forced; }
     // Waiting, the next byte, sample, would start a sweep.
     bool wouldStart(int sample) const;
@@ -205,9 +209,11 @@ public:
     TraceRange writtenPositions() const;
     // Where a redraw of the stored trace begins and ends (the cursor's):
     // from 0 while free running, from the first stored position for a
-    // trigger's sweep; to position(), or the held sweep's.
+    // trigger's sweep; to position(), or the held sweep's. A trigger's sweep
+    // that has stored nothing, held nothing, draws nothing: redrawTo() is
+    // then below redrawFrom().
     int redrawFrom() const;
-    int redrawTo() const { return isHeld() ? m_heldPosition : m_position; }
+    int redrawTo() const;
 
     const Trace &trace() const { return m_trace; }
     int valueAt(int position) const { return m_trace[std::size_t(position)]; }

@@ -20,6 +20,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+Q_DECLARE_METATYPE(SweepSettings::TriggerPosition)
+
 namespace {
 
 // A square of 90 samples with a slow ramp on it: every screen differs.
@@ -92,6 +94,7 @@ private slots:
     void openFaults_data();
     void openFaults();
     void droppedFileOpens();
+    void singleSweepsAreKeptWhole_data();
     void singleSweepsAreKeptWhole();
     void aNewTimePerSampleKeepsTheScreensInOrder();
     void menuHasTheActions();
@@ -356,16 +359,31 @@ void TestBrowsing::droppedFileOpens()
     QVERIFY(w.picture() == w.literal(bytes, {0}).pictures.at(0));
 }
 
+void TestBrowsing::singleSweepsAreKeptWhole_data()
+{
+    QTest::addColumn<SweepSettings::TriggerPosition>("position");
+    QTest::addColumn<int>("stored"); // bytes from the crossing on
+    QTest::newRow("crossing at the left") << SweepSettings::TriggerPosition::Left << 25;
+    // At 24 of 50, with the 12 bytes before it.
+    QTest::newRow("crossing at the centre") << SweepSettings::TriggerPosition::Centre << 13;
+}
+
 void TestBrowsing::singleSweepsAreKeptWhole()
 {
     // Two single sweeps at 1ms (25 bytes each), each waiting for its rising
     // edge in the block that fills it: the history keeps what each took,
-    // the wait and the sweep, and not what came after it was held.
+    // the wait and the sweep, and not what came after it was held. Looked
+    // back at, the first is the sweep the per-byte procedure holds, with
+    // the bytes it stored before its crossing.
+    QFETCH(SweepSettings::TriggerPosition, position);
+    QFETCH(int, stored);
     BrowsingWindow w;
     QVERIFY(w.exposed);
     w.option(14)->setChecked(true);
     QVERIFY(chooseFromContextMenu(w.picture1, utf8Text(caption::RisingEdge)));
     QVERIFY(chooseFromContextMenu(w.picture1, utf8Text(caption::SingleSweep)));
+    // The trigger position straight to the session.
+    w.form.session().setTriggerPosition(position);
     const QByteArray block = levelBytes(30, 100) + levelBytes(40, 200);
     QVERIFY(w.connectAndStart());
     QVERIFY(w.feed(block));
@@ -376,14 +394,16 @@ void TestBrowsing::singleSweepsAreKeptWhole()
     QCOMPARE(w.receive(1), QByteArray("d"));
     QVERIFY(!w.sampling());
 
-    const QByteArray kept = block.left(55) + block.left(55);
+    const QByteArray kept = block.left(30 + stored) + block.left(30 + stored);
     const LiteralScreens literal = w.literal(kept, {0});
     QCOMPARE(literal.count(), 2);
     w.key(Qt::Key_PageUp);
     QVERIFY(w.form.session().isBrowsing());
     QCOMPARE(w.form.session().screenCount(), 2);
     QCOMPARE(w.form.session().shownFirstByte(), literal.firstStored[0]);
+    QCOMPARE(literal.firstStored[0], qint64(30 - w.sweep().triggerPoint() / 2));
     QVERIFY(sameState(literal.states.at(0), w.sweep()));
+    QVERIFY(w.sweep().isHeld());
     QVERIFY(w.picture() == literal.pictures.at(0));
 }
 
