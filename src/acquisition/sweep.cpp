@@ -235,6 +235,19 @@ bool Sweep::wouldStart(int sample) const
     return fires || timedOut || m_forced;
 }
 
+qsizetype Sweep::takeWaiting(QByteArrayView bytes)
+{
+    const auto *const first = reinterpret_cast<const quint8 *>(bytes.data());
+    qsizetype taken = 0;
+    while (taken < bytes.size() && waitingForTrigger() && !wouldStart(first[taken])) {
+        const int sample = first[taken++];
+        startsWaitingSweep(m_previousByte, sample);
+        keepWaiting(quint8(sample));
+        m_previousByte = sample;
+    }
+    return taken;
+}
+
 void Sweep::keepWaiting(quint8 sample)
 {
     m_waitKept[std::size_t(m_waitNext)] = sample;

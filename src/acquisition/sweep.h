@@ -167,6 +167,9 @@ public:
     bool isForced() const { return m_forced; }
     // Waiting, the next byte, sample, would start a sweep.
     bool wouldStart(int sample) const;
+    // Takes the bytes a waiting trigger waits through, up to the one that
+    // would start a sweep; returns how many. They draw nothing.
+    qsizetype takeWaiting(QByteArrayView bytes);
     // A trigger waits with the last full sweep still stored and shown.
     bool isHeld() const { return m_held && waitingForTrigger(); }
     // The held sweep is no longer shown (the plot was cleared): nothing is

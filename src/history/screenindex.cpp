@@ -41,10 +41,12 @@ qint64 ScreenIndex::sweepScreen(Sweep &sweep, const ByteSource &source, qint64 b
     if (at < end && sweep.isFull())
         take(1);
     while (at < end && !cutShort && sweep.waitingForTrigger()) {
-        const QByteArrayView next = source.piece(at, 1);
-        if (next.isEmpty() || sweep.wouldStart(quint8(next[0])))
+        const QByteArrayView bytes = source.piece(at, std::min<qint64>(end - at, WaitPiece));
+        cutShort = bytes.isEmpty();
+        const qsizetype waited = sweep.takeWaiting(bytes);
+        at += waited;
+        if (waited < bytes.size())
             break;
-        take(1);
     }
     return cutShort ? end : at;
 }

@@ -52,6 +52,8 @@ public:
 private:
     // How far apart the kept sweeps are at least, in bytes.
     static constexpr qint64 CheckpointBytes = 64 * 1024;
+    // How much of a trigger's wait is read at a time.
+    static constexpr qint64 WaitPiece = 4096;
 
     struct Checkpoint
     {
