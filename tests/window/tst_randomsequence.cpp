@@ -1988,16 +1988,27 @@ private:
                         .arg(int(edge)).arg(level).arg(band).arg(armed).arg(wait).arg(waited).arg(untriggered);
             };
             const Trigger literalEdge = literal.trigger == Trigger::Auto ? literal.autoEdge : literal.trigger;
-            return QStringLiteral("%1: %2; model %3; value %4 at %5 (model %6)")
+            // The trigger's wait and what is read of the sweep.
+            const auto waitFields = [](int point, int holdoff, bool held, int sinceEnd, bool forced,
+                                       const TraceRange &written) {
+                return QStringLiteral("point %1 holdoff %2 held %3 since the end %4 forced %5 written %6..%7")
+                        .arg(point).arg(holdoff).arg(held).arg(sinceEnd).arg(forced).arg(written.first)
+                        .arg(written.last);
+            };
+            return QStringLiteral("%1: %2, %3; model %4, %5; value %6 at %7 (model %8)")
                     .arg(QLatin1String(which),
                          fields(program.position(), program.sweepStart(), program.previousSample(),
                                 program.previousByte(), program.xSpan(), program.ySpan(), program.trigger(),
                                 program.edge(), program.triggerLevel(), program.hysteresis(), program.armed(),
                                 program.autoWait(), program.bytesWaited(), program.startedUntriggered()),
+                         waitFields(program.triggerPoint(), program.holdoff(), program.isHeld(),
+                                    program.bytesSinceEnd(), program.isForced(), program.writtenPositions()),
                          fields(literal.sweepPos, literal.sweepStart, literal.prevSample, literal.prevByte,
                                 literal.xSpan, literal.ySpan, literal.trigger, literalEdge, literal.triggerLevel,
                                 literal.band, literal.beyondBand, literal.autoWait, literal.waited,
-                                literal.untriggered))
+                                literal.untriggered),
+                         waitFields(literalTriggerPoint(literal), literal.holdoff, literal.held, literal.sinceEnd,
+                                    literal.forced, literalWrittenPositions(literal)))
                     .arg(program.valueAt(int(i))).arg(i).arg(int(literal.samples[i]));
         };
         QString error = stateError("live sweep", m.capture, session.live());
