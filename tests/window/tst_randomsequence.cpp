@@ -304,6 +304,7 @@ struct Shown
     LiteralState start;
     QByteArray bytes;
     LiteralState state;
+    bool cleared = false; // 信息清除 let its held sweep go
 };
 
 // A block of the history and when it came: written after t0, taken by t1.
@@ -662,9 +663,15 @@ struct Model
     // The screen on the plot drawn afresh, as its bytes came, on a bare plot.
     void drawShown()
     {
+        picture.clear();
+        if (shown->cleared) {
+            // As bare as 信息清除 left the plot, in the screen's system.
+            picture.setStyle(PlotSurface::Style::Solid);
+            picture.setSpans(shown->state.xSpan, shown->state.ySpan);
+            return;
+        }
         LiteralState s = shown->start;
         s.ySpan = capture.ySpan;
-        picture.clear();
         literalTakeSamples(s, picture, shown->bytes);
         shown->state = s;
     }
@@ -1326,16 +1333,21 @@ private:
                 ++totals.exits;
             }
             break;
-        case 4:
-            // A trigger's held sweep goes with the picture.
-            totals.heldCleared += m.capture.held;
+        case 4: {
+            // A trigger's held sweep on the plot goes with the picture: a
+            // screen browsed's, else the live one's.
+            LiteralState &onScreen = m.shown ? m.shown->state : m.capture;
+            totals.heldCleared += onScreen.held;
+            if (m.shown && onScreen.held)
+                m.shown->cleared = true;
+            literalClear(onScreen);
             m.text2.clear();
             m.picture.clear();
-            literalClear(m.capture);
             press(command(4));
             if (picture1()->surface().image() != m_bare)
                 return QStringLiteral("Command4 left drawing on the picture");
             break;
+        }
         }
         if (m_boxes.seen != boxes)
             return QStringLiteral("message boxes [%1], expected [%2]")
