@@ -436,7 +436,7 @@ void TestBrowsing::singleSweepsAreKeptWhole()
     w.option(14)->setChecked(true);
     QVERIFY(chooseFromContextMenu(w.picture1, utf8Text(caption::RisingEdge)));
     QVERIFY(chooseFromContextMenu(w.picture1, utf8Text(caption::SingleSweep)));
-    // No control of the window's chooses it yet: the session does.
+    // The trigger position straight to the session.
     w.form.session().setTriggerPosition(position);
     const QByteArray block = levelBytes(30, 100) + levelBytes(40, 200);
     QVERIFY(w.connectAndStart());

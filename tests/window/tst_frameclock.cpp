@@ -36,11 +36,15 @@ public:
     // forced start where it was asked for.
     void catchUp(const QByteArray &stream, qsizetype taken)
     {
-        while (taken > m_done) {
+        for (;;) {
+            // A start forced once the window had taken what is drawn so far,
+            // the last bytes too.
             while (!m_forced.empty() && m_forced.front() <= m_done) {
                 literalForceTrigger(m_state);
                 m_forced.pop_front();
             }
+            if (m_done >= taken)
+                return;
             const qsizetype until = m_forced.empty() ? taken : std::min(taken, m_forced.front());
             m_text = literalTakeSamples(m_state, m_surface, QByteArrayView(stream).sliced(m_done, until - m_done));
             m_done = until;
@@ -236,7 +240,7 @@ void TestFrameClock::streamShowsThePerByteDrawingAtEveryFrame()
         QVERIFY(chooseFromContextMenu(s.w.picture1, edge));
         QVERIFY(s.w.sweep().trigger() != Sweep::Trigger::Free);
         QVERIFY(s.w.picture1->levelMark() >= 0);
-        // No control of the window's chooses these yet: the session does.
+        // The trigger position and holdoff straight to the session.
         s.w.form.session().setTriggerPosition(position);
         s.w.form.session().setHoldoff(holdoffMs);
         QCOMPARE(s.w.sweep().triggerPosition(), position);
