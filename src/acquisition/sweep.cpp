@@ -41,9 +41,9 @@ SweepSettings Sweep::settings() const
 
 void Sweep::apply(const SweepSettings &settings)
 {
-    // A sweep held under another span or trigger is not the signal now.
-    if (settings.xSpan != m_xSpan || settings.trigger != m_trigger)
-        m_held = false;
+    // Held through the edge auto looks for, which may pass through another
+    // mode below; not under another span or mode.
+    const bool held = m_held && settings.xSpan == m_xSpan && settings.trigger == m_trigger;
     m_xSpan = settings.xSpan;
     m_ySpan = settings.ySpan;
     setHysteresis(settings.band);
@@ -56,6 +56,7 @@ void Sweep::apply(const SweepSettings &settings)
     m_triggerPosition = settings.position;
     setHoldoff(settings.holdoff);
     m_holdWhenFull = settings.hold;
+    m_held = held;
 }
 
 int Sweep::triggerPoint() const
@@ -135,9 +136,12 @@ void Sweep::setTrigger(Trigger trigger, int level)
     const Trigger edge = trigger == Trigger::Rising || trigger == Trigger::Falling ? trigger : m_edge;
     level = std::clamp(level, 0, MaxSample);
     const bool fresh = m_trigger == Trigger::Free || edge != m_edge || level != m_triggerLevel;
-    // Auto's wait counts from when it was chosen.
-    if (trigger != m_trigger)
+    // Auto's wait counts from when it was chosen; a sweep held under
+    // another mode is not the signal now.
+    if (trigger != m_trigger) {
         m_waited = 0;
+        m_held = false;
+    }
     m_trigger = trigger;
     m_edge = edge;
     m_triggerLevel = level;

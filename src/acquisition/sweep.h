@@ -105,7 +105,13 @@ public:
     void apply(const SweepSettings &settings);
 
     int xSpan() const { return m_xSpan; }
-    void setXSpan(int span) { m_xSpan = span; }
+    // A sweep held under another span is not the signal now.
+    void setXSpan(int span)
+    {
+        if (span != m_xSpan)
+            m_held = false;
+        m_xSpan = span;
+    }
     int ySpan() const { return m_ySpan; }
     void setYSpan(int span) { m_ySpan = span; }
 

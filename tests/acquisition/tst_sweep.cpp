@@ -227,6 +227,8 @@ private slots:
     void triggerChangedWhileWaiting();
     void spanChangedWhileWaiting();
     void triggeredSweepIsHeldUntilTheNextStarts();
+    void anotherSpanOrModeLetsTheHeldSweepGo_data();
+    void anotherSpanOrModeLetsTheHeldSweepGo();
     void triggerPositionStoresWhatLedUpToTheCrossing_data();
     void triggerPositionStoresWhatLedUpToTheCrossing();
     void holdoffCatchesTheBurstAtItsFirstEdge_data();
@@ -811,6 +813,54 @@ void TestSweep::spanChangedWhileWaiting()
     QCOMPARE(scope.sweep.valueAt(48), 140);
     QCOMPARE(scope.surface.image().pixel(pixelAt(48, 140, 50, 150)), Red);
     QCOMPARE(scope.surface.pen(), QPoint(48, 140));
+}
+
+void TestSweep::anotherSpanOrModeLetsTheHeldSweepGo_data()
+{
+    QTest::addColumn<bool>("throughApply");
+    QTest::addColumn<int>("xSpan");
+    QTest::addColumn<Sweep::Trigger>("trigger");
+    QTest::addColumn<int>("level");
+    QTest::addColumn<bool>("held");
+
+    for (const bool apply : {false, true}) {
+        const char *how = apply ? "settings" : "setter";
+        QTest::addRow("%s: the same span and mode", how) << apply << 50 << Sweep::Trigger::Rising << 128 << true;
+        QTest::addRow("%s: another level", how) << apply << 50 << Sweep::Trigger::Rising << 90 << true;
+        QTest::addRow("%s: another span", how) << apply << 200 << Sweep::Trigger::Rising << 128 << false;
+        QTest::addRow("%s: falling", how) << apply << 50 << Sweep::Trigger::Falling << 128 << false;
+        QTest::addRow("%s: auto", how) << apply << 50 << Sweep::Trigger::Auto << 128 << false;
+        QTest::addRow("%s: free", how) << apply << 50 << Sweep::Trigger::Free << 128 << false;
+    }
+}
+
+void TestSweep::anotherSpanOrModeLetsTheHeldSweepGo()
+{
+    QFETCH(bool, throughApply);
+    QFETCH(int, xSpan);
+    QFETCH(Sweep::Trigger, trigger);
+    QFETCH(int, level);
+    QFETCH(bool, held);
+
+    SweepSettings settings;
+    settings.xSpan = 50;
+    settings.trigger = Sweep::Trigger::Rising;
+    Sweep sweep(settings);
+    sweep.take(bytesOf({100, 200}) + QByteArray(24, char(150)) + bytesOf({100}));
+    QVERIFY(sweep.isHeld());
+    if (throughApply) {
+        settings.xSpan = xSpan;
+        settings.trigger = trigger;
+        settings.level = level;
+        if (trigger == Sweep::Trigger::Rising || trigger == Sweep::Trigger::Falling)
+            settings.edge = trigger;
+        sweep.apply(settings);
+    } else {
+        sweep.setXSpan(xSpan);
+        sweep.setTrigger(trigger, level);
+    }
+    QCOMPARE(sweep.isHeld(), held);
+    QCOMPARE(sweep.writtenPositions().isEmpty(), !held);
 }
 
 void TestSweep::triggeredSweepIsHeldUntilTheNextStarts()

@@ -240,7 +240,7 @@ chown "$uid:$gid" "$root/run/user/$uid"
 dialout=$(in_root getent group dialout | cut -d: -f3)
 
 exec 3>"$scratch/display"
-Xvfb -displayfd 3 -screen 0 1280x900x24 -nolisten tcp >"$scratch/xvfb.log" 2>&1 &
+Xvfb -displayfd 3 -screen 0 1280x900x24 -nolisten tcp -noreset >"$scratch/xvfb.log" 2>&1 &
 xvfb_pid=$!
 exec 3>&-
 wait_for 20 test -s "$scratch/display" || { echo "Xvfb did not start" >&2; cat "$scratch/xvfb.log" >&2; exit 1; }

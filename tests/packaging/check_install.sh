@@ -219,8 +219,10 @@ icon_colours() {
 
 check_window_icon() {
   need Xvfb xdotool xprop
-  # Our own X server on a display number it picks.
-  exec 3< <(exec Xvfb -displayfd 1 -screen 0 1024x768x24 -nolisten tcp 2>"$work/xvfb.log")
+  # Our own X server on a display number it picks. -noreset: without it the
+  # server starts over each time its last client leaves, and a program
+  # connecting meanwhile is refused (seen under load between the two runs).
+  exec 3< <(exec Xvfb -displayfd 1 -screen 0 1024x768x24 -nolisten tcp -noreset 2>"$work/xvfb.log")
   pids+=($!)
   local display
   read -r -t 60 display <&3 || { cat "$work/xvfb.log" >&2; fail "Xvfb did not start"; return; }

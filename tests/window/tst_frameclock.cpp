@@ -76,14 +76,19 @@ QImage shownPicture(PlotView *view)
 }
 
 // What the view must show of a picture: the picture, and while an edge is
-// chosen the yellow level tick over its right end.
-QImage withLevelMark(const QImage &picture, int row)
+// chosen the yellow level tick over its right end and, away from the left
+// edge, the trigger point's down from its top.
+QImage withMarks(const QImage &picture, int row, int column)
 {
-    if (row < 0)
-        return picture;
     QImage marked = picture.copy();
-    for (int x = marked.width() - PlotView::LevelMarkLength; x < marked.width(); ++x)
-        marked.setPixel(x, row, qRgb(255, 255, 0));
+    if (row >= 0) {
+        for (int x = marked.width() - PlotView::LevelMarkLength; x < marked.width(); ++x)
+            marked.setPixel(x, row, qRgb(255, 255, 0));
+    }
+    if (column >= 0) {
+        for (int y = 0; y < PlotView::TriggerMarkLength; ++y)
+            marked.setPixel(column, y, qRgb(255, 255, 0));
+    }
     return marked;
 }
 
@@ -136,7 +141,7 @@ struct StreamingForm
         ++framesCompared;
         if (w.picture() != oracle.image())
             failures << when + QStringLiteral(": the plot differs from the per-byte drawing after %1 bytes").arg(taken);
-        else if (shownPicture(w.picture1) != withLevelMark(oracle.image(), w.picture1->levelMark()))
+        else if (shownPicture(w.picture1) != withMarks(oracle.image(), w.picture1->levelMark(), w.picture1->triggerMark()))
             failures << when + QStringLiteral(": the view shows other than its surface after %1 bytes").arg(taken);
         if (w.text2->text() != oracle.text())
             failures << when + QStringLiteral(": Text2 \"%1\", the last byte gives \"%2\"").arg(w.text2->text(), oracle.text());
