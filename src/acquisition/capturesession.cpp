@@ -250,7 +250,17 @@ void CaptureSession::forceTrigger()
 
 void CaptureSession::dropHeldSweep()
 {
-    m_live.dropHeld();
+    if (!m_screen) {
+        m_live.dropHeld();
+        return;
+    }
+    // A screen looked back at is on the plot, the live sweep's picture kept
+    // aside as it was; drawn again, the screen is as bare as the plot.
+    if (m_screen->isHeld()) {
+        m_screen->dropHeld();
+        m_shownChange = Sweep::Change{};
+        m_shownChange.cleared = true;
+    }
 }
 
 void CaptureSession::setSingleSweep(bool on)

@@ -92,7 +92,8 @@ public:
     double holdoffMs() const { return m_holdoffMs; }
     // The next byte starts a sweep as auto's timeout would.
     void forceTrigger();
-    // The plot was cleared: a held sweep is no longer on screen, nor read.
+    // The plot was cleared: the held sweep on screen (a screen browsed, else
+    // the live one) is no longer shown, nor read.
     void dropHeldSweep();
     // The next start captures one sweep, then stops.
     void setSingleSweep(bool on);

@@ -88,6 +88,7 @@ private slots:
     void browsingTheHistory_data();
     void browsingTheHistory();
     void newestBringsBackTheStoppedPicture();
+    void clearingAScreenLeavesTheHeldSweep();
     void timeBaseChangeKeepsTheByte();
     void startingReturnsToLive();
     void openingARecording();
@@ -210,6 +211,59 @@ void TestBrowsing::newestBringsBackTheStoppedPicture()
     QVERIFY(w.picture() == stopped);
     QVERIFY(w.sweep() == stoppedSweep);
     QCOMPARE(w.status(), utf8Text(status::Stopped));
+}
+
+// 信息清除 while a trigger's screen is looked back at lets that screen go: a
+// cursor move or the screen drawn again for a setting chosen again draws
+// none of it, nothing of it is read. The trigger's sweep held live stays:
+// 最新 brings back the stopped picture, which the cursor redraws and the
+// measurements read.
+void TestBrowsing::clearingAScreenLeavesTheHeldSweep()
+{
+    BrowsingWindow w;
+    QVERIFY(w.exposed);
+    QVERIFY(chooseFromContextMenu(w.picture1, utf8Text(caption::RisingEdge)));
+    // Three sweeps of 200 samples from rising edges, the last held on the
+    // flat line after them.
+    const QByteArray bytes = levelBytes(10, 51) + squareWave(600, 40, 51, 204) + levelBytes(200, 51);
+    QVERIFY(w.capture(bytes));
+    const LiteralScreens literal = w.literal(bytes, {1, 2});
+    QCOMPARE(literal.count(), 3);
+    const LiteralState &live = literal.states.at(2);
+    QVERIFY(live.held);
+    QVERIFY(sameState(live, w.sweep()));
+    const QImage stopped = w.picture().copy();
+
+    w.key(Qt::Key_PageUp);
+    QCOMPARE(w.form.session().shownScreen(), 1);
+    QVERIFY(literal.states.at(1).held);
+    QVERIFY(w.picture() == literal.pictures.at(1));
+    w.command4->click();
+    QVERIFY(w.picture() == w.bare);
+    w.hScroll2->setValue(60);
+    PlotSurface cursorOnly(w.bare);
+    cursorOnly.setSpans(400, 250);
+    tracepainter::paintCursor(cursorOnly, 60, live.samples.data(), 0, -1);
+    QVERIFY(w.picture() == cursorOnly.image());
+    QVERIFY(w.form.session().measured().writtenPositions().isEmpty());
+    // Drawn again for the trigger chosen again, with the cursor at 0 (which
+    // draws no cursor over it), it is bare.
+    w.hScroll2->setValue(0);
+    QVERIFY(chooseFromContextMenu(w.picture1, utf8Text(caption::RisingEdge)));
+    QVERIFY(w.form.session().isBrowsing());
+    QVERIFY(w.picture() == w.bare);
+
+    w.key(Qt::Key_End, Qt::ControlModifier);
+    QVERIFY(!w.form.session().isBrowsing());
+    QVERIFY(w.picture() == stopped);
+    QVERIFY(sameState(live, w.sweep()));
+    w.hScroll2->setValue(100);
+    PlotSurface redrawn(w.bare);
+    redrawn.setSpans(400, 250);
+    const TraceRange drawn = literalRedrawn(live);
+    QVERIFY(!drawn.isEmpty());
+    tracepainter::paintCursor(redrawn, 100, live.samples.data(), drawn.first, drawn.last);
+    QVERIFY(w.picture() == redrawn.image());
 }
 
 void TestBrowsing::timeBaseChangeKeepsTheByte()
