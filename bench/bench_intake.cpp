@@ -74,7 +74,8 @@ private:
     qsizetype m_offset = 0;
 };
 
-void runIntake(benchmark::State &st, const QByteArray &cycle, int xSpan, Sweep::Trigger trigger)
+void runIntake(benchmark::State &st, const QByteArray &cycle, int xSpan, Sweep::Trigger trigger,
+               SweepSettings::TriggerPosition position = SweepSettings::TriggerPosition::Left)
 {
     // The window shows one of 256 texts, made once.
     std::array<QString, 256> texts;
@@ -84,6 +85,7 @@ void runIntake(benchmark::State &st, const QByteArray &cycle, int xSpan, Sweep::
     Sweep sweep;
     sweep.setXSpan(xSpan);
     sweep.setTrigger(trigger, 128);
+    sweep.setTriggerPosition(position);
     // The window's band, and auto's wait of 100 ms of 0.08 ms samples.
     sweep.setHysteresis(4);
     sweep.setAutoWait(1250);
@@ -143,6 +145,16 @@ void BM_IntakeLocked(benchmark::State &st)
             : st.range(1) == 2                      ? Sweep::Trigger::Auto
                                                     : Sweep::Trigger::Free;
     runIntake(st, lockedPeriod(xSpan), xSpan, trigger);
+}
+
+// The locked sine with a rising edge stored at a quarter or half the span:
+// the bytes waited through are kept and laid out before the crossing.
+void BM_IntakeTriggerPoint(benchmark::State &st)
+{
+    const int xSpan = int(st.range(0));
+    const auto position = st.range(1) == 2 ? SweepSettings::TriggerPosition::Centre
+                                           : SweepSettings::TriggerPosition::Quarter;
+    runIntake(st, lockedPeriod(xSpan), xSpan, Sweep::Trigger::Rising, position);
 }
 
 // Auto with the level above a sine it never reaches: every sweep waits the
@@ -231,6 +243,7 @@ void BM_NumberText(benchmark::State &st)
 BENCHMARK(BM_Intake)->ArgNames({"xSpan", "noise"})->Args({400, 0})->Args({3200, 0})->Args({400, 1})->Args({3200, 1})->Args({50, 0});
 BENCHMARK(BM_SessionIntake)->ArgNames({"xSpan", "noise"})->Args({400, 0})->Args({3200, 0})->Args({50, 0});
 BENCHMARK(BM_IntakeLocked)->ArgNames({"xSpan", "trigger"})->ArgsProduct({{50, 400, 3200}, {0, 1, 2}});
+BENCHMARK(BM_IntakeTriggerPoint)->ArgNames({"xSpan", "position"})->ArgsProduct({{50, 400, 3200}, {1, 2}});
 BENCHMARK(BM_IntakeAutoUntriggered)->ArgNames({"xSpan"})->Arg(400)->Arg(3200);
 BENCHMARK(BM_IntakeBytewise)->ArgNames({"xSpan", "noise"})->Args({400, 0})->Args({3200, 0})->Args({400, 1})->Args({3200, 1})->Args({50, 0});
 BENCHMARK(BM_TraceLines_Surface);

@@ -4,16 +4,22 @@
 // connects and cursor redraws in between as the window does them. What a
 // view repainting only the changed rectangles shows must be the procedure's
 // picture too; with an edge trigger the procedure waits for each crossing
-// as well, counting only crossings from beyond the hysteresis band, and with
-// auto it starts a sweep anyway after too long a wait. With a single sweep,
-// where the procedure has no say, and in every case, a block taken whole
-// must equal the same block taken in two.
+// as well, counting only crossings from beyond the hysteresis band, holds
+// each full sweep until the next starts, stores the crossing at the trigger
+// point with the bytes before it, lets no crossing start a sweep within the
+// holdoff, and starts at once when forced; with auto it starts a sweep
+// anyway after too long a wait. With a single sweep, where the procedure
+// has no say, and in every case, a block taken whole must equal the same
+// block taken in two.
 //
 // Input: xSpan choice, ySpan choice, starting position (2 bytes), a fill
 // seed for the old trace, the mode (trigger, hold, auto's edge, band, auto's
-// wait), the level, then operations: an operation byte followed by its
-// arguments (a block takes a 2-byte length, a split point and then its
-// bytes; a new trigger its mode and level).
+// wait), the level, the trigger point (position and holdoff), then
+// operations: an operation byte followed by its arguments (a block takes a
+// 2-byte length, a split point and then its bytes; a new trigger its mode
+// and level; the rest one byte: a new span, the cursor's position (2
+// bytes), or one of a clear, a connect, a new vertical span, a forced
+// start, the sampling started again, or a new trigger point).
 
 #include "fuzzinput.h"
 #include "acquisition/sweep.h"
@@ -41,6 +47,12 @@ constexpr Sweep::Trigger Triggers[] = {Sweep::Trigger::Free, Sweep::Trigger::Ris
 // none (a sweep's worth), short, long and the window's 100 ms.
 constexpr int Bands[] = {0, 1, 4, 12};
 constexpr int AutoWaits[] = {0, 30, 300, 1250};
+constexpr SweepSettings::TriggerPosition Positions[] = {
+        SweepSettings::TriggerPosition::Left, SweepSettings::TriggerPosition::Quarter,
+        SweepSettings::TriggerPosition::Centre};
+// Holdoffs of none, a byte, less than the shortest sweep, about one, a
+// long one, 100 ms and the window's longest, 1000 ms, at 0.08 ms a sample.
+constexpr int Holdoffs[] = {0, 1, 6, 25, 200, 1250, 5000, 12500};
 
 using Input = FuzzInput;
 
@@ -176,7 +188,7 @@ FUZZ_UNGUIDED QByteArray seededBytes(int n, uint32_t seed)
 bool sameChange(const Sweep::Change &a, const Sweep::Change &b)
 {
     return a.cleared == b.cleared && a.firstPoint == b.firstPoint && a.lastSample == b.lastSample
-            && a.started == b.started && a.completed == b.completed
+            && a.started == b.started && a.completed == b.completed && (!a.firstPoint || a.pointAt == b.pointAt)
             && (a.drawsSegments() ? b.drawsSegments() && a.drawFrom == b.drawFrom && a.drawTo == b.drawTo
                                   : !b.drawsSegments());
 }
@@ -189,6 +201,20 @@ void checkInvariants(const Sweep &s, int step)
         fail("waiting for the trigger away from the start", step);
     if (s.bytesWaited() != 0 && (s.trigger() != Sweep::Trigger::Auto || !s.waitingForTrigger()))
         fail("bytes counted but for auto's wait", step);
+    if (s.isHeld() && !s.waitingForTrigger())
+        fail("a sweep held but not waiting", step);
+    const TraceRange written = s.writtenPositions();
+    if (!written.isEmpty() && (written.first < 0 || written.last > s.xSpan()))
+        fail("written positions beyond the span", step);
+}
+
+// One setting changed as the window changes it, through the settings value.
+template <typename Change>
+void applyTo(Sweep &sweep, const Change &change)
+{
+    SweepSettings settings = sweep.settings();
+    change(settings);
+    sweep.apply(settings);
 }
 
 // A trigger as the plot menu sets it: the mode (auto after the edge it
@@ -196,10 +222,31 @@ void checkInvariants(const Sweep &s, int step)
 void chooseTrigger(Sweep &sweep, uint8_t mode, int level)
 {
     const Sweep::Trigger trigger = Triggers[mode % 4];
+    const auto choose = [&](Sweep::Trigger chosen) {
+        applyTo(sweep, [&](SweepSettings &s) {
+            s.trigger = chosen;
+            if (chosen == Sweep::Trigger::Rising || chosen == Sweep::Trigger::Falling)
+                s.edge = chosen;
+            s.level = level;
+        });
+    };
     if (trigger == Sweep::Trigger::Auto)
-        sweep.setTrigger((mode & 8) ? Sweep::Trigger::Falling : Sweep::Trigger::Rising, level);
-    sweep.setTrigger(trigger, level);
-    sweep.setHysteresis(Bands[(mode >> 4) % 4]);
+        choose((mode & 8) ? Sweep::Trigger::Falling : Sweep::Trigger::Rising);
+    choose(trigger);
+    applyTo(sweep, [&](SweepSettings &s) { s.band = Bands[(mode >> 4) % 4]; });
+}
+
+// Where the crossing is stored and the holdoff, from one byte.
+void chooseTriggerPoint(Sweep &sweep, LiteralState &literal, uint8_t point)
+{
+    const SweepSettings::TriggerPosition position = Positions[point % 3];
+    const int holdoff = Holdoffs[(point / 3) % 8];
+    applyTo(sweep, [&](SweepSettings &s) {
+        s.position = position;
+        s.holdoff = holdoff;
+    });
+    literalChoosePosition(literal, position);
+    literalChooseHoldoff(literal, holdoff);
 }
 
 // Kept from one input to the next: a clear restores only what was drawn, so
@@ -238,6 +285,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const uint8_t mode = in.byte();
     const bool hold = (mode & 4) != 0;
     const int level = in.byte();
+    const uint8_t point = in.byte();
     // The per-byte procedure knows the edge trigger, not the single sweep.
     const bool literalApplies = !hold;
 
@@ -254,7 +302,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     chooseTrigger(sweep, mode, level);
     sweep.setAutoWait(AutoWaits[mode >> 6]);
     sweep.setHoldWhenFull(hold);
-    Sweep split = sweep;
 
     LiteralState literal;
     literal.sweepPos = sweep.position();
@@ -264,6 +311,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     literal.prevByte = sweep.previousByte();
     literal.samples = sweep.trace();
     literalChooseTriggerOf(literal, sweep);
+    chooseTriggerPoint(sweep, literal, point);
+    Sweep split = sweep;
 
     // With a single sweep the procedure takes no bytes and its picture is
     // never compared, so nothing is drawn on it: it would only show a trace
@@ -362,9 +411,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         case 5: {
             publish(step);
             const int span = XSpans[in.byte() % 6];
-            sweep.setXSpan(span);
-            split.setXSpan(span);
-            literal.xSpan = span;
+            applyTo(sweep, [&](SweepSettings &s) { s.xSpan = span; });
+            applyTo(split, [&](SweepSettings &s) { s.xSpan = span; });
+            literalChooseXSpan(literal, span);
             fastSurface.setSpans(span, sweep.ySpan());
             literalSurface.setSpans(span, literal.ySpan);
             break;
@@ -378,9 +427,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
                 break;
             cursorMoved = true;
             const int v = in.word() % (sweep.xSpan() + 1);
-            tracepainter::paintCursor(fastSurface, v, sweep.trace().data(), sweep.position());
-            if (literalApplies)
-                tracepainter::paintCursor(literalSurface, v, literal.samples.data(), literal.sweepPos);
+            tracepainter::paintCursor(fastSurface, v, sweep.trace().data(), sweep.redrawFrom(), sweep.redrawTo());
+            if (literalApplies) {
+                const TraceRange redrawn = literalRedrawn(literal);
+                tracepainter::paintCursor(literalSurface, v, literal.samples.data(), redrawn.first, redrawn.last);
+            }
             if (cursorReadout(v, sweep.valueAt(v)).isEmpty())
                 fail("empty cursor readout", step);
             publish(step);
@@ -388,24 +439,49 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         }
         case 7: {
             const uint8_t what = in.byte();
-            if (what % 3 == 0) {
+            switch (what % 6) {
+            case 0:
                 publish(step);
-                fastSurface.clear(); // Command4
+                fastSurface.clear(); // Command4, which drops a held sweep
+                sweep.dropHeld();
+                split.dropHeld();
+                literalClear(literal);
                 if (literalApplies)
                     literalSurface.clear();
                 publish(step);
-            } else if (what % 3 == 1) {
+                break;
+            case 1:
                 sweep.restart(); // a new connection; nothing drawn
                 split.restart();
                 literalRestart(literal);
-            } else {
+                break;
+            case 2: {
                 publish(step);
-                const int span = YSpans[(what / 3) % 3];
-                sweep.setYSpan(span);
-                split.setYSpan(span);
+                const int span = YSpans[(what / 6) % 3];
+                applyTo(sweep, [&](SweepSettings &s) { s.ySpan = span; });
+                applyTo(split, [&](SweepSettings &s) { s.ySpan = span; });
                 literal.ySpan = span;
                 fastSurface.setSpans(sweep.xSpan(), span);
                 literalSurface.setSpans(literal.xSpan, span);
+                break;
+            }
+            case 3:
+                sweep.forceTrigger(); // 强制触发
+                split.forceTrigger();
+                literalForceTrigger(literal);
+                break;
+            case 4:
+                sweep.forgetWait(); // the sampling stopped and started again
+                split.forgetWait();
+                literalForgetWait(literal);
+                break;
+            default: {
+                const uint8_t newPoint = in.byte();
+                LiteralState unused;
+                chooseTriggerPoint(sweep, literal, newPoint);
+                chooseTriggerPoint(split, unused, newPoint);
+                break;
+            }
             }
             break;
         }

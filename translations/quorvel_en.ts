@@ -88,6 +88,30 @@
         <translation>Hysteresis (V):</translation>
     </message>
     <message>
+        <source>强制触发</source>
+        <translation>Force trigger</translation>
+    </message>
+    <message>
+        <source>触发位置</source>
+        <translation>Trigger position</translation>
+    </message>
+    <message>
+        <source>左端</source>
+        <translation>Left edge</translation>
+    </message>
+    <message>
+        <source>中间</source>
+        <translation>Centre</translation>
+    </message>
+    <message>
+        <source>触发释抑…</source>
+        <translation>Trigger holdoff…</translation>
+    </message>
+    <message>
+        <source>触发释抑（0～1000 ms）：</source>
+        <translation>Trigger holdoff (0–1000 ms):</translation>
+    </message>
+    <message>
         <source>单次</source>
         <translation>Single sweep</translation>
     </message>

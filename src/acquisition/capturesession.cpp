@@ -10,9 +10,14 @@
 #include <algorithm>
 #include <cmath>
 
+int bytesLasting(double ms, double msPerSample)
+{
+    return std::max(0, int(std::ceil(ms / msPerSample - 1e-9)));
+}
+
 int autoTriggerWaitBytes(double msPerSample)
 {
-    return int(std::ceil(AutoTriggerWaitMs / msPerSample - 1e-9));
+    return bytesLasting(AutoTriggerWaitMs, msPerSample);
 }
 
 double lineRateSampleIntervalMs()
@@ -71,6 +76,8 @@ void CaptureSession::startSampling()
     backToLive();
     m_sampling = true;
     m_line.send(StartCode);
+    // What came before the stop is not what leads up to the next crossing.
+    m_live.forgetWait();
     startSweeping();
     emit samplingChanged(true);
 }
@@ -168,7 +175,7 @@ CaptureSession::Measured CaptureSession::measuredIs() const
         return m_lastComplete ? Measured::LastComplete : Measured::OnScreenIncomplete;
     if (m_screen)
         return Measured::Screen;
-    return m_live.isFull() ? Measured::OnScreen : Measured::OnScreenIncomplete;
+    return m_live.isComplete() ? Measured::OnScreen : Measured::OnScreenIncomplete;
 }
 
 void CaptureSession::applySettings(const SweepSettings &settings)
@@ -221,6 +228,41 @@ void CaptureSession::setTriggerLevel(double volts, double bandVolts)
     applySettings(settings);
 }
 
+void CaptureSession::setTriggerPosition(SweepSettings::TriggerPosition position)
+{
+    SweepSettings settings = m_settings;
+    settings.position = position;
+    applySettings(settings);
+}
+
+void CaptureSession::setHoldoff(double ms)
+{
+    m_holdoffMs = std::clamp(ms, 0.0, MaxHoldoffMs);
+    SweepSettings settings = m_settings;
+    settings.holdoff = bytesLasting(m_holdoffMs, m_sampleIntervalMs);
+    applySettings(settings);
+}
+
+void CaptureSession::forceTrigger()
+{
+    m_live.forceTrigger();
+}
+
+void CaptureSession::dropHeldSweep()
+{
+    if (!m_screen) {
+        m_live.dropHeld();
+        return;
+    }
+    // A screen looked back at is on the plot, the live sweep's picture kept
+    // aside as it was; drawn again, the screen is as bare as the plot.
+    if (m_screen->isHeld()) {
+        m_screen->dropHeld();
+        m_shownChange = Sweep::Change{};
+        m_shownChange.cleared = true;
+    }
+}
+
 void CaptureSession::setSingleSweep(bool on)
 {
     m_singleSweep = on;
@@ -236,7 +278,8 @@ void CaptureSession::setSampleInterval(double ms)
     m_sampleIntervalMs = ms;
     SweepSettings settings = m_settings;
     settings.autoWait = autoTriggerWaitBytes(ms);
-    // Auto's wait in bytes moves where screens begin: a screen shown is
+    settings.holdoff = bytesLasting(m_holdoffMs, ms);
+    // Auto's wait and the holdoff in bytes move where screens begin: a screen shown is
     // swept again from its first byte, as for a new time base, so that its
     // number and the next one browsed are those of the screens found now.
     // What was complete stays so: only how it is read changed.
@@ -279,13 +322,16 @@ void CaptureSession::showScreen(int number)
     m_shownChange = screen.change;
     m_shownNumber = screen.number;
     m_shownFirstByte = screen.firstStored >= 0 ? screen.firstStored : screen.begin;
+    m_shownBegin = screen.begin;
     emit screenChanged();
 }
 
 void CaptureSession::resweepShown()
 {
-    // From the same byte under the settings in force.
-    showScreen(index().screenHolding(m_shownFirstByte));
+    // From the same byte under the settings in force: the one that began
+    // the screen (a trigger's sweep stores bytes from before it, the last
+    // screen's).
+    showScreen(index().screenHolding(m_shownBegin));
 }
 
 void CaptureSession::previousScreen()
@@ -334,6 +380,7 @@ void CaptureSession::backToLive()
     }
     m_shownNumber = -1;
     m_shownFirstByte = -1;
+    m_shownBegin = -1;
     if (wasShown)
         emit screenChanged();
 }

@@ -36,7 +36,7 @@ public:
     enum class Measured {
         LastComplete,       // sampling: the last sweep that became full
         OnScreenIncomplete, // the live sweep on screen, not full
-        OnScreen,           // the live sweep on screen, full
+        OnScreen,           // the live sweep on screen, full or held
         Screen,             // a screen browsed (shownScreen())
     };
 
@@ -84,6 +84,17 @@ public:
     void setTriggerLevel(double volts, double bandVolts);
     double triggerVolts() const { return m_triggerVolts; }
     double bandVolts() const { return m_bandVolts; }
+    // Where a trigger's crossing is stored on the plot.
+    void setTriggerPosition(SweepSettings::TriggerPosition position);
+    // After a sweep, no crossing starts the next one for this long (in
+    // bytes at the time per sample, rounded up).
+    void setHoldoff(double ms);
+    double holdoffMs() const { return m_holdoffMs; }
+    // The next byte starts a sweep as auto's timeout would.
+    void forceTrigger();
+    // The plot was cleared: the held sweep on screen (a screen browsed, else
+    // the live one) is no longer shown, nor read.
+    void dropHeldSweep();
     // The next start captures one sweep, then stops.
     void setSingleSweep(bool on);
     bool singleSweep() const { return m_singleSweep; }
@@ -165,6 +176,7 @@ private:
     double m_bandVolts = 0.08; // 4 sample units: noise of a few does not fire the trigger
     bool m_singleSweep = false;
     double m_sampleIntervalMs = sampleinterval::DefaultMs;
+    double m_holdoffMs = 0;
 
     Sweep m_live;
     std::optional<Sweep> m_lastComplete;
@@ -177,14 +189,19 @@ private:
     Sweep::Change m_shownChange;
     int m_shownNumber = -1;
     qint64 m_shownFirstByte = -1;
+    qint64 m_shownBegin = -1;
 };
 
 // Auto starts a sweep without a crossing once none came for this long.
 inline constexpr double AutoTriggerWaitMs = 100;
-// Auto's wait in bytes, which a re-sweep of the same bytes repeats exactly:
-// ⌈wait ÷ time per sample⌉ (a quotient a rounding error above a whole
-// number stays that number).
+// A time in bytes, which a re-sweep of the same bytes repeats exactly:
+// ⌈ms ÷ time per sample⌉ (a quotient a rounding error above a whole number
+// stays that number).
+int bytesLasting(double ms, double msPerSample);
+// Auto's wait in bytes.
 int autoTriggerWaitBytes(double msPerSample);
+// The longest holdoff the window offers.
+inline constexpr double MaxHoldoffMs = 1000;
 // What the line itself carries at most: ten bits a byte (start, eight data
 // bits, stop) at its speed.
 double lineRateSampleIntervalMs();

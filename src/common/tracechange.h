@@ -2,15 +2,16 @@
 #define TRACECHANGE_H
 
 // What new samples ask to be drawn on the plot, in plot positions: a clear
-// first, then the single point (0, trace[0]), then segments from the pen
-// through the even positions drawFrom to drawTo. The sweep says it, the
-// trace painter draws it.
+// first, then the single point (pointAt, trace[pointAt]), then segments from
+// the pen through the even positions drawFrom to drawTo. The sweep says it,
+// the trace painter draws it.
 struct TraceChange
 {
     bool cleared = false;    // the plot was cleared; what follows starts on a bare plot
-    bool firstPoint = false; // after the clear, the single point (0, trace[0])
+    bool firstPoint = false; // after the clear, the single point (pointAt, trace[pointAt])
     int drawFrom = 0;
     int drawTo = -2;         // drawFrom > drawTo: no segment
+    int pointAt = 0;         // 0, or where a trigger's sweep stored its first sample
 
     constexpr bool drawsSegments() const { return drawFrom <= drawTo; }
 

@@ -36,14 +36,31 @@ void PlotView::setLevelMark(int row)
         update(levelMarkRect());
 }
 
+void PlotView::setTriggerMark(int column)
+{
+    if (column == m_triggerMark)
+        return;
+    if (m_triggerMark >= 0)
+        update(triggerMarkRect());
+    m_triggerMark = column;
+    if (m_triggerMark >= 0)
+        update(triggerMarkRect());
+}
+
 namespace {
 
+// Both ticks in the one colour: they mark the same trigger.
 const QColor LevelMarkColour(255, 255, 0);
 
 // The tick in a picture of this size, at this row of it.
 QRect levelMarkIn(const QSize &inside, int row)
 {
     return {inside.width() - PlotView::LevelMarkLength, row, PlotView::LevelMarkLength, 1};
+}
+
+QRect triggerMarkAt(int column)
+{
+    return {column, 0, 1, PlotView::TriggerMarkLength};
 }
 
 } // namespace
@@ -53,13 +70,19 @@ QRect PlotView::levelMarkRect() const
     return levelMarkIn(contentsRect().size(), m_levelMark).translated(contentsRect().topLeft());
 }
 
+QRect PlotView::triggerMarkRect() const
+{
+    return triggerMarkAt(m_triggerMark).translated(contentsRect().topLeft());
+}
+
 QImage PlotView::shownPicture() const
 {
     QImage picture = m_surface.image().copy();
-    if (m_levelMark >= 0 && m_levelMark < picture.height()) {
-        QPainter painter(&picture);
+    QPainter painter(&picture);
+    if (m_levelMark >= 0 && m_levelMark < picture.height())
         painter.fillRect(levelMarkIn(picture.size(), m_levelMark), LevelMarkColour);
-    }
+    if (m_triggerMark >= 0 && m_triggerMark < picture.width())
+        painter.fillRect(triggerMarkAt(m_triggerMark), LevelMarkColour);
     return picture;
 }
 
@@ -72,6 +95,8 @@ void PlotView::paintEvent(QPaintEvent *event)
     painter.drawImage(shown.topLeft(), m_surface.image(), shown.translated(-contentsRect().topLeft()));
     if (m_levelMark >= 0 && m_levelMark < contentsRect().height())
         painter.fillRect(levelMarkRect() & event->rect(), LevelMarkColour);
+    if (m_triggerMark >= 0 && m_triggerMark < contentsRect().width())
+        painter.fillRect(triggerMarkRect() & event->rect(), LevelMarkColour);
     if (hasFocus()) {
         // The focus mark, just inside the border, over the picture.
         QStyleOptionFocusRect focus;

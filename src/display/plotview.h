@@ -27,10 +27,16 @@ public:
     void setLevelMark(int row);
     int levelMark() const { return m_levelMark; }
     static constexpr int LevelMarkLength = 8;
+    // A short tick down from the top edge, over the picture, at this pixel
+    // column of the inside (-1: none). It marks where a trigger's crossing
+    // is stored.
+    void setTriggerMark(int column);
+    int triggerMark() const { return m_triggerMark; }
+    static constexpr int TriggerMarkLength = LevelMarkLength;
 
     // The inside as it is shown, for saving and copying: the picture with
-    // the level tick, without the focus mark (which marks the keyboard's
-    // place, not the signal).
+    // the level and trigger point ticks, without the focus mark (which marks
+    // the keyboard's place, not the signal).
     QImage shownPicture() const;
 
 protected:
@@ -40,9 +46,11 @@ protected:
 
 private:
     QRect levelMarkRect() const;
+    QRect triggerMarkRect() const;
 
     PlotSurface &m_surface;
     int m_levelMark = -1;
+    int m_triggerMark = -1;
 };
 
 #endif // PLOTVIEW_H

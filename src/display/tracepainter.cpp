@@ -43,22 +43,24 @@ void paintLive(PlotSurface &surface, const TraceChange &change, const quint8 *va
     if (change.cleared)
         surface.clear();
     if (change.firstPoint)
-        surface.point(0, values[0], PointColour);
+        surface.point(change.pointAt, values[change.pointAt], PointColour);
     PointBatch batch(surface);
     for (int position = change.drawFrom; position <= change.drawTo; position += 2)
         batch.add(position, values[position]);
 }
 
-void paintCursor(PlotSurface &surface, int v, const quint8 *values, int end, int second)
+void paintCursor(PlotSurface &surface, int v, const quint8 *values, int begin, int end, int second)
 {
     surface.setStyle(PlotSurface::Style::Dashed);
     surface.clear();
     surface.line(v, 0, v, CursorTop, CursorColour);
     if (second != NoCursor)
         surface.line(second, 0, second, CursorTop, SecondCursorColour);
-    surface.point(0, values[0], PointColour);
+    if (begin > end)
+        return;
+    surface.point(begin, values[begin], PointColour);
     PointBatch batch(surface);
-    for (int position = 1; position <= end; ++position)
+    for (int position = begin + 1; position <= end; ++position)
         batch.add(position, values[position]);
 }
 

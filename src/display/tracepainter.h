@@ -26,10 +26,10 @@ void paintLive(PlotSurface &surface, const TraceChange &change, const quint8 *va
 
 // Clears the plot and draws, dashed and in the coordinate system in force,
 // the cursor line at position v, the second cursor's line at second unless
-// it is NoCursor, and the stored trace from position 0 up to and including
-// end, odd (interpolated) positions included: a point at 0, then red lines
-// from the pen. The trace lies over both lines.
-void paintCursor(PlotSurface &surface, int v, const quint8 *values, int end, int second = NoCursor);
+// it is NoCursor, and the stored trace from position begin up to and
+// including end, odd (interpolated) positions included: a point at begin,
+// then red lines from the pen. The trace lies over both lines.
+void paintCursor(PlotSurface &surface, int v, const quint8 *values, int begin, int end, int second = NoCursor);
 
 } // namespace tracepainter
 

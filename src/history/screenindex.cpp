@@ -23,7 +23,8 @@ qint64 ScreenIndex::sweepScreen(Sweep &sweep, const ByteSource &source, qint64 b
             *firstStored = at - (sweep.position() - sweep.sweepStart()) / 2;
         }
     };
-    // The byte that finds the sweep before full clears the plot.
+    // Free running, the byte that finds the sweep before full clears the
+    // plot.
     if (at < end && sweep.position() >= sweep.xSpan())
         take(1);
     if (cutShort)
@@ -31,6 +32,21 @@ qint64 ScreenIndex::sweepScreen(Sweep &sweep, const ByteSource &source, qint64 b
     while (at < end && !cutShort && sweep.position() < sweep.xSpan()) {
         // Never past the byte that fills the sweep.
         take(std::min<qint64>(sweep.bytesUntilFull(), end - at));
+    }
+    if (cutShort || sweep.trigger() == Sweep::Trigger::Free)
+        return cutShort ? end : at;
+    // A trigger's sweep stays on screen while the next one waits: the byte
+    // that ended it and those waited through are this screen's, up to the
+    // one that starts the next.
+    if (at < end && sweep.isFull())
+        take(1);
+    while (at < end && !cutShort && sweep.waitingForTrigger()) {
+        const QByteArrayView bytes = source.piece(at, std::min<qint64>(end - at, WaitPiece));
+        cutShort = bytes.isEmpty();
+        const qsizetype waited = sweep.takeWaiting(bytes);
+        at += waited;
+        if (waited < bytes.size())
+            break;
     }
     return cutShort ? end : at;
 }

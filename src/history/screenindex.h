@@ -9,9 +9,11 @@
 // The screens of a run of bytes: the sweeps the sweep would have drawn,
 // taking them from the first byte held on (as after a connect) with the
 // time base and trigger of a given sweep. A screen begins with the byte
-// that clears the plot (the one that finds the sweep before full, or the
-// run's first byte) and takes every byte up to the next such byte, with a
-// trigger's wait.
+// that clears the plot (free running the one that finds the sweep before
+// full, for a trigger the one that starts the sweep; or the run's first
+// byte) and takes every byte up to the next such byte: a trigger's sweep
+// stays on screen while the next one waits. A trigger's sweep also stores
+// bytes from before its crossing, which the screen before took.
 //
 // The index keeps the sweep as it stood at a screen's beginning every so
 // many bytes, so that any screen is swept again from the nearest of those
@@ -50,6 +52,8 @@ public:
 private:
     // How far apart the kept sweeps are at least, in bytes.
     static constexpr qint64 CheckpointBytes = 64 * 1024;
+    // How much of a trigger's wait is read at a time.
+    static constexpr qint64 WaitPiece = 4096;
 
     struct Checkpoint
     {

@@ -1,6 +1,7 @@
 #include "window/form1.h"
 
 #include "acquisition/protocol.h"
+#include "common/fullscale.h"
 #include "display/cursorreadout.h"
 #include "display/graticule.h"
 #include "display/tracecsv.h"
@@ -143,6 +144,8 @@ void Form1::connectEvents()
     connect(&m_plot, &LivePlot::published, &m_spectrum, &SpectrumWindowOwner::followFrame);
     connect(&m_plotMenu, &PlotMenu::edgeChosen, this, &Form1::edgeChosen);
     connect(&m_plotMenu, &PlotMenu::levelChosen, this, &Form1::levelChosen);
+    connect(&m_plotMenu, &PlotMenu::positionChosen, this, &Form1::positionChosen);
+    connect(&m_plotMenu, &PlotMenu::holdoffChosen, this, &Form1::holdoffChosen);
     connect(&m_plotMenu, &PlotMenu::measurementsAsked, this, &Form1::showMeasurements);
     connect(&m_plotMenu, &PlotMenu::sampleIntervalChosen, this, &Form1::sampleIntervalChosen);
     m_plotMenu.addSection(m_browsing.actions());
@@ -196,7 +199,36 @@ void Form1::form1Load()
     bool ok = false;
     const double ms = m_settings.value(settingskeys::SampleInterval).toDouble(&ok);
     m_session.setSampleInterval(ok && sampleinterval::isValid(ms) ? ms : sampleinterval::DefaultMs);
+    loadTriggerSettings();
     m_plot.rescale();
+}
+
+namespace {
+
+// A number kept under key, when it is one within min to max; else fallback.
+double storedNumber(const SettingsStore &settings, const char *key, double min, double max, double fallback)
+{
+    bool ok = false;
+    const double value = settings.value(key).toDouble(&ok);
+    return ok && value >= min && value <= max ? value : fallback;
+}
+
+} // namespace
+
+void Form1::loadTriggerSettings()
+{
+    // The mode is not among them: a run that started waiting for a crossing
+    // that never comes would show nothing. What is not taken stays as the
+    // session starts.
+    m_session.setTriggerLevel(
+            storedNumber(m_settings, settingskeys::TriggerLevel, 0, fullscale::Volts, m_session.triggerVolts()),
+            storedNumber(m_settings, settingskeys::TriggerBand, 0, fullscale::Volts, m_session.bandVolts()));
+    bool ok = false;
+    const int position = m_settings.value(settingskeys::TriggerPosition).toInt(&ok);
+    if (ok && position >= int(SweepSettings::TriggerPosition::Left)
+        && position <= int(SweepSettings::TriggerPosition::Centre))
+        m_session.setTriggerPosition(SweepSettings::TriggerPosition(position));
+    m_session.setHoldoff(storedNumber(m_settings, settingskeys::Holdoff, 0, MaxHoldoffMs, m_session.holdoffMs()));
 }
 
 void Form1::msComm1OnComm(const QByteArray &bytes)
@@ -357,8 +389,10 @@ void Form1::command3Click()
 
 void Form1::command4Click()
 {
-    // Clear: the plot and the last-sample box.
+    // Clear: the plot and the last-sample box; a trigger's held sweep goes
+    // with the picture, so that a cursor redraw does not bring it back.
     m_plot.clear();
+    m_session.dropHeldSweep();
 }
 
 void Form1::selectTimeBase(const timebase::TimeBase &base)
@@ -422,7 +456,24 @@ void Form1::edgeChosen()
 
 void Form1::levelChosen()
 {
+    m_settings.save(settingskeys::TriggerLevel, m_session.triggerVolts());
+    m_settings.save(settingskeys::TriggerBand, m_session.bandVolts());
     m_plot.updateLevelMark();
+    if (m_session.isBrowsing())
+        m_browsing.showShownScreen();
+}
+
+void Form1::positionChosen()
+{
+    m_settings.save(settingskeys::TriggerPosition, int(m_session.settings().position));
+    // A screen browsed was swept again with the crossing at its new place.
+    if (m_session.isBrowsing())
+        m_browsing.showShownScreen();
+}
+
+void Form1::holdoffChosen()
+{
+    m_settings.save(settingskeys::Holdoff, m_session.holdoffMs());
     if (m_session.isBrowsing())
         m_browsing.showShownScreen();
 }

@@ -115,6 +115,10 @@ private:
 
     void edgeChosen();
     void levelChosen();
+    void positionChosen();
+    void holdoffChosen();
+    // The trigger's settings of an earlier run, each that the window takes.
+    void loadTriggerSettings();
     void sampleIntervalChosen();
     void showMeasurements();
 

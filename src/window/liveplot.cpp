@@ -37,6 +37,7 @@ LivePlot::LivePlot(const CaptureSession &session, PlotSurface &surface, PlotView
     // What waits was received under the settings before.
     connect(&m_session, &CaptureSession::aboutToChange, this, &LivePlot::publish);
     connect(&m_session, &CaptureSession::settingsChanged, this, &LivePlot::describe);
+    connect(&m_session, &CaptureSession::settingsChanged, this, &LivePlot::updateTriggerMark);
     m_frameTimer.setSingleShot(true);
     m_sincePublished.start();
     connect(&m_frameTimer, &QTimer::timeout, this, &LivePlot::publish);
@@ -143,11 +144,23 @@ void LivePlot::updateLevelMark()
     m_view.setLevelMark(row >= 0 && row < PlotSurface::Height ? row : -1);
 }
 
+void LivePlot::updateTriggerMark()
+{
+    const Sweep &shown = m_session.shown();
+    const int point = shown.triggerPoint();
+    if (point <= 0) {
+        m_view.setTriggerMark(-1);
+        return;
+    }
+    // The column the surface draws that position in, under the span in force.
+    m_view.setTriggerMark(int(std::lround(point * double(PlotSurface::Width - 1) / shown.xSpan())));
+}
+
 void LivePlot::drawCursor(int position, int second)
 {
     publish();
     const Sweep &shown = m_session.shown();
-    tracepainter::paintCursor(m_surface, position, shown.trace().data(), shown.position(), second);
+    tracepainter::paintCursor(m_surface, position, shown.trace().data(), shown.redrawFrom(), shown.redrawTo(), second);
     m_view.showChanges();
 }
 

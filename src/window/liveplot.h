@@ -49,6 +49,10 @@ public:
     void rescale();
     // The trigger level's tick at the plot's edge, for the sweep's trigger.
     void updateLevelMark();
+    // The trigger point's tick at the plot's top edge, for the sweep on
+    // screen: none free running or at the left edge, which the border hides.
+    // It follows the session's settings by itself.
+    void updateTriggerMark();
     // The cursor line at this position, and the second cursor's unless it
     // is NoCursor, over the whole stored trace.
     void drawCursor(int position, int second = tracepainter::NoCursor);

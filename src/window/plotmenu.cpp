@@ -36,10 +36,33 @@ void PlotMenu::showMenu(const QPoint &at)
         const Sweep::Trigger chosen = trigger;
         connect(action, &QAction::triggered, this, [this, chosen] { chooseEdge(chosen); });
     }
+    // The level right after the modes, where the keyboard finds it.
     triggerMenu->addSeparator();
     connect(triggerMenu->addAction(text(caption::TriggerLevel) + QStringLiteral(" (")
                                    + QString::number(m_session.triggerVolts(), 'f', 2) + QStringLiteral("V)")),
             &QAction::triggered, this, &PlotMenu::askForLevel);
+    connect(triggerMenu->addAction(text(caption::Holdoff) + QStringLiteral(" (") + intervalText(m_session.holdoffMs())
+                                   + QStringLiteral("ms)")),
+            &QAction::triggered, this, &PlotMenu::askForHoldoff);
+    QMenu *positionMenu = triggerMenu->addMenu(text(caption::TriggerPositionMenu));
+    QActionGroup positions(positionMenu);
+    const std::pair<const char *, SweepSettings::TriggerPosition> places[] = {
+        {caption::TriggerAtLeft, SweepSettings::TriggerPosition::Left},
+        {caption::TriggerAtQuarter, SweepSettings::TriggerPosition::Quarter},
+        {caption::TriggerAtCentre, SweepSettings::TriggerPosition::Centre}};
+    for (const auto &[label, position] : places) {
+        QAction *action = positionMenu->addAction(text(label));
+        action->setCheckable(true);
+        action->setChecked(m_session.settings().position == position);
+        positions.addAction(action);
+        const SweepSettings::TriggerPosition chosen = position;
+        connect(action, &QAction::triggered, this, [this, chosen] { choosePosition(chosen); });
+    }
+    triggerMenu->addSeparator();
+    QAction *force = triggerMenu->addAction(text(caption::ForceTrigger));
+    // Free running starts every sweep itself.
+    force->setEnabled(m_session.settings().trigger != Sweep::Trigger::Free);
+    connect(force, &QAction::triggered, this, [this] { m_session.forceTrigger(); });
 
     QAction *single = menu.addAction(text(caption::SingleSweep));
     single->setCheckable(true);
@@ -72,6 +95,25 @@ void PlotMenu::askForLevel()
         return;
     m_session.setTriggerLevel(dialog.levelVolts(), dialog.bandVolts());
     emit levelChosen();
+}
+
+void PlotMenu::choosePosition(SweepSettings::TriggerPosition position)
+{
+    m_session.setTriggerPosition(position);
+    emit positionChosen();
+}
+
+void PlotMenu::askForHoldoff()
+{
+    const FocusReturn focusBack(&m_picture);
+    bool ok = false;
+    const double ms = QInputDialog::getDouble(m_picture.window(), text(caption::ApplicationTitle),
+                                              text(caption::HoldoffPrompt), m_session.holdoffMs(), 0, MaxHoldoffMs, 2,
+                                              &ok, Qt::WindowFlags(), 0.01);
+    if (!ok)
+        return;
+    m_session.setHoldoff(ms);
+    emit holdoffChosen();
 }
 
 void PlotMenu::setSingleSweep(bool on)

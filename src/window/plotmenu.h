@@ -12,8 +12,9 @@ class QPoint;
 
 // Picture1's context menu and the session's options it sets: the trigger
 // (free, rising or falling edge, or auto, with its level and hysteresis band
-// in volts), the single sweep and the time per sample; the measurements;
-// then the other rooms' sections.
+// in volts, where on the plot its crossing goes and its holdoff in ms; a
+// forced start), the single sweep and the time per sample; the
+// measurements; then the other rooms' sections.
 class PlotMenu : public QObject
 {
     Q_OBJECT
@@ -28,6 +29,8 @@ public:
 signals:
     void edgeChosen();
     void levelChosen();
+    void positionChosen();
+    void holdoffChosen();
     void measurementsAsked();
     void sampleIntervalChosen();
 
@@ -35,6 +38,8 @@ private:
     void showMenu(const QPoint &at);
     void chooseEdge(Sweep::Trigger trigger);
     void askForLevel();
+    void choosePosition(SweepSettings::TriggerPosition position);
+    void askForHoldoff();
     void setSingleSweep(bool on);
     void askForSampleInterval();
     void chooseLineRate();

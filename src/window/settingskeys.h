@@ -15,6 +15,14 @@ inline constexpr char ApplicationId[] = QUORVEL_APP_ID;
 inline constexpr char Port[] = "port";
 // The device's time per sample in milliseconds.
 inline constexpr char SampleInterval[] = "sampleIntervalMs";
+// The trigger as last set, but not its mode: every run starts free running.
+// The level and the hysteresis band in volts.
+inline constexpr char TriggerLevel[] = "triggerLevelVolts";
+inline constexpr char TriggerBand[] = "triggerBandVolts";
+// Where the crossing is stored: 0 the left edge, 1 a quarter, 2 the centre.
+inline constexpr char TriggerPosition[] = "triggerPosition";
+// The holdoff in milliseconds.
+inline constexpr char Holdoff[] = "holdoffMs";
 // The folder of the last picture or data saved.
 inline constexpr char SaveFolder[] = "saveFolder";
 // Whether a port that went away is opened again when it comes back.

@@ -68,6 +68,12 @@ private slots:
     void whatItSaysOfEachBlock();
     void settingsReachTheLiveSweep();
     void aSettingsChangeDropsTheCompleteSweep();
+    void aTriggersSweepIsHeld_data();
+    void aTriggersSweepIsHeld();
+    void holdoffInBytes_data();
+    void holdoffInBytes();
+    void whatCameBeforeAStopDoesNotLeadUp();
+    void forcedStartOnAFlatLine();
     void browsingTheHistory();
     void aScreenIsSweptAgainFromItsByte();
     void openingTheLine();
@@ -245,6 +251,126 @@ void TestCaptureSession::aSettingsChangeDropsTheCompleteSweep()
     QCOMPARE(session.measuredIs(), Measured::LastComplete);
     session.setTrigger(Sweep::Trigger::Rising);
     QCOMPARE(session.measuredIs(), Measured::OnScreenIncomplete);
+}
+
+void TestCaptureSession::aTriggersSweepIsHeld_data()
+{
+    QTest::addColumn<bool>("stop");
+    QTest::addColumn<bool>("clear");
+    QTest::addColumn<QByteArray>("expected");
+    QTest::addColumn<Measured>("measured");
+
+    // Rising at 2.5 V: a square of 40 (high first) from its first rising
+    // edge fills the 200 samples of a sweep; the flat line after it never
+    // crosses.
+    const QByteArray sweep = square(200, 40, 51, 204);
+    QTest::newRow("sampling: the held sweep") << false << false << sweep << Measured::LastComplete;
+    QTest::newRow("stopped: the held sweep on screen") << true << false << sweep << Measured::OnScreen;
+    QTest::newRow("stopped and cleared: nothing") << true << true << QByteArray() << Measured::OnScreenIncomplete;
+}
+
+void TestCaptureSession::aTriggersSweepIsHeld()
+{
+    QFETCH(bool, stop);
+    QFETCH(bool, clear);
+    QFETCH(QByteArray, expected);
+    QFETCH(Measured, measured);
+
+    CaptureSession session;
+    session.setTrigger(Sweep::Trigger::Rising);
+    std::vector<Sweep::Change> taken;
+    connect(&session, &CaptureSession::taken, this, [&](const Sweep::Change &change) { taken.push_back(change); });
+    sample(session, {level(5, 20), square(200, 40, 51, 204) + level(300, 20)});
+    QVERIFY(session.live().isHeld());
+    QCOMPARE(taken.size(), std::size_t(2));
+    QVERIFY(taken.back().cleared); // at the crossing
+    QCOMPARE(session.live().writtenPositions().first, 0);
+    QCOMPARE(session.live().writtenPositions().last, 398);
+    // Bytes after the one that ended it clear nothing: the picture stays.
+    session.take(level(50, 20));
+    QVERIFY(!taken.back().cleared);
+    QVERIFY(!taken.back().drawsSegments());
+    if (stop)
+        session.stopSampling();
+    if (clear)
+        session.dropHeldSweep();
+    QCOMPARE(session.measuredIs(), measured);
+    QCOMPARE(samplesOf(session.measured()), samplesOf(expected));
+    QCOMPARE(samplesOf(session.shown()), samplesOf(expected));
+}
+
+void TestCaptureSession::holdoffInBytes_data()
+{
+    QTest::addColumn<double>("holdoffMs");
+    QTest::addColumn<double>("intervalMs");
+    QTest::addColumn<double>("kept");
+    QTest::addColumn<int>("bytes");
+
+    QTest::newRow("none") << 0.0 << 0.08 << 0.0 << 0;
+    QTest::newRow("a part of a sample is one") << 0.01 << 0.08 << 0.01 << 1;
+    QTest::newRow("rounded up") << 0.5 << 0.08 << 0.5 << 7;
+    QTest::newRow("a whole number stays") << 0.24 << 0.08 << 0.24 << 3;
+    QTest::newRow("the longest") << 1000.0 << 0.08 << 1000.0 << 12500;
+    QTest::newRow("longer is the longest") << 5000.0 << 0.08 << 1000.0 << 12500;
+    QTest::newRow("below none is none") << -3.0 << 0.08 << 0.0 << 0;
+}
+
+void TestCaptureSession::holdoffInBytes()
+{
+    QFETCH(double, holdoffMs);
+    QFETCH(double, intervalMs);
+    QFETCH(double, kept);
+    QFETCH(int, bytes);
+
+    CaptureSession session;
+    session.setSampleInterval(intervalMs);
+    session.setHoldoff(holdoffMs);
+    QCOMPARE(session.holdoffMs(), kept);
+    QCOMPARE(session.settings().holdoff, bytes);
+    QCOMPARE(session.live().holdoff(), bytes);
+    // Another time per sample counts the same time again.
+    session.setSampleInterval(intervalMs * 2);
+    QCOMPARE(session.settings().holdoff, bytesLasting(kept, intervalMs * 2));
+    QCOMPARE(session.live().holdoff(), session.settings().holdoff);
+}
+
+void TestCaptureSession::whatCameBeforeAStopDoesNotLeadUp()
+{
+    // The crossing at the centre, 200 of 400 units: the 100 bytes before it
+    // must have come since sampling started.
+    CaptureSession session;
+    session.setTrigger(Sweep::Trigger::Rising);
+    session.setTriggerPosition(SweepSettings::TriggerPosition::Centre);
+    sample(session, {level(150, 20)});
+    session.stopSampling();
+    sample(session, {level(99, 30) + level(1, 200)});
+    QVERIFY2(session.live().waitingForTrigger(), "a crossing with 99 bytes of its own before it");
+    session.take(level(1, 20) + level(1, 200));
+    QVERIFY(!session.live().waitingForTrigger());
+    QCOMPARE(session.live().sweepStart(), 0);
+    QCOMPARE(session.live().valueAt(0), 30);
+    QCOMPARE(session.live().valueAt(196), 200); // the first crossing, not taken
+    QCOMPARE(session.live().valueAt(198), 20);
+    QCOMPARE(session.live().valueAt(200), 200);
+}
+
+void TestCaptureSession::forcedStartOnAFlatLine()
+{
+    CaptureSession session;
+    session.setTrigger(Sweep::Trigger::Falling);
+    QSignalSpy started(&session, &CaptureSession::sweepStarted);
+    sample(session, {level(500, 90)});
+    QVERIFY(session.live().waitingForTrigger());
+    QCOMPARE(started.count(), 0);
+    session.forceTrigger();
+    session.take(level(1, 91));
+    QCOMPARE(started.count(), 1);
+    QCOMPARE(session.live().writtenPositions().first, 0);
+    QCOMPARE(session.live().valueAt(0), 91);
+    // Free running has nothing to force.
+    CaptureSession free;
+    free.forceTrigger();
+    QVERIFY(!free.live().isForced());
 }
 
 void TestCaptureSession::browsingTheHistory()

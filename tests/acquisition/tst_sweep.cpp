@@ -13,6 +13,7 @@
 #include <cmath>
 
 Q_DECLARE_METATYPE(Sweep::Trigger)
+Q_DECLARE_METATYPE(SweepSettings::TriggerPosition)
 
 namespace {
 
@@ -120,6 +121,86 @@ QByteArray where(quint32 seed, int block)
     return "seed " + QByteArray::number(seed) + " block " + QByteArray::number(block);
 }
 
+// The per-byte procedure beside a scope: its state, picture and text.
+struct Reference
+{
+    LiteralState state;
+    PlotSurface surface{filledBackground(Grey)};
+    QString text;
+
+    void take(QByteArrayView bytes)
+    {
+        const QString last = literalTakeSamples(state, surface, bytes);
+        if (!last.isNull())
+            text = last;
+    }
+};
+
+// A scope and the procedure, both from a connect, with these settings.
+void startBoth(Scope &scope, Reference &reference, const SweepSettings &settings)
+{
+    scope.sweep.apply(settings);
+    scope.sweep.restart();
+    scope.surface.setSpans(settings.xSpan, settings.ySpan);
+    reference.state.xSpan = settings.xSpan;
+    reference.state.ySpan = settings.ySpan;
+    literalRestart(reference.state);
+    literalChooseTriggerOf(reference.state, scope.sweep);
+    reference.surface.setSpans(settings.xSpan, settings.ySpan);
+}
+
+// What the scope shows otherwise than the procedure, empty for nothing:
+// the state, and once its frame is shown the text, the picture and the pen.
+QByteArray difference(const Scope &scope, const Reference &reference)
+{
+    if (!sameState(reference.state, scope.sweep))
+        return "state";
+    if (scope.frame.isPending())
+        return {};
+    if (scope.text != reference.text)
+        return "text";
+    if (scope.surface.image() != reference.surface.image())
+        return "picture";
+    if (scope.surface.pen() != reference.surface.pen())
+        return "pen";
+    return {};
+}
+
+// The cursor's redraw on both, each of its own trace.
+void redrawCursor(Scope &scope, Reference &reference, int v)
+{
+    scope.publish();
+    tracepainter::paintCursor(scope.surface, v, scope.sweep.trace().data(), scope.sweep.redrawFrom(),
+                              scope.sweep.redrawTo());
+    const TraceRange redrawn = literalRedrawn(reference.state);
+    tracepainter::paintCursor(reference.surface, v, reference.state.samples.data(), redrawn.first, redrawn.last);
+}
+
+bool sameRange(const TraceRange &range, int first, int last)
+{
+    return range.first == first && range.last == last;
+}
+
+// Blocks of 1 to 97 bytes, each to the scope and the procedure, every
+// other frame shown; the first difference, with the byte it came after.
+QByteArray takeInBlocks(Scope &scope, Reference &reference, const QByteArray &bytes, quint32 seed)
+{
+    QRandomGenerator random(seed);
+    for (qsizetype at = 0; at < bytes.size();) {
+        const qsizetype size = std::min<qsizetype>(1 + random.bounded(97), bytes.size() - at);
+        const QByteArrayView block = QByteArrayView(bytes).sliced(at, size);
+        scope.take(block);
+        reference.take(block);
+        at += size;
+        if (random.bounded(2) || at == bytes.size())
+            scope.publish();
+        const QByteArray what = difference(scope, reference);
+        if (!what.isEmpty())
+            return what + " after byte " + QByteArray::number(at - 1);
+    }
+    return {};
+}
+
 } // namespace
 
 class TestSweep : public QObject
@@ -145,7 +226,15 @@ private slots:
     void triggerStartsTheSweepOnTheCrossing();
     void triggerChangedWhileWaiting();
     void spanChangedWhileWaiting();
-    void triggeredSweepDropsTheWrapByteAndWaitsAgain();
+    void triggeredSweepIsHeldUntilTheNextStarts();
+    void anotherSpanOrModeLetsTheHeldSweepGo_data();
+    void anotherSpanOrModeLetsTheHeldSweepGo();
+    void triggerPositionStoresWhatLedUpToTheCrossing_data();
+    void triggerPositionStoresWhatLedUpToTheCrossing();
+    void holdoffCatchesTheBurstAtItsFirstEdge_data();
+    void holdoffCatchesTheBurstAtItsFirstEdge();
+    void forcedStartOnAFlatLine_data();
+    void forcedStartOnAFlatLine();
     void holdCompletesWhenTheSweepIsFull_data();
     void holdCompletesWhenTheSweepIsFull();
     void holdReleasedWrapsAtTheNextByte();
@@ -335,7 +424,7 @@ void TestSweep::changesGatherIntoOne_data()
     QTest::newRow("a clear wipes out what came before; a start stays")
             << "taken 4 last 5 clear point draw 2-6 started" << "taken 2 last 8 clear draw 2-2"
             << "taken 2 last 8 clear draw 2-2 started";
-    QTest::newRow("a wrap waiting for the trigger")
+    QTest::newRow("a free-running wrap at the block's end")
             << "taken 3 last 5 draw 2-6" << "taken 4 last 90 clear" << "taken 4 last 90 clear";
     QTest::newRow("an empty block changes nothing")
             << "taken 3 last 5 clear point draw 2-6" << "" << "taken 3 last 5 clear point draw 2-6";
@@ -391,29 +480,38 @@ void TestSweep::matchesTheBytewiseProcedure_data()
 {
     // What may happen between two blocks, each as the window does it: a new
     // span, a clear and a cursor move publish the waiting frame first; a
-    // connect restarts the sweep without drawing.
+    // connect restarts the sweep without drawing; a trigger's wait may be
+    // forced, begun again by a new start of the sampling, or given a new
+    // trigger position or holdoff.
     QTest::addColumn<bool>("spans");
     QTest::addColumn<bool>("clears");
     QTest::addColumn<bool>("cursors");
     QTest::addColumn<bool>("gathered"); // several blocks in one frame
     QTest::addColumn<bool>("restarts");
-    QTest::addColumn<Sweep::Trigger>("trigger"); // at a level drawn for each seed
+    QTest::addColumn<bool>("waits");
+    // At a level, a trigger position and a holdoff drawn for each seed.
+    QTest::addColumn<Sweep::Trigger>("trigger");
     QTest::addColumn<int>("band");
     using T = Sweep::Trigger;
-    QTest::newRow("blocks only") << false << false << false << false << false << T::Free << 0;
-    QTest::newRow("spans changed") << true << false << false << false << false << T::Free << 0;
-    QTest::newRow("plot cleared") << false << true << false << false << false << T::Free << 0;
-    QTest::newRow("cursor redrawn") << false << false << true << false << false << T::Free << 0;
-    QTest::newRow("frames of several blocks") << false << false << false << true << false << T::Free << 0;
-    QTest::newRow("connects") << false << false << false << true << true << T::Free << 0;
-    QTest::newRow("everything") << true << true << true << true << true << T::Free << 0;
-    QTest::newRow("rising edge, blocks only") << false << false << false << false << false << T::Rising << 0;
-    QTest::newRow("rising edge, everything") << true << true << true << true << true << T::Rising << 0;
-    QTest::newRow("falling edge, everything") << true << true << true << true << true << T::Falling << 0;
-    QTest::newRow("rising edge, band 4, everything") << true << true << true << true << true << T::Rising << 4;
-    QTest::newRow("falling edge, band 12, everything") << true << true << true << true << true << T::Falling << 12;
-    QTest::newRow("auto, blocks only") << false << false << false << false << false << T::Auto << 0;
-    QTest::newRow("auto, band 4, everything") << true << true << true << true << true << T::Auto << 4;
+    QTest::newRow("blocks only") << false << false << false << false << false << false << T::Free << 0;
+    QTest::newRow("spans changed") << true << false << false << false << false << false << T::Free << 0;
+    QTest::newRow("plot cleared") << false << true << false << false << false << false << T::Free << 0;
+    QTest::newRow("cursor redrawn") << false << false << true << false << false << false << T::Free << 0;
+    QTest::newRow("frames of several blocks") << false << false << false << true << false << false << T::Free << 0;
+    QTest::newRow("connects") << false << false << false << true << true << false << T::Free << 0;
+    QTest::newRow("everything") << true << true << true << true << true << false << T::Free << 0;
+    QTest::newRow("rising edge, blocks only") << false << false << false << false << false << false << T::Rising << 0;
+    QTest::newRow("rising edge, waits") << false << false << false << false << false << true << T::Rising << 0;
+    QTest::newRow("rising edge, cleared and redrawn")
+            << false << true << true << false << false << false << T::Rising << 0;
+    QTest::newRow("rising edge, everything") << true << true << true << true << true << true << T::Rising << 0;
+    QTest::newRow("falling edge, everything") << true << true << true << true << true << true << T::Falling << 0;
+    QTest::newRow("rising edge, band 4, everything") << true << true << true << true << true << true << T::Rising << 4;
+    QTest::newRow("falling edge, band 12, everything")
+            << true << true << true << true << true << true << T::Falling << 12;
+    QTest::newRow("auto, blocks only") << false << false << false << false << false << false << T::Auto << 0;
+    QTest::newRow("auto, waits") << false << false << false << true << false << true << T::Auto << 0;
+    QTest::newRow("auto, band 4, everything") << true << true << true << true << true << true << T::Auto << 4;
 }
 
 // The sweep and the frame skip work that cannot be seen; the result must be
@@ -426,10 +524,17 @@ void TestSweep::matchesTheBytewiseProcedure()
     QFETCH(bool, cursors);
     QFETCH(bool, gathered);
     QFETCH(bool, restarts);
+    QFETCH(bool, waits);
     QFETCH(Sweep::Trigger, trigger);
     QFETCH(int, band);
+    using Position = SweepSettings::TriggerPosition;
     const int xSpans[] = {50, 200, 400, 800, 1600, 3200};
     const int ySpans[] = {150, 250, 300};
+    const Position positions[] = {Position::Left, Position::Quarter, Position::Centre};
+    // None, one byte, shorter and longer than the shortest sweeps, and
+    // longer than most waits.
+    const int holdoffs[] = {0, 1, 9, 60, 700};
+    const bool triggered = trigger != Sweep::Trigger::Free;
     for (quint32 seed = 1; seed <= 25; ++seed) {
         QRandomGenerator random(seed);
         Scope fast;
@@ -441,13 +546,25 @@ void TestSweep::matchesTheBytewiseProcedure()
         fast.sweep.setHysteresis(band);
         // Auto waits a sweep's worth, or 30 bytes for the shortest sweeps.
         fast.sweep.setAutoWait(30);
+        if (triggered) {
+            fast.sweep.setTriggerPosition(positions[random.bounded(3)]);
+            fast.sweep.setHoldoff(holdoffs[random.bounded(5)]);
+        }
         LiteralState literal;
         literal.trigger = trigger;
         literal.triggerLevel = level;
         literal.band = band;
         literal.autoWait = 30;
+        literal.position = fast.sweep.triggerPosition();
+        literal.holdoff = fast.sweep.holdoff();
         PlotSurface literalSurface(filledBackground(Grey));
         QString literalText;
+        // Settings as the window changes them, one at a time.
+        const auto apply = [&](const auto &change) {
+            SweepSettings settings = fast.sweep.settings();
+            change(settings);
+            fast.sweep.apply(settings);
+        };
         // What differs, if anything; the picture only once a frame is shown.
         const auto mismatch = [&]() -> const char * {
             if (!sameState(literal, fast.sweep))
@@ -472,9 +589,9 @@ void TestSweep::matchesTheBytewiseProcedure()
                 fast.publish();
                 const int xSpan = xSpans[random.bounded(6)];
                 const int ySpan = ySpans[random.bounded(3)];
-                fast.sweep.setXSpan(xSpan);
-                fast.sweep.setYSpan(ySpan);
-                literal.xSpan = xSpan;
+                apply([&](SweepSettings &s) { s.xSpan = xSpan; });
+                apply([&](SweepSettings &s) { s.ySpan = ySpan; });
+                literalChooseXSpan(literal, xSpan);
                 literal.ySpan = ySpan;
                 fast.surface.setSpans(xSpan, ySpan);
                 literalSurface.setSpans(xSpan, ySpan);
@@ -483,19 +600,47 @@ void TestSweep::matchesTheBytewiseProcedure()
                 fast.sweep.restart();
                 literalRestart(literal);
             }
+            if (waits) {
+                switch (random.bounded(12)) {
+                case 0:
+                    fast.sweep.forceTrigger();
+                    literalForceTrigger(literal);
+                    break;
+                case 1:
+                    // Sampling stopped and started again.
+                    fast.sweep.forgetWait();
+                    literalForgetWait(literal);
+                    break;
+                case 2: {
+                    const Position position = positions[random.bounded(3)];
+                    apply([&](SweepSettings &s) { s.position = position; });
+                    literalChoosePosition(literal, position);
+                    break;
+                }
+                case 3: {
+                    const int holdoff = holdoffs[random.bounded(5)];
+                    apply([&](SweepSettings &s) { s.holdoff = holdoff; });
+                    literalChooseHoldoff(literal, holdoff);
+                    break;
+                }
+                default:
+                    break;
+                }
+            }
             if (clears && random.bounded(8) == 0) {
                 fast.publish();
                 fast.surface.clear();
+                fast.sweep.dropHeld();
                 literalSurface.clear();
+                literalClear(literal);
             }
             if (cursors && random.bounded(6) == 0) {
                 fast.publish();
                 const int v = int(random.bounded(literal.xSpan + 1));
-                std::array<quint8, Sweep::Positions> literalValues;
-                for (std::size_t i = 0; i < literalValues.size(); ++i)
-                    literalValues[i] = quint8(literal.samples[i]);
-                tracepainter::paintCursor(fast.surface, v, fast.sweep.trace().data(), fast.sweep.position());
-                tracepainter::paintCursor(literalSurface, v, literalValues.data(), literal.sweepPos);
+                const TraceRange redrawn = literalRedrawn(literal);
+                tracepainter::paintCursor(fast.surface, v, fast.sweep.trace().data(), fast.sweep.redrawFrom(),
+                                          fast.sweep.redrawTo());
+                tracepainter::paintCursor(literalSurface, v, literal.samples.data(), redrawn.first, redrawn.last);
                 CHECK_SAME(block);
             }
             QByteArray bytes(random.bounded(751), Qt::Uninitialized);
@@ -670,49 +815,461 @@ void TestSweep::spanChangedWhileWaiting()
     QCOMPARE(scope.surface.pen(), QPoint(48, 140));
 }
 
-void TestSweep::triggeredSweepDropsTheWrapByteAndWaitsAgain()
+void TestSweep::anotherSpanOrModeLetsTheHeldSweepGo_data()
 {
+    QTest::addColumn<bool>("throughApply");
+    QTest::addColumn<int>("xSpan");
+    QTest::addColumn<Sweep::Trigger>("trigger");
+    QTest::addColumn<int>("level");
+    QTest::addColumn<bool>("held");
+
+    for (const bool apply : {false, true}) {
+        const char *how = apply ? "settings" : "setter";
+        QTest::addRow("%s: the same span and mode", how) << apply << 50 << Sweep::Trigger::Rising << 128 << true;
+        QTest::addRow("%s: another level", how) << apply << 50 << Sweep::Trigger::Rising << 90 << true;
+        QTest::addRow("%s: another span", how) << apply << 200 << Sweep::Trigger::Rising << 128 << false;
+        QTest::addRow("%s: falling", how) << apply << 50 << Sweep::Trigger::Falling << 128 << false;
+        QTest::addRow("%s: auto", how) << apply << 50 << Sweep::Trigger::Auto << 128 << false;
+        QTest::addRow("%s: free", how) << apply << 50 << Sweep::Trigger::Free << 128 << false;
+    }
+}
+
+void TestSweep::anotherSpanOrModeLetsTheHeldSweepGo()
+{
+    QFETCH(bool, throughApply);
+    QFETCH(int, xSpan);
+    QFETCH(Sweep::Trigger, trigger);
+    QFETCH(int, level);
+    QFETCH(bool, held);
+
+    SweepSettings settings;
+    settings.xSpan = 50;
+    settings.trigger = Sweep::Trigger::Rising;
+    Sweep sweep(settings);
+    sweep.take(bytesOf({100, 200}) + QByteArray(24, char(150)) + bytesOf({100}));
+    QVERIFY(sweep.isHeld());
+    if (throughApply) {
+        settings.xSpan = xSpan;
+        settings.trigger = trigger;
+        settings.level = level;
+        if (trigger == Sweep::Trigger::Rising || trigger == Sweep::Trigger::Falling)
+            settings.edge = trigger;
+        sweep.apply(settings);
+    } else {
+        sweep.setXSpan(xSpan);
+        sweep.setTrigger(trigger, level);
+    }
+    QCOMPARE(sweep.isHeld(), held);
+    QCOMPARE(sweep.writtenPositions().isEmpty(), !held);
+}
+
+void TestSweep::triggeredSweepIsHeldUntilTheNextStarts()
+{
+    // 50 units, rising at 128: the crossing and 24 more fill the sweep.
     Scope scope;
-    scope.sweep.setXSpan(50);
-    scope.sweep.setTrigger(Sweep::Trigger::Rising, 128);
-    QByteArray sweep = bytesOf({100, 200});
-    sweep.append(QByteArray(24, char(150)));
-    scope.show(sweep);
+    Reference reference;
+    SweepSettings settings;
+    settings.xSpan = 50;
+    settings.trigger = Sweep::Trigger::Rising;
+    startBoth(scope, reference, settings);
+    const auto take = [&](const QByteArray &bytes) {
+        reference.take(bytes);
+        return scope.show(bytes);
+    };
+    Sweep::Change change = take(bytesOf({100, 200}) + QByteArray(23, char(150)) + bytesOf({100}));
+    QVERIFY(change.started);
     QCOMPARE(scope.sweep.position(), 50);
+    QVERIFY(!scope.sweep.isHeld());
+    const QImage full = scope.surface.image();
+    QVERIFY(full != filledBackground(Grey));
 
-    // The byte that finds the sweep full ends it, even if it crosses the level.
-    Scope rising;
-    rising.sweep.setXSpan(50);
-    rising.sweep.setTrigger(Sweep::Trigger::Rising, 128);
-    QByteArray risingSweep = sweep;
-    risingSweep.back() = char(100);
-    rising.show(risingSweep);
-    Sweep::Change change = rising.show(bytesOf({200}));
-    QVERIFY(change.cleared && !change.started && !change.firstPoint);
-    QVERIFY(rising.sweep.waitingForTrigger());
-    QCOMPARE(rising.surface.image(), filledBackground(Grey));
-    // It is still the byte before the next one: 200 to 250 is no crossing.
-    change = rising.show(bytesOf({250}));
-    QVERIFY(!change.started);
-
-    // The next sweep starts at 0 on the crossing and stores a whole span.
-    change = scope.show(bytesOf({90}));
-    QVERIFY(change.cleared && !change.started);
+    // The byte that finds it full only ends it, even when it crosses the
+    // level: nothing is cleared or drawn, and the sweep stays, read whole.
+    change = take(bytesOf({200}));
+    QVERIFY(!change.cleared && !change.started && !change.firstPoint && !change.drawsSegments());
+    QVERIFY(scope.sweep.isHeld());
     QVERIFY(scope.sweep.waitingForTrigger());
+    QCOMPARE(scope.sweep.bytesSinceEnd(), 1);
+    QVERIFY(sameRange(scope.sweep.writtenPositions(), 0, 48));
     QCOMPARE(scope.sweep.valueAt(0), 200);
-    QCOMPARE(scope.surface.image(), filledBackground(Grey));
-    QByteArray next = bytesOf({80, 130});
+    QCOMPARE(scope.sweep.valueAt(48), 100);
+    QCOMPARE(scope.surface.image(), full);
+    QCOMPARE(difference(scope, reference), QByteArray());
+    // It is still the byte before the next one: 200 to 250 is no crossing.
+    // What is waited through changes nothing on the plot.
+    change = take(bytesOf({250, 90, 110}));
+    QVERIFY(!change.started && !change.cleared && !change.drawsSegments());
+    QVERIFY(scope.sweep.isHeld());
+    QCOMPARE(scope.sweep.bytesSinceEnd(), 4);
+    QCOMPARE(scope.surface.image(), full);
+    QCOMPARE(scope.text, QStringLiteral(" 110"));
+    QCOMPARE(difference(scope, reference), QByteArray());
+    // The cursor redraws the held sweep whole.
+    redrawCursor(scope, reference, 20);
+    QCOMPARE(difference(scope, reference), QByteArray());
+    QVERIFY(countPixels(scope.surface.image(), Red) > 0);
+
+    // The next crossing clears the plot and starts at 0.
+    QByteArray next = bytesOf({130});
     next.append(QByteArray(24, char(170)));
-    change = scope.show(next);
-    QVERIFY(change.started && change.firstPoint);
+    change = take(next);
+    QVERIFY(change.started && change.cleared && change.firstPoint);
+    QCOMPARE(change.pointAt, 0);
+    QCOMPARE(change.drawFrom, 2);
+    QCOMPARE(change.drawTo, 48);
+    QVERIFY(!scope.sweep.isHeld());
     QCOMPARE(scope.sweep.valueAt(0), 130);
     QCOMPARE(scope.sweep.valueAt(1), 150); // between 170 and 130
     QCOMPARE(scope.sweep.position(), 50);
-    QCOMPARE(change.drawFrom, 2);
-    QCOMPARE(change.drawTo, 48);
-    // The point sits under the first segment, which starts at the crossing.
+    QVERIFY(sameRange(scope.sweep.writtenPositions(), 0, 48));
+    // The point sits under the first segment, which starts at the crossing;
+    // nothing of the sweep before is left.
     QCOMPARE(scope.surface.image().pixel(pixelAt(0, 130, 50, 250)), Red);
-    QCOMPARE(scope.surface.image().pixel(pixelAt(0, 0, 50, 250)), Grey);
+    QCOMPARE(scope.surface.image().pixel(pixelAt(0, 200, 50, 250)), Grey);
+    QCOMPARE(difference(scope, reference), QByteArray());
+
+    // 信息清除 drops the held sweep: nothing is read, nor drawn by the
+    // cursor, until the next sweep starts.
+    take(bytesOf({60, 60}));
+    QVERIFY(scope.sweep.isHeld());
+    scope.surface.clear();
+    reference.surface.clear();
+    scope.sweep.dropHeld();
+    literalClear(reference.state);
+    QVERIFY(!scope.sweep.isHeld());
+    QVERIFY(scope.sweep.writtenPositions().isEmpty());
+    QCOMPARE(difference(scope, reference), QByteArray());
+    redrawCursor(scope, reference, 20);
+    QCOMPARE(difference(scope, reference), QByteArray());
+    QCOMPARE(countPixels(scope.surface.image(), Red), 0);
+    QCOMPARE(countPixels(scope.surface.image(), Black), 0);
+    change = take(bytesOf({200}) + QByteArray(30, char(10)));
+    QVERIFY(change.started);
+    QVERIFY(scope.sweep.isHeld());
+    QCOMPARE(difference(scope, reference), QByteArray());
+
+    // So does another time base, and another trigger mode; another position
+    // or holdoff does not.
+    const auto applied = [&](const auto &change) {
+        SweepSettings s = scope.sweep.settings();
+        change(s);
+        scope.sweep.apply(s);
+        literalChooseXSpan(reference.state, s.xSpan);
+        literalChooseTriggerOf(reference.state, scope.sweep);
+        return scope.sweep.isHeld() && difference(scope, reference).isEmpty();
+    };
+    QVERIFY(applied([](SweepSettings &s) { s.position = SweepSettings::TriggerPosition::Centre; }));
+    QVERIFY(applied([](SweepSettings &s) { s.holdoff = 30; }));
+    QVERIFY(applied([](SweepSettings &s) { s.level = 20; }));
+    QVERIFY(!applied([](SweepSettings &s) { s.trigger = Sweep::Trigger::Falling; }));
+    QCOMPARE(difference(scope, reference), QByteArray());
+    // A fall through 20 with 12 bytes before it since the end, stored at 24.
+    change = take(QByteArray(10, char(100)) + bytesOf({0}) + QByteArray(40, char(10)));
+    QVERIFY(change.started);
+    QCOMPARE(change.pointAt, 0);
+    QCOMPARE(scope.sweep.valueAt(24), 0);
+    QCOMPARE(scope.sweep.valueAt(22), 100);
+    QVERIFY(scope.sweep.isHeld());
+    QCOMPARE(difference(scope, reference), QByteArray());
+    QVERIFY(!applied([](SweepSettings &s) { s.xSpan = 200; }));
+    QCOMPARE(difference(scope, reference), QByteArray());
+}
+
+void TestSweep::triggerPositionStoresWhatLedUpToTheCrossing_data()
+{
+    using Position = SweepSettings::TriggerPosition;
+    QTest::addColumn<Position>("position");
+    QTest::addColumn<Sweep::Trigger>("trigger");
+    QTest::addColumn<int>("xSpan");
+    QTest::addColumn<QByteArray>("bytes");
+    const std::pair<const char *, Position> positions[] = {
+            {"left", Position::Left}, {"quarter", Position::Quarter}, {"centre", Position::Centre}};
+    const std::pair<const char *, Sweep::Trigger> triggers[] = {
+            {"rising", Sweep::Trigger::Rising}, {"falling", Sweep::Trigger::Falling}, {"auto", Sweep::Trigger::Auto}};
+    // Through 128 from 40 or 210: a square of 64; a pulse of 8 in a flat
+    // line, late enough for a quarter of the span before it but not half;
+    // bursts of six periods of 10 with a span's worth of flat line after.
+    for (int xSpan : {50, 400, 3200}) {
+        const int count = 5 * xSpan + 500;
+        QByteArray square(count, Qt::Uninitialized);
+        QByteArray pulse(3 * xSpan, char(40));
+        QByteArray bursts(count, Qt::Uninitialized);
+        for (int i = 0; i < count; ++i) {
+            square[i] = char(i % 64 < 32 ? 40 : 210);
+            const int inBurst = i % (60 + xSpan);
+            bursts[i] = char(inBurst < 60 && inBurst % 10 >= 5 ? 210 : 40);
+        }
+        pulse.replace(3 * xSpan / 16, 8, QByteArray(8, char(210)));
+        const std::pair<const char *, QByteArray> signals_[] = {{"square", square}, {"pulse", pulse}, {"bursts", bursts}};
+        for (const auto &[positionName, position] : positions) {
+            for (const auto &[triggerName, trigger] : triggers) {
+                for (const auto &[signalName, bytes] : signals_)
+                    QTest::addRow("%s, %s, %d, %s", positionName, triggerName, xSpan, signalName)
+                            << position << trigger << xSpan << bytes;
+            }
+        }
+    }
+}
+
+// Each sweep stores its crossing at the trigger point and the bytes that
+// led up to it before, from 0: a crossing with fewer bytes than that since
+// the sweep before ended is not taken. Auto's untimely start is stored so
+// too. Byte by byte and in blocks, the procedure's states and pictures.
+void TestSweep::triggerPositionStoresWhatLedUpToTheCrossing()
+{
+    QFETCH(SweepSettings::TriggerPosition, position);
+    QFETCH(Sweep::Trigger, trigger);
+    QFETCH(int, xSpan);
+    QFETCH(QByteArray, bytes);
+    SweepSettings settings;
+    settings.xSpan = xSpan;
+    settings.trigger = trigger;
+    settings.band = 4;
+    settings.position = position;
+    Sweep sweep(settings);
+    const int point = sweep.triggerPoint();
+    QCOMPARE(point, position == SweepSettings::TriggerPosition::Left ? 0
+                    : position == SweepSettings::TriggerPosition::Quarter ? (xSpan / 4) & ~1
+                                                                          : (xSpan / 2) & ~1);
+    const auto crossing = [&](qsizetype i) {
+        const int before = quint8(bytes[i - 1]), sample = quint8(bytes[i]);
+        return trigger == Sweep::Trigger::Falling ? before > 128 && sample <= 128 : before < 128 && sample >= 128;
+    };
+    // After the connect the first crossing with point / 2 bytes before it
+    // starts the first sweep; auto starts it by the byte after its wait of
+    // half a span if none comes first.
+    qsizetype firstStart = -1;
+    for (qsizetype i = std::max(1, point / 2); i < bytes.size() && firstStart < 0; ++i) {
+        if (crossing(i))
+            firstStart = i;
+    }
+    if (trigger == Sweep::Trigger::Auto && (firstStart < 0 || firstStart > xSpan / 2))
+        firstStart = xSpan / 2;
+
+    QList<qsizetype> starts;
+    for (qsizetype i = 0; i < bytes.size(); ++i) {
+        const bool wasFull = sweep.isFull();
+        const Sweep::Change change = sweep.take(bytes.sliced(i, 1));
+        if (wasFull) {
+            QVERIFY(!change.started && !change.cleared);
+            QVERIFY(sweep.isHeld());
+            QVERIFY(sameRange(sweep.writtenPositions(), 0, xSpan - 2));
+        }
+        if (!change.started)
+            continue;
+        starts << i;
+        QVERIFY(i >= point / 2);
+        QVERIFY(sweep.startedUntriggered() || crossing(i));
+        // The crossing at the point, every byte before it back to 0, with
+        // the midpoints between them.
+        QCOMPARE(change.pointAt, 0);
+        QCOMPARE(sweep.sweepStart(), 0);
+        QVERIFY(sameRange(sweep.writtenPositions(), 0, point));
+        for (int j = 0; j <= point / 2; ++j) {
+            const int value = quint8(bytes[i - j]);
+            QCOMPARE(sweep.valueAt(point - 2 * j), value);
+            if (j < point / 2)
+                QCOMPARE(sweep.valueAt(point - 2 * j - 1), midpointTiesToEven(value, quint8(bytes[i - j - 1])));
+        }
+    }
+    QVERIFY(!starts.isEmpty() || trigger != Sweep::Trigger::Auto);
+    QCOMPARE(starts.isEmpty() ? -1 : starts.first(), firstStart);
+
+    // The procedure starts the same sweeps, and so do blocks of any size
+    // with their frames: the same states and every pixel.
+    Scope scope;
+    Reference reference;
+    startBoth(scope, reference, settings);
+    QList<qsizetype> referenceStarts;
+    for (qsizetype i = 0; i < bytes.size(); ++i) {
+        if (literalWouldStart(reference.state, quint8(bytes[i])))
+            referenceStarts << i;
+        literalTakeSamples(reference.state, bytes.sliced(i, 1));
+    }
+    QCOMPARE(referenceStarts, starts);
+    QVERIFY(sameState(reference.state, sweep));
+    reference = Reference();
+    startBoth(scope, reference, settings);
+    const QByteArray what = takeInBlocks(scope, reference, bytes, quint32(xSpan + bytes.size()));
+    QVERIFY2(what.isEmpty(), what);
+    QVERIFY(scope.sweep == sweep);
+}
+
+void TestSweep::holdoffCatchesTheBurstAtItsFirstEdge_data()
+{
+    using Position = SweepSettings::TriggerPosition;
+    QTest::addColumn<Sweep::Trigger>("trigger");
+    QTest::addColumn<Position>("position");
+    QTest::addColumn<int>("holdoff");
+    QTest::addColumn<bool>("firstEdges"); // every sweep starts at a burst's first edge
+    // Of 200 bytes, 150 of a flat line then a burst of five rising edges
+    // (at 155 to 195); a sweep of 25 bytes from the first edge ends at 180,
+    // from 174 for the crossing stored at 12: the burst's later edges come
+    // within 60 bytes of its end, the next burst's first 175 after it.
+    using T = Sweep::Trigger;
+    QTest::newRow("rising, none") << T::Rising << Position::Left << 0 << false;
+    QTest::newRow("rising, shorter than the burst") << T::Rising << Position::Left << 10 << false;
+    QTest::newRow("rising, longer than the burst") << T::Rising << Position::Left << 60 << true;
+    QTest::newRow("rising, to just before the next burst") << T::Rising << Position::Left << 175 << true;
+    QTest::newRow("rising, into the next burst") << T::Rising << Position::Left << 176 << false;
+    QTest::newRow("rising at a quarter, none") << T::Rising << Position::Quarter << 0 << false;
+    QTest::newRow("rising at a quarter, longer than the burst") << T::Rising << Position::Quarter << 60 << true;
+    QTest::newRow("auto, none") << T::Auto << Position::Left << 0 << false;
+    QTest::newRow("auto, longer than the burst") << T::Auto << Position::Left << 60 << true;
+}
+
+void TestSweep::holdoffCatchesTheBurstAtItsFirstEdge()
+{
+    QFETCH(Sweep::Trigger, trigger);
+    QFETCH(SweepSettings::TriggerPosition, position);
+    QFETCH(int, holdoff);
+    QFETCH(bool, firstEdges);
+    constexpr int Period = 200;
+    constexpr int FirstEdge = 155;
+    constexpr int Bursts = 6;
+    QByteArray bytes;
+    for (int i = 0; i < Period * Bursts; ++i)
+        bytes.append(char(i % Period >= 150 && i % 10 >= 5 ? 210 : 40));
+    SweepSettings settings;
+    settings.xSpan = 50;
+    settings.trigger = trigger;
+    settings.position = position;
+    settings.holdoff = holdoff;
+    // Auto waits longer than the flat line.
+    settings.autoWait = 300;
+
+    Sweep sweep(settings);
+    QList<int> starts;
+    for (qsizetype i = 0; i < bytes.size(); ++i) {
+        const Sweep::Change change = sweep.take(bytes.sliced(i, 1));
+        if (change.started) {
+            QVERIFY(!sweep.startedUntriggered());
+            starts << int(i);
+        }
+    }
+    const bool allFirst = std::all_of(starts.cbegin(), starts.cend(), [](int i) { return i % Period == FirstEdge; });
+    QCOMPARE(allFirst, firstEdges);
+    if (firstEdges)
+        QCOMPARE(starts.size(), Bursts);
+    else
+        QVERIFY(starts.size() > 1);
+    // The holdoff counts from the byte that ends a sweep, not a connect.
+    QCOMPARE(starts.first(), FirstEdge);
+
+    Scope scope;
+    Reference reference;
+    startBoth(scope, reference, settings);
+    const QByteArray what = takeInBlocks(scope, reference, bytes, quint32(holdoff));
+    QVERIFY2(what.isEmpty(), what);
+    QVERIFY(scope.sweep == sweep);
+}
+
+void TestSweep::forcedStartOnAFlatLine_data()
+{
+    using Position = SweepSettings::TriggerPosition;
+    QTest::addColumn<Sweep::Trigger>("trigger");
+    QTest::addColumn<Position>("position");
+    QTest::addColumn<int>("flat"); // bytes of the flat line before the force
+    QTest::addColumn<int>("holdoff");
+    const std::pair<const char *, Sweep::Trigger> triggers[] = {
+            {"rising", Sweep::Trigger::Rising}, {"falling", Sweep::Trigger::Falling}, {"auto", Sweep::Trigger::Auto}};
+    const std::pair<const char *, Position> positions[] = {
+            {"left", Position::Left}, {"quarter", Position::Quarter}, {"centre", Position::Centre}};
+    for (const auto &[triggerName, trigger] : triggers) {
+        for (const auto &[positionName, position] : positions) {
+            // None before it, fewer than the point wants, more.
+            for (int flat : {0, 30, 1000})
+                QTest::addRow("%s, %s, %d before", triggerName, positionName, flat) << trigger << position << flat << 0;
+        }
+        QTest::addRow("%s, centre, in a long holdoff", triggerName) << trigger << Position::Centre << 1000 << 5000;
+    }
+}
+
+// 90 never crosses 128: nothing starts until forceTrigger(), then the next
+// byte does, stored at the trigger point with what came before it since
+// the connect (or the end), as much as there is room for. Forced while a
+// sweep is under way, the byte that ends it only ends it; the one after
+// starts the next.
+void TestSweep::forcedStartOnAFlatLine()
+{
+    QFETCH(Sweep::Trigger, trigger);
+    QFETCH(SweepSettings::TriggerPosition, position);
+    QFETCH(int, flat);
+    QFETCH(int, holdoff);
+    SweepSettings settings;
+    settings.xSpan = 400;
+    settings.trigger = trigger;
+    settings.position = position;
+    settings.holdoff = holdoff;
+    settings.autoWait = 100000; // auto never tires of waiting here
+    Scope scope;
+    Reference reference;
+    startBoth(scope, reference, settings);
+    const int point = scope.sweep.triggerPoint();
+    const auto take = [&](const QByteArray &bytes) {
+        reference.take(bytes);
+        const Sweep::Change change = scope.show(bytes);
+        return change;
+    };
+
+    Sweep::Change change = take(QByteArray(flat, char(90)));
+    QVERIFY(!change.started);
+    QVERIFY(scope.sweep.waitingForTrigger());
+    QCOMPARE(scope.surface.image(), filledBackground(Grey));
+    scope.sweep.forceTrigger();
+    literalForceTrigger(reference.state);
+    QVERIFY(scope.sweep.isForced());
+    QCOMPARE(difference(scope, reference), QByteArray());
+    change = take(bytesOf({91, 92}));
+    QVERIFY(change.started && change.cleared && change.firstPoint);
+    QVERIFY(!scope.sweep.isForced());
+    QCOMPARE(scope.sweep.startedUntriggered(), trigger == Sweep::Trigger::Auto);
+    const int first = point - 2 * std::min(point / 2, flat);
+    QCOMPARE(change.pointAt, first);
+    QCOMPARE(scope.sweep.sweepStart(), first);
+    QCOMPARE(scope.sweep.valueAt(point), 91);
+    QCOMPARE(scope.sweep.valueAt(point + 2), 92);
+    if (first < point)
+        QCOMPARE(scope.sweep.valueAt(first), 90);
+    QVERIFY(sameRange(scope.sweep.writtenPositions(), first, point + 2));
+    // Drawn from the first position, nothing before it.
+    QCOMPARE(scope.surface.image().pixel(pixelAt(first, first < point ? 90 : 91, 400, 250)), Red);
+    if (first >= 2)
+        QCOMPARE(scope.surface.image().pixel(pixelAt(first - 2, 90, 400, 250)), Grey);
+    QCOMPARE(difference(scope, reference), QByteArray());
+    redrawCursor(scope, reference, 300);
+    QCOMPARE(difference(scope, reference), QByteArray());
+
+    // Forced again while it runs: it fills and ends as ever, held; the next
+    // byte starts, with the one that ended the sweep before it.
+    scope.sweep.forceTrigger();
+    literalForceTrigger(reference.state);
+    const int left = (400 - scope.sweep.position()) / 2;
+    change = take(QByteArray(left, char(90)));
+    QVERIFY(!change.started);
+    QVERIFY(scope.sweep.isFull());
+    change = take(bytesOf({93}));
+    QVERIFY(!change.started);
+    QVERIFY(scope.sweep.isHeld());
+    QVERIFY(scope.sweep.isForced());
+    change = take(bytesOf({94}));
+    QVERIFY(change.started);
+    QCOMPARE(change.pointAt, point == 0 ? 0 : point - 2);
+    QCOMPARE(scope.sweep.valueAt(point), 94);
+    if (point > 0)
+        QCOMPARE(scope.sweep.valueAt(point - 2), 93);
+    QCOMPARE(difference(scope, reference), QByteArray());
+
+    // Free running has nothing to force, nor takes back a start forced
+    // under an edge before.
+    Sweep free;
+    free.forceTrigger();
+    QVERIFY(!free.isForced());
+    free.setTrigger(Sweep::Trigger::Rising, 128);
+    free.forceTrigger();
+    free.setTrigger(Sweep::Trigger::Free, 128);
+    free.forceTrigger();
+    QVERIFY(free.isForced());
 }
 
 void TestSweep::holdCompletesWhenTheSweepIsFull_data()

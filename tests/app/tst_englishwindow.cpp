@@ -361,6 +361,10 @@ const std::vector<Place> &places()
          [](Scene &s) { QVERIFY(s.addContextMenu(s.picture1, QStringLiteral("Picture1 menu"))); }},
         {"the trigger level dialog", caption::HysteresisPrompt,
          [](Scene &s) { QVERIFY(s.addPlotMenuDialog(caption::TriggerLevel, QStringLiteral("dialog"))); }},
+        {"the trigger's submenu of positions", caption::TriggerAtCentre,
+         [](Scene &s) { QVERIFY(s.addContextMenu(s.picture1, QStringLiteral("Picture1 menu"))); }},
+        {"the trigger holdoff dialog", caption::HoldoffPrompt,
+         [](Scene &s) { QVERIFY(s.addPlotMenuDialog(caption::Holdoff, QStringLiteral("dialog"))); }},
         {"the measurement box", caption::DutyCycle,
          [](Scene &s) {
              QVERIFY(s.capture());

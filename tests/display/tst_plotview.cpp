@@ -79,6 +79,7 @@ private slots:
     void drawingAloneRepaintsNothing();
     void repaintsOnlyWhatChanged();
     void manyDrawingsAreOneRepaint();
+    void triggerTickOverThePicture();
 };
 
 void TestPlotView::showsThePictureInsideTheBorder()
@@ -162,6 +163,36 @@ void TestPlotView::manyDrawingsAreOneRepaint()
     // Columns 0 to 200 and rows 316 - 149 to 316 - 100, in view coordinates.
     QCOMPARE(log.rects[0], QRect(2, 169, 201, 50));
     QCOMPARE(shown.shownPicture(), shown.surface.image());
+}
+
+// The trigger point's tick is painted over the picture, never into it, and
+// where it stood before the picture shows again.
+void TestPlotView::triggerTickOverThePicture()
+{
+    ShownView shown;
+    QVERIFY(shown.exposed());
+    shown.surface.line(0, 3, 396, 3, Red);
+    shown.view.showChanges();
+    const QImage picture = shown.surface.image().copy();
+    QTRY_COMPARE(shown.shownPicture(), picture);
+    const auto withTick = [&picture](int column) {
+        QImage marked = picture.copy();
+        for (int y = 0; y < PlotView::TriggerMarkLength; ++y)
+            marked.setPixel(column, y, qRgb(255, 255, 0));
+        return marked;
+    };
+
+    PaintLog log(&shown.view);
+    shown.view.setTriggerMark(198);
+    QTRY_COMPARE(shown.shownPicture(), withTick(198));
+    // Only its own pixels are painted.
+    QCOMPARE(log.rects, QList<QRect>{QRect(200, 2, 1, PlotView::TriggerMarkLength)});
+    shown.view.setTriggerMark(95);
+    QTRY_COMPARE(shown.shownPicture(), withTick(95));
+    QCOMPARE(shown.surface.image(), picture);
+    shown.view.setTriggerMark(-1);
+    QTRY_COMPARE(shown.shownPicture(), picture);
+    QCOMPARE(shown.view.shownPicture(), picture);
 }
 
 QTEST_MAIN(TestPlotView)

@@ -143,7 +143,7 @@ void TestTracePainter::cursorRedrawIsTheDashedTraceThroughEveryPosition()
         surface->lineTo(xSpan, 250, Red);
     }
 
-    tracepainter::paintCursor(painted, v, values.data(), end);
+    tracepainter::paintCursor(painted, v, values.data(), 0, end);
 
     reference.setStyle(PlotSurface::Style::Dashed);
     reference.clear();
@@ -170,7 +170,7 @@ void TestTracePainter::cursorRedrawStopsAtItsEnd()
     values[5] = 250; // beyond the end
     values[6] = 250;
 
-    tracepainter::paintCursor(surface, 40, values.data(), 4);
+    tracepainter::paintCursor(surface, 40, values.data(), 0, 4);
     const QImage &image = surface.image();
 
     // Dashes in the columns of positions 1, 3 and 4 (8 pixels apart); 1 and
@@ -199,7 +199,7 @@ void TestTracePainter::cursorRedrawAfterStartUpIsOnePoint()
     values[0] = 125;
     values[1] = 200;
 
-    tracepainter::paintCursor(surface, 10, values.data(), 0);
+    tracepainter::paintCursor(surface, 10, values.data(), 0, 0);
     const QImage &image = surface.image();
 
     // The cursor in column 10 and the black point at (0, 125).

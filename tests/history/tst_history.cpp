@@ -19,6 +19,7 @@
 #include <unistd.h>
 
 Q_DECLARE_METATYPE(Sweep::Trigger)
+Q_DECLARE_METATYPE(SweepSettings::TriggerPosition)
 
 namespace {
 
@@ -91,7 +92,8 @@ private:
     QByteArray m_bytes;
 };
 
-Sweep settingsFor(Sweep::Trigger trigger, int span)
+Sweep settingsFor(Sweep::Trigger trigger, int span,
+                  SweepSettings::TriggerPosition position = SweepSettings::TriggerPosition::Left, int holdoff = 0)
 {
     Sweep sweep;
     sweep.setXSpan(span);
@@ -99,6 +101,8 @@ Sweep settingsFor(Sweep::Trigger trigger, int span)
     sweep.setAutoWait(300);
     sweep.setTrigger(Sweep::Trigger::Falling, 120);
     sweep.setTrigger(trigger, 120);
+    sweep.setTriggerPosition(position);
+    sweep.setHoldoff(holdoff);
     return sweep;
 }
 
@@ -275,15 +279,36 @@ void TestHistory::recordingFileFaults()
 
 void TestHistory::resweepEqualsPerByteProcedure_data()
 {
+    using Position = SweepSettings::TriggerPosition;
     QTest::addColumn<Sweep::Trigger>("trigger");
     QTest::addColumn<int>("span");
+    QTest::addColumn<Position>("position");
+    QTest::addColumn<int>("holdoff");
     const std::pair<const char *, Sweep::Trigger> modes[] = {{"free", Sweep::Trigger::Free},
                                                             {"rising", Sweep::Trigger::Rising},
                                                             {"falling", Sweep::Trigger::Falling},
                                                             {"auto", Sweep::Trigger::Auto}};
+    // A trigger's crossing at each point, with no holdoff, one shorter than
+    // the square's half period and one longer than the triangle's.
+    struct Point
+    {
+        const char *name;
+        Position position;
+        int holdoff;
+    };
+    const Point points[] = {{"left", Position::Left, 0},
+                            {"quarter, holdoff 37", Position::Quarter, 37},
+                            {"centre, holdoff 500", Position::Centre, 500}};
     for (const auto &[name, trigger] : modes) {
-        for (const timebase::TimeBase &base : timebase::TimeBases)
-            QTest::addRow("%s, %s", name, base.caption) << trigger << base.span;
+        for (const timebase::TimeBase &base : timebase::TimeBases) {
+            if (trigger == Sweep::Trigger::Free) {
+                QTest::addRow("%s, %s", name, base.caption) << trigger << base.span << Position::Left << 0;
+                continue;
+            }
+            for (const Point &point : points)
+                QTest::addRow("%s, %s, %s", name, base.caption, point.name)
+                        << trigger << base.span << point.position << point.holdoff;
+        }
     }
 }
 
@@ -291,10 +316,12 @@ void TestHistory::resweepEqualsPerByteProcedure()
 {
     QFETCH(Sweep::Trigger, trigger);
     QFETCH(int, span);
+    QFETCH(SweepSettings::TriggerPosition, position);
+    QFETCH(int, holdoff);
     // Past the index's first kept sweep, so screens are also swept from one.
     const QByteArray bytes = signalBytes(90000);
     const BytesSource source(bytes);
-    const Sweep settings = settingsFor(trigger, span);
+    const Sweep settings = settingsFor(trigger, span, position, holdoff);
     const ScreenIndex index(source, settings.settings());
     const int count = index.count();
     QVERIFY(count >= 3);
@@ -305,6 +332,7 @@ void TestHistory::resweepEqualsPerByteProcedure()
         const ScreenIndex::Screen screen = index.screen(number);
         QCOMPARE(screen.number, number);
         QCOMPARE(screen.begin, literal.begins[std::size_t(number)]);
+        QCOMPARE(screen.firstStored, literal.firstStored[std::size_t(number)]);
         const qint64 next = number + 1 < count ? literal.begins[std::size_t(number + 1)] : bytes.size();
         QCOMPARE(screen.next, next);
         // Every pixel, and the sweep the cursor and measurements read.
@@ -317,15 +345,22 @@ void TestHistory::resweepEqualsPerByteProcedure()
 
 void TestHistory::screenAfterTimeBaseChange_data()
 {
+    using Position = SweepSettings::TriggerPosition;
     QTest::addColumn<Sweep::Trigger>("trigger");
     QTest::addColumn<int>("fromSpan");
     QTest::addColumn<int>("toSpan");
-    QTest::newRow("free, 64ms to 1ms") << Sweep::Trigger::Free << 3200 << 50;
-    QTest::newRow("free, 1ms to 64ms") << Sweep::Trigger::Free << 50 << 3200;
-    QTest::newRow("free, 8ms to 16ms") << Sweep::Trigger::Free << 400 << 800;
-    QTest::newRow("rising, 4ms to 32ms") << Sweep::Trigger::Rising << 200 << 1600;
-    QTest::newRow("falling, 32ms to 8ms") << Sweep::Trigger::Falling << 1600 << 400;
-    QTest::newRow("auto, 16ms to 1ms") << Sweep::Trigger::Auto << 800 << 50;
+    QTest::addColumn<Position>("position");
+    QTest::addColumn<int>("holdoff");
+    QTest::newRow("free, 64ms to 1ms") << Sweep::Trigger::Free << 3200 << 50 << Position::Left << 0;
+    QTest::newRow("free, 1ms to 64ms") << Sweep::Trigger::Free << 50 << 3200 << Position::Left << 0;
+    QTest::newRow("free, 8ms to 16ms") << Sweep::Trigger::Free << 400 << 800 << Position::Left << 0;
+    QTest::newRow("rising, 4ms to 32ms") << Sweep::Trigger::Rising << 200 << 1600 << Position::Left << 0;
+    QTest::newRow("falling, 32ms to 8ms") << Sweep::Trigger::Falling << 1600 << 400 << Position::Left << 0;
+    QTest::newRow("auto, 16ms to 1ms") << Sweep::Trigger::Auto << 800 << 50 << Position::Left << 0;
+    QTest::newRow("rising at the centre after a holdoff, 8ms to 64ms")
+            << Sweep::Trigger::Rising << 400 << 3200 << Position::Centre << 120;
+    QTest::newRow("auto at a quarter after a holdoff, 1ms to 16ms")
+            << Sweep::Trigger::Auto << 50 << 800 << Position::Quarter << 40;
 }
 
 void TestHistory::screenAfterTimeBaseChange()
@@ -333,12 +368,15 @@ void TestHistory::screenAfterTimeBaseChange()
     QFETCH(Sweep::Trigger, trigger);
     QFETCH(int, fromSpan);
     QFETCH(int, toSpan);
+    QFETCH(SweepSettings::TriggerPosition, position);
+    QFETCH(int, holdoff);
     const QByteArray bytes = signalBytes(90000);
     const BytesSource source(bytes);
-    const ScreenIndex before(source, settingsFor(trigger, fromSpan).settings());
-    const ScreenIndex after(source, settingsFor(trigger, toSpan).settings());
+    const ScreenIndex before(source, settingsFor(trigger, fromSpan, position, holdoff).settings());
+    const ScreenIndex after(source, settingsFor(trigger, toSpan, position, holdoff).settings());
     // The new span's screens, by the per-byte procedure.
-    const std::vector<qint64> begins = literalScreens(bytes, settingsFor(trigger, toSpan), {}).begins;
+    const std::vector<qint64> begins =
+            literalScreens(bytes, settingsFor(trigger, toSpan, position, holdoff), {}).begins;
     for (int number : {0, 1, before.count() / 4, before.count() / 2, before.count() - 1}) {
         const ScreenIndex::Screen shown = before.screen(number);
         const qint64 first = shown.firstStored >= 0 ? shown.firstStored : shown.begin;

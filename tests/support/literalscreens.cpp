@@ -11,6 +11,7 @@ LiteralScreens literalScreens(const QByteArray &bytes, const Sweep &settings, co
     state.ySpan = settings.ySpan();
     literalRestart(state);
     literalChooseTriggerOf(state, settings);
+    const bool free = state.trigger == Sweep::Trigger::Free;
     if (keepStarts)
         result.starts.push_back(state);
     PlotSurface surface(background);
@@ -23,7 +24,13 @@ LiteralScreens literalScreens(const QByteArray &bytes, const Sweep &settings, co
         }
     };
     for (qsizetype i = 0; i < bytes.size(); ++i) {
-        if (i > 0 && state.sweepPos >= state.xSpan) {
+        const int sample = quint8(bytes[i]);
+        const bool starts = !free && literalWouldStart(state, sample);
+        // Free running the byte that finds the sweep full begins the next
+        // screen; with a trigger the start of a sweep, once this screen has
+        // had its own.
+        const bool begins = free ? i > 0 && state.sweepPos >= state.xSpan : starts && result.firstStored.back() >= 0;
+        if (begins) {
             keep();
             result.begins.push_back(i);
             result.firstStored.push_back(-1);
@@ -36,9 +43,15 @@ LiteralScreens literalScreens(const QByteArray &bytes, const Sweep &settings, co
             literalTakeSamples(state, QByteArrayView(bytes).sliced(i, 1));
         else
             literalTakeSamples(state, surface, QByteArrayView(bytes).sliced(i, 1));
-        // A byte that stores moves the sweep on from where it stood.
-        if (result.firstStored.back() < 0 && before < state.xSpan && state.sweepPos == before + 2)
+        if (result.firstStored.back() >= 0)
+            continue;
+        if (starts) {
+            // The bytes stored before the trigger point came just before it.
+            result.firstStored.back() = i - (literalTriggerPoint(state) - state.sweepStart) / 2;
+        } else if (free && before < state.xSpan && state.sweepPos == before + 2) {
+            // A byte that stores moves the sweep on from where it stood.
             result.firstStored.back() = i;
+        }
     }
     keep();
     return result;

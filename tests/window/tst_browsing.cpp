@@ -20,6 +20,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+Q_DECLARE_METATYPE(SweepSettings::TriggerPosition)
+
 namespace {
 
 // A square of 90 samples with a slow ramp on it: every screen differs.
@@ -86,12 +88,14 @@ private slots:
     void browsingTheHistory_data();
     void browsingTheHistory();
     void newestBringsBackTheStoppedPicture();
+    void clearingAScreenLeavesTheHeldSweep();
     void timeBaseChangeKeepsTheByte();
     void startingReturnsToLive();
     void openingARecording();
     void openFaults_data();
     void openFaults();
     void droppedFileOpens();
+    void singleSweepsAreKeptWhole_data();
     void singleSweepsAreKeptWhole();
     void aNewTimePerSampleKeepsTheScreensInOrder();
     void menuHasTheActions();
@@ -198,7 +202,7 @@ void TestBrowsing::newestBringsBackTheStoppedPicture()
     w.key(Qt::Key_PageUp);
     PlotSurface redrawn(w.bare);
     redrawn.setSpans(w.sweep().xSpan(), w.sweep().ySpan());
-    tracepainter::paintCursor(redrawn, 60, w.sweep().trace().data(), w.sweep().position());
+    tracepainter::paintCursor(redrawn, 60, w.sweep().trace().data(), w.sweep().redrawFrom(), w.sweep().redrawTo());
     QVERIFY(w.picture() == redrawn.image());
     QSignalSpy changed(&w.form.session(), &CaptureSession::screenChanged);
     w.key(Qt::Key_End, Qt::ControlModifier);
@@ -207,6 +211,59 @@ void TestBrowsing::newestBringsBackTheStoppedPicture()
     QVERIFY(w.picture() == stopped);
     QVERIFY(w.sweep() == stoppedSweep);
     QCOMPARE(w.status(), utf8Text(status::Stopped));
+}
+
+// 信息清除 while a trigger's screen is looked back at lets that screen go: a
+// cursor move or the screen drawn again for a setting chosen again draws
+// none of it, nothing of it is read. The trigger's sweep held live stays:
+// 最新 brings back the stopped picture, which the cursor redraws and the
+// measurements read.
+void TestBrowsing::clearingAScreenLeavesTheHeldSweep()
+{
+    BrowsingWindow w;
+    QVERIFY(w.exposed);
+    QVERIFY(chooseFromContextMenu(w.picture1, utf8Text(caption::RisingEdge)));
+    // Three sweeps of 200 samples from rising edges, the last held on the
+    // flat line after them.
+    const QByteArray bytes = levelBytes(10, 51) + squareWave(600, 40, 51, 204) + levelBytes(200, 51);
+    QVERIFY(w.capture(bytes));
+    const LiteralScreens literal = w.literal(bytes, {1, 2});
+    QCOMPARE(literal.count(), 3);
+    const LiteralState &live = literal.states.at(2);
+    QVERIFY(live.held);
+    QVERIFY(sameState(live, w.sweep()));
+    const QImage stopped = w.picture().copy();
+
+    w.key(Qt::Key_PageUp);
+    QCOMPARE(w.form.session().shownScreen(), 1);
+    QVERIFY(literal.states.at(1).held);
+    QVERIFY(w.picture() == literal.pictures.at(1));
+    w.command4->click();
+    QVERIFY(w.picture() == w.bare);
+    w.hScroll2->setValue(60);
+    PlotSurface cursorOnly(w.bare);
+    cursorOnly.setSpans(400, 250);
+    tracepainter::paintCursor(cursorOnly, 60, live.samples.data(), 0, -1);
+    QVERIFY(w.picture() == cursorOnly.image());
+    QVERIFY(w.form.session().measured().writtenPositions().isEmpty());
+    // Drawn again for the trigger chosen again, with the cursor at 0 (which
+    // draws no cursor over it), it is bare.
+    w.hScroll2->setValue(0);
+    QVERIFY(chooseFromContextMenu(w.picture1, utf8Text(caption::RisingEdge)));
+    QVERIFY(w.form.session().isBrowsing());
+    QVERIFY(w.picture() == w.bare);
+
+    w.key(Qt::Key_End, Qt::ControlModifier);
+    QVERIFY(!w.form.session().isBrowsing());
+    QVERIFY(w.picture() == stopped);
+    QVERIFY(sameState(live, w.sweep()));
+    w.hScroll2->setValue(100);
+    PlotSurface redrawn(w.bare);
+    redrawn.setSpans(400, 250);
+    const TraceRange drawn = literalRedrawn(live);
+    QVERIFY(!drawn.isEmpty());
+    tracepainter::paintCursor(redrawn, 100, live.samples.data(), drawn.first, drawn.last);
+    QVERIFY(w.picture() == redrawn.image());
 }
 
 void TestBrowsing::timeBaseChangeKeepsTheByte()
@@ -356,16 +413,31 @@ void TestBrowsing::droppedFileOpens()
     QVERIFY(w.picture() == w.literal(bytes, {0}).pictures.at(0));
 }
 
+void TestBrowsing::singleSweepsAreKeptWhole_data()
+{
+    QTest::addColumn<SweepSettings::TriggerPosition>("position");
+    QTest::addColumn<int>("stored"); // bytes from the crossing on
+    QTest::newRow("crossing at the left") << SweepSettings::TriggerPosition::Left << 25;
+    // At 24 of 50, with the 12 bytes before it.
+    QTest::newRow("crossing at the centre") << SweepSettings::TriggerPosition::Centre << 13;
+}
+
 void TestBrowsing::singleSweepsAreKeptWhole()
 {
     // Two single sweeps at 1ms (25 bytes each), each waiting for its rising
     // edge in the block that fills it: the history keeps what each took,
-    // the wait and the sweep, and not what came after it was held.
+    // the wait and the sweep, and not what came after it was held. Looked
+    // back at, the first is the sweep the per-byte procedure holds, with
+    // the bytes it stored before its crossing.
+    QFETCH(SweepSettings::TriggerPosition, position);
+    QFETCH(int, stored);
     BrowsingWindow w;
     QVERIFY(w.exposed);
     w.option(14)->setChecked(true);
     QVERIFY(chooseFromContextMenu(w.picture1, utf8Text(caption::RisingEdge)));
     QVERIFY(chooseFromContextMenu(w.picture1, utf8Text(caption::SingleSweep)));
+    // The trigger position straight to the session.
+    w.form.session().setTriggerPosition(position);
     const QByteArray block = levelBytes(30, 100) + levelBytes(40, 200);
     QVERIFY(w.connectAndStart());
     QVERIFY(w.feed(block));
@@ -376,14 +448,16 @@ void TestBrowsing::singleSweepsAreKeptWhole()
     QCOMPARE(w.receive(1), QByteArray("d"));
     QVERIFY(!w.sampling());
 
-    const QByteArray kept = block.left(55) + block.left(55);
+    const QByteArray kept = block.left(30 + stored) + block.left(30 + stored);
     const LiteralScreens literal = w.literal(kept, {0});
     QCOMPARE(literal.count(), 2);
     w.key(Qt::Key_PageUp);
     QVERIFY(w.form.session().isBrowsing());
     QCOMPARE(w.form.session().screenCount(), 2);
     QCOMPARE(w.form.session().shownFirstByte(), literal.firstStored[0]);
+    QCOMPARE(literal.firstStored[0], qint64(30 - w.sweep().triggerPoint() / 2));
     QVERIFY(sameState(literal.states.at(0), w.sweep()));
+    QVERIFY(w.sweep().isHeld());
     QVERIFY(w.picture() == literal.pictures.at(0));
 }
 

@@ -1,9 +1,12 @@
 // Capture beyond the plain sweep: a stopped picture that stays still, the
 // end of sampling at a disconnect or loss, the hints when nothing comes, the
-// edge and auto triggers, the single sweep and the measurements.
+// edge and auto triggers (the sweep they hold on screen, where the crossing
+// is stored, a forced start, 信息清除 over a held sweep), the single sweep and
+// the measurements.
 #include "devicewindow.h"
 
 #include "display/cursorreadout.h"
+#include "display/tracepainter.h"
 #include "support/imagetools.h"
 #include "window/settingskeys.h"
 
@@ -44,6 +47,56 @@ bool menuItemChecked(QWidget *widget, const QString &item)
     return checked;
 }
 
+// What drawing one sweep as it came leaves on the bare plot (the start-up
+// vertical span): its first sample as the black point, then a red line on
+// through each of the others, stored from position first two apart.
+QImage sweepDrawing(const QImage &bare, int xSpan, int first, const QByteArray &samples)
+{
+    PlotSurface drawn(bare);
+    drawn.setSpans(xSpan, 250);
+    drawn.point(first, quint8(samples[0]), tracepainter::PointColour);
+    for (qsizetype i = 1; i < samples.size(); ++i)
+        drawn.lineTo(first + 2 * int(i), quint8(samples[i]), tracepainter::TraceColour);
+    return drawn.image();
+}
+
+// The value a sweep of these samples, stored from position first, holds at
+// position: a sample, or between two the point halfway, ties to even.
+int sweepValue(const QByteArray &samples, int first, int position)
+{
+    const qsizetype i = (position - first) / 2;
+    if ((position - first) % 2 == 0)
+        return quint8(samples[i]);
+    return midpointTiesToEven(quint8(samples[i]), quint8(samples[i + 1]));
+}
+
+// Notes, at each paint of a widget, whether a picture is the bare one.
+class BarePaints : public QObject
+{
+public:
+    BarePaints(QWidget *widget, const QImage &picture, const QImage &bare)
+        : m_picture(picture), m_bare(bare)
+    {
+        widget->installEventFilter(this);
+    }
+    int paints = 0;
+    int bare = 0;
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint) {
+            ++paints;
+            bare += m_picture == m_bare;
+        }
+        return false;
+    }
+
+private:
+    const QImage &m_picture;
+    const QImage m_bare;
+};
+
 } // namespace
 
 class TestCapture : public QObject
@@ -51,6 +104,7 @@ class TestCapture : public QObject
     Q_OBJECT
 
 private slots:
+    void initTestCase();
     void init();
     void stoppedPictureStaysFrozen();
     void disconnectOrLossEndsSampling_data();
@@ -68,16 +122,37 @@ private slots:
     void autoLooksForTheEdgeChosenLast_data();
     void autoLooksForTheEdgeChosenLast();
     void autoWaitsTheTimeOfTheTimePerSample();
+    void lastSweepStaysDrawnAndRead_data();
+    void lastSweepStaysDrawnAndRead();
+    void autoNeverLeavesThePlotBlank();
+    void crossingStoredAtTheTriggerPosition_data();
+    void crossingStoredAtTheTriggerPosition();
+    void forcedTriggerStartsASweep_data();
+    void forcedTriggerStartsASweep();
+    void clearingLetsTheHeldSweepGo();
     void singleSweepStopsAfterOneFullSweep_data();
     void singleSweepStopsAfterOneFullSweep();
     void readoutFollowsAStopAtZero();
     void measurementsOfASquareWave();
     void measurementsWithoutAWholePeriod();
+
+private:
+    QTemporaryDir m_config;
 };
+
+void TestCapture::initTestCase()
+{
+    // The trigger's choices are remembered: this test's own settings, fresh
+    // for each test.
+    QCoreApplication::setOrganizationName(QLatin1String(settingskeys::Organization));
+    QCoreApplication::setApplicationName(QLatin1String(settingskeys::Application));
+}
 
 void TestCapture::init()
 {
     qunsetenv("QUORVEL_PORT");
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, m_config.path());
+    QSettings().clear();
 }
 
 void TestCapture::stoppedPictureStaysFrozen()
@@ -394,6 +469,201 @@ void TestCapture::autoWaitsTheTimeOfTheTimePerSample()
     QVERIFY(w.feed(levelBytes(1, 10)));
     QCOMPARE(sweep.position(), 2);
     QVERIFY(sweep.startedUntriggered());
+}
+
+void TestCapture::lastSweepStaysDrawnAndRead_data()
+{
+    QTest::addColumn<QString>("edge");
+    QTest::addColumn<QByteArray>("before"); // what comes before the crossing
+    QTest::addColumn<QByteArray>("wave");   // the sweep's 200 samples, from the crossing on
+    QTest::addColumn<QByteArray>("after");  // a flat line that crosses nothing
+
+    // 1 V and 4 V about the 2.5 V level, 40 samples a period; the wave ends
+    // on the side the crossing comes from.
+    QTest::newRow("rising") << utf8(caption::RisingEdge) << levelBytes(10, 51) << squareWave(200, 40, 51, 204)
+                            << levelBytes(300, 51);
+    QTest::newRow("falling") << utf8(caption::FallingEdge) << levelBytes(10, 204) << squareWave(200, 40, 204, 51)
+                             << levelBytes(300, 204);
+}
+
+// Once full, a trigger's sweep stays on screen while the next one is waited
+// for, and the cursor reads it after a stop.
+void TestCapture::lastSweepStaysDrawnAndRead()
+{
+    QFETCH(QString, edge);
+    QFETCH(QByteArray, before);
+    QFETCH(QByteArray, wave);
+    QFETCH(QByteArray, after);
+
+    DeviceWindow w;
+    QVERIFY(w.exposed);
+    QVERIFY(chooseFromContextMenu(w.picture1, edge));
+    QVERIFY(w.connectAndStart());
+    QVERIFY(w.feed(before + wave));
+    QVERIFY(w.feed(after));
+    const Sweep &sweep = w.form.session().shown();
+    QCOMPARE(sweep.position(), 0);
+    const QImage drawn = sweepDrawing(w.bare, 400, 0, wave);
+    QCOMPARE(w.picture(), drawn);
+
+    w.command1->click();
+    QCOMPARE(w.receive(1), QByteArray("d"));
+    QCOMPARE(w.picture(), drawn);
+    QCOMPARE(w.text6->text(), cursorReadout(0, quint8(wave[0])));
+    // A sample, the point halfway across an edge, the last sample.
+    for (const int v : {100, 41, 398}) {
+        w.hScroll2->setValue(v);
+        QCOMPARE(w.text6->text(), cursorReadout(v, sweepValue(wave, 0, v)));
+    }
+}
+
+// Auto with no crossing: between two sweeps, each started after auto's
+// wait, the last one stays on screen.
+void TestCapture::autoNeverLeavesThePlotBlank()
+{
+    DeviceWindow w;
+    QVERIFY(w.exposed);
+    QVERIFY(chooseFromContextMenu(w.picture1, utf8(caption::AutoTrigger)));
+    QVERIFY(w.connectAndStart());
+    // 0.2 V to 2 V, below the 2.5 V level: 1250 bytes of waiting, then 200
+    // samples fill the 400-unit sweep.
+    const QByteArray wave = squareWave(4400, 40, 10, 100);
+    QVERIFY(w.feed(wave.first(1450)));
+    const CaptureSession &session = w.form.session();
+    QCOMPARE(session.completedSweeps(), quint64(1));
+    QVERIFY(session.shown().startedUntriggered());
+
+    BarePaints painted(w.picture1, w.picture(), w.bare);
+    int bareFrames = 0;
+    for (qsizetype at = 1450; at < wave.size(); at += 100) {
+        QVERIFY(w.feed(wave.mid(at, 100)));
+        bareFrames += w.picture() == w.bare;
+    }
+    // Two more sweeps, and the waits after each.
+    QCOMPARE(session.completedSweeps(), quint64(3));
+    QCOMPARE(session.shown().position(), 0);
+    QCOMPARE(bareFrames, 0);
+    QVERIFY(painted.paints > 0);
+    QCOMPARE(painted.bare, 0);
+}
+
+void TestCapture::crossingStoredAtTheTriggerPosition_data()
+{
+    QTest::addColumn<QString>("position");
+    QTest::addColumn<int>("point"); // where the crossing goes in the 50-unit sweep
+    QTest::addColumn<int>("mark");  // the tick's column: 396 pixels to 50 units
+
+    QTest::newRow("centre") << utf8(caption::TriggerAtCentre) << 24 << 190;
+    QTest::newRow("quarter") << utf8(caption::TriggerAtQuarter) << 12 << 95;
+    QTest::newRow("left edge") << utf8(caption::TriggerAtLeft) << 0 << -1;
+}
+
+// One pulse in a flat line at 1ms (25 samples a sweep): its rising edge at
+// the trigger point, the flat line before it from the left edge.
+void TestCapture::crossingStoredAtTheTriggerPosition()
+{
+    QFETCH(QString, position);
+    QFETCH(int, point);
+    QFETCH(int, mark);
+
+    DeviceWindow w;
+    QVERIFY(w.exposed);
+    w.option(14)->click();
+    QVERIFY(chooseFromContextMenu(w.picture1, utf8(caption::RisingEdge)));
+    QVERIFY(chooseFromContextMenu(w.picture1, position));
+    QVERIFY(w.connectAndStart());
+    const QByteArray pulse = levelBytes(5, 204);
+    QVERIFY(w.feed(levelBytes(30, 51) + pulse + levelBytes(40, 51)));
+
+    const Sweep &sweep = w.form.session().shown();
+    QCOMPARE(sweep.triggerPoint(), point);
+    QCOMPARE(sweep.valueAt(point), 204);
+    const QByteArray samples = levelBytes(point / 2, 51) + pulse + levelBytes(20 - point / 2, 51);
+    QCOMPARE(sweep.writtenPositions().first, 0);
+    QCOMPARE(sweep.writtenPositions().last, 48);
+    for (int at = 0; at <= 48; ++at)
+        QCOMPARE(sweep.valueAt(at), sweepValue(samples, 0, at));
+    const QImage drawn = sweepDrawing(w.bare, 50, 0, samples);
+    QCOMPARE(w.picture(), drawn);
+
+    // The view shows it with the level's tick at the right edge and, away
+    // from the left edge, the trigger point's at the top.
+    auto *view = qobject_cast<PlotView *>(w.picture1);
+    QCOMPARE(view->triggerMark(), mark);
+    QImage marked = drawn.copy();
+    for (int x = marked.width() - PlotView::LevelMarkLength; x < marked.width(); ++x)
+        marked.setPixel(x, view->levelMark(), qRgb(255, 255, 0));
+    for (int y = 0; mark >= 0 && y < PlotView::TriggerMarkLength; ++y)
+        marked.setPixel(mark, y, qRgb(255, 255, 0));
+    QCOMPARE(view->grab(view->contentsRect()).toImage().convertToFormat(QImage::Format_RGB32), marked);
+}
+
+void TestCapture::forcedTriggerStartsASweep_data()
+{
+    QTest::addColumn<QString>("trigger");
+    QTest::addColumn<QString>("status"); // once the forced sweep is under way
+    QTest::newRow("rising edge") << utf8(caption::RisingEdge) << utf8(status::Started);
+    QTest::newRow("auto, before its wait is over") << utf8(caption::AutoTrigger) << utf8(status::AutoUntriggered);
+}
+
+// A flat line never crosses the level: 强制触发 starts a sweep with the next
+// byte.
+void TestCapture::forcedTriggerStartsASweep()
+{
+    QFETCH(QString, trigger);
+    QFETCH(QString, status);
+
+    DeviceWindow w;
+    QVERIFY(w.exposed);
+    QVERIFY(chooseFromContextMenu(w.picture1, trigger));
+    QVERIFY(w.connectAndStart());
+    QVERIFY(w.feed(levelBytes(40, 51)));
+    QTRY_COMPARE_WITH_TIMEOUT(w.status(), utf8(status::WaitingForTrigger), ConditionDeadlineMs);
+    QCOMPARE(w.picture(), w.bare);
+
+    QVERIFY(chooseFromContextMenu(w.picture1, utf8(caption::ForceTrigger)));
+    const QByteArray flat = levelBytes(20, 51);
+    QVERIFY(w.feed(flat));
+    QCOMPARE(w.status(), status);
+    QCOMPARE(w.form.session().shown().position(), 40);
+    QCOMPARE(w.picture(), sweepDrawing(w.bare, 400, 0, flat));
+}
+
+// 信息清除 over a held sweep: a cursor move draws none of it again; the next
+// sweep is drawn as ever.
+void TestCapture::clearingLetsTheHeldSweepGo()
+{
+    DeviceWindow w;
+    QVERIFY(w.exposed);
+    QVERIFY(chooseFromContextMenu(w.picture1, utf8(caption::RisingEdge)));
+    QVERIFY(w.connectAndStart());
+    QVERIFY(w.feed(levelBytes(10, 51) + squareWave(200, 40, 51, 204) + levelBytes(30, 51)));
+    w.command1->click();
+    QCOMPARE(w.receive(1), QByteArray("d"));
+    QVERIFY(w.picture() != w.bare);
+
+    w.command4->click();
+    QCOMPARE(w.picture(), w.bare);
+    QCOMPARE(w.text2->text(), QString());
+    // Past column 0, where every redraw puts the stored trace's first point,
+    // the plot is bare but for the cursor.
+    for (const int v : {60, 250}) {
+        w.hScroll2->setValue(v);
+        PlotSurface cursorOnly(w.bare);
+        cursorOnly.setSpans(400, 250);
+        cursorOnly.setStyle(PlotSurface::Style::Dashed);
+        cursorOnly.line(v, 0, v, tracepainter::CursorTop, tracepainter::CursorColour);
+        const QRect pastFirst(1, 0, PlotSurface::Width - 1, PlotSurface::Height);
+        QCOMPARE(w.picture().copy(pastFirst), cursorOnly.image().copy(pastFirst));
+        QCOMPARE(countPixels(w.picture(), tracepainter::TraceColour), 0);
+    }
+
+    // The next crossing starts the next sweep on a clear plot.
+    w.command1->click();
+    QCOMPARE(w.receive(1), QByteArray("o"));
+    const QByteArray next = levelBytes(30, 230);
+    QVERIFY(w.feed(next));
+    QCOMPARE(w.picture(), sweepDrawing(w.bare, 400, 0, next));
 }
 
 void TestCapture::singleSweepStopsAfterOneFullSweep_data()

@@ -2,7 +2,9 @@
 // each frame must be what drawing every byte as it came would have left, the
 // last-sample box must change with the plot and no more often, and a burst
 // after a quiet spell must show at once. With an edge trigger the same
-// holds against the per-byte drawing that waits for each crossing.
+// holds against the per-byte drawing that waits for each crossing, holds
+// each full sweep until the next starts, stores the crossing at the trigger
+// point after the holdoff, and starts at once when forced.
 
 #include "devicewindow.h"
 
@@ -13,6 +15,10 @@
 #include <QRandomGenerator>
 #include <QTimer>
 #include <QtTest>
+
+#include <deque>
+
+Q_DECLARE_METATYPE(SweepSettings::TriggerPosition)
 
 namespace {
 
@@ -26,19 +32,32 @@ class Oracle
 public:
     explicit Oracle(const QImage &background) : m_surface(background) {}
 
-    // Draws the stream up to taken bytes, one byte at a time.
+    // Draws the stream up to taken bytes, one byte at a time, with each
+    // forced start where it was asked for.
     void catchUp(const QByteArray &stream, qsizetype taken)
     {
-        if (taken > m_done) {
-            m_text = literalTakeSamples(m_state, m_surface, QByteArrayView(stream).sliced(m_done, taken - m_done));
-            m_done = taken;
+        for (;;) {
+            // A start forced once the window had taken what is drawn so far,
+            // the last bytes too.
+            while (!m_forced.empty() && m_forced.front() <= m_done) {
+                literalForceTrigger(m_state);
+                m_forced.pop_front();
+            }
+            if (m_done >= taken)
+                return;
+            const qsizetype until = m_forced.empty() ? taken : std::min(taken, m_forced.front());
+            m_text = literalTakeSamples(m_state, m_surface, QByteArrayView(stream).sliced(m_done, until - m_done));
+            m_done = until;
         }
     }
+    // The window was told to force a start once it had taken this many bytes.
+    void forceAfter(qsizetype taken) { m_forced.push_back(taken); }
     const QImage &image() const { return m_surface.image(); }
     QString text() const { return m_text; }
     const LiteralState &state() const { return m_state; }
     void setXSpan(int xSpan) { m_state.xSpan = xSpan; }
-    // The trigger the window's sweep was given: mode, level, band, auto's wait.
+    // The trigger the window's sweep was given: mode, level, band, auto's
+    // wait, trigger position and holdoff.
     void followTrigger(const Sweep &sweep) { literalChooseTriggerOf(m_state, sweep); }
 
 private:
@@ -46,6 +65,7 @@ private:
     PlotSurface m_surface;
     qsizetype m_done = 0;
     QString m_text;
+    std::deque<qsizetype> m_forced;
 };
 
 // The inside of the view as it paints itself now.
@@ -56,14 +76,19 @@ QImage shownPicture(PlotView *view)
 }
 
 // What the view must show of a picture: the picture, and while an edge is
-// chosen the yellow level tick over its right end.
-QImage withLevelMark(const QImage &picture, int row)
+// chosen the yellow level tick over its right end and, away from the left
+// edge, the trigger point's down from its top.
+QImage withMarks(const QImage &picture, int row, int column)
 {
-    if (row < 0)
-        return picture;
     QImage marked = picture.copy();
-    for (int x = marked.width() - PlotView::LevelMarkLength; x < marked.width(); ++x)
-        marked.setPixel(x, row, qRgb(255, 255, 0));
+    if (row >= 0) {
+        for (int x = marked.width() - PlotView::LevelMarkLength; x < marked.width(); ++x)
+            marked.setPixel(x, row, qRgb(255, 255, 0));
+    }
+    if (column >= 0) {
+        for (int y = 0; y < PlotView::TriggerMarkLength; ++y)
+            marked.setPixel(column, y, qRgb(255, 255, 0));
+    }
     return marked;
 }
 
@@ -116,7 +141,7 @@ struct StreamingForm
         ++framesCompared;
         if (w.picture() != oracle.image())
             failures << when + QStringLiteral(": the plot differs from the per-byte drawing after %1 bytes").arg(taken);
-        else if (shownPicture(w.picture1) != withLevelMark(oracle.image(), w.picture1->levelMark()))
+        else if (shownPicture(w.picture1) != withMarks(oracle.image(), w.picture1->levelMark(), w.picture1->triggerMark()))
             failures << when + QStringLiteral(": the view shows other than its surface after %1 bytes").arg(taken);
         if (w.text2->text() != oracle.text())
             failures << when + QStringLiteral(": Text2 \"%1\", the last byte gives \"%2\"").arg(w.text2->text(), oracle.text());
@@ -169,18 +194,33 @@ private slots:
 
 void TestFrameClock::streamShowsThePerByteDrawingAtEveryFrame_data()
 {
+    using Position = SweepSettings::TriggerPosition;
     QTest::addColumn<int>("option"); // time base, 0 for the start-up one
     QTest::addColumn<int>("xSpan");
     QTest::addColumn<int>("maxChunk");
     QTest::addColumn<int>("total");
     QTest::addColumn<QString>("edge"); // the trigger menu's choice, empty for free run
+    QTest::addColumn<Position>("position");
+    QTest::addColumn<double>("holdoffMs"); // at 0.08 ms a sample
+    QTest::addColumn<bool>("forces");      // 强制触发 now and then
     // Short sweeps wrap many times a frame; long ones grow across frames.
-    QTest::newRow("1ms, small writes") << 14 << 50 << 8 << 30000 << QString();
-    QTest::newRow("start-up, small writes") << 0 << 400 << 16 << 60000 << QString();
-    QTest::newRow("64ms, mixed writes") << 16 << 3200 << 400 << 300000 << QString();
-    QTest::newRow("1ms, rising edge") << 14 << 50 << 8 << 30000 << utf8Text(caption::RisingEdge);
-    QTest::newRow("start-up, falling edge") << 0 << 400 << 16 << 60000 << utf8Text(caption::FallingEdge);
-    QTest::newRow("1ms, auto") << 14 << 50 << 8 << 30000 << utf8Text(caption::AutoTrigger);
+    const QString rising = utf8Text(caption::RisingEdge);
+    const QString falling = utf8Text(caption::FallingEdge);
+    const QString autoTrigger = utf8Text(caption::AutoTrigger);
+    QTest::newRow("1ms, small writes") << 14 << 50 << 8 << 30000 << QString() << Position::Left << 0.0 << false;
+    QTest::newRow("start-up, small writes") << 0 << 400 << 16 << 60000 << QString() << Position::Left << 0.0 << false;
+    QTest::newRow("64ms, mixed writes") << 16 << 3200 << 400 << 300000 << QString() << Position::Left << 0.0 << false;
+    QTest::newRow("1ms, rising edge") << 14 << 50 << 8 << 30000 << rising << Position::Left << 0.0 << false;
+    QTest::newRow("start-up, falling edge") << 0 << 400 << 16 << 60000 << falling << Position::Left << 0.0 << false;
+    QTest::newRow("1ms, auto") << 14 << 50 << 8 << 30000 << autoTrigger << Position::Left << 0.0 << false;
+    QTest::newRow("1ms, rising at a quarter, 2 ms holdoff, forced")
+            << 14 << 50 << 8 << 30000 << rising << Position::Quarter << 2.0 << true;
+    QTest::newRow("start-up, falling at the centre, 8 ms holdoff")
+            << 0 << 400 << 16 << 60000 << falling << Position::Centre << 8.0 << false;
+    QTest::newRow("1ms, auto at the centre, 0.4 ms holdoff, forced")
+            << 14 << 50 << 8 << 30000 << autoTrigger << Position::Centre << 0.4 << true;
+    QTest::newRow("64ms, rising at the centre, forced")
+            << 16 << 3200 << 400 << 300000 << rising << Position::Centre << 0.0 << true;
 }
 
 // The device writes small pieces as fast as the window takes them, so that
@@ -192,6 +232,9 @@ void TestFrameClock::streamShowsThePerByteDrawingAtEveryFrame()
     QFETCH(int, maxChunk);
     QFETCH(int, total);
     QFETCH(QString, edge);
+    QFETCH(SweepSettings::TriggerPosition, position);
+    QFETCH(double, holdoffMs);
+    QFETCH(bool, forces);
 
     StreamingForm s;
     QVERIFY(s.device.isValid());
@@ -202,6 +245,11 @@ void TestFrameClock::streamShowsThePerByteDrawingAtEveryFrame()
         QVERIFY(chooseFromContextMenu(s.w.picture1, edge));
         QVERIFY(s.w.sweep().trigger() != Sweep::Trigger::Free);
         QVERIFY(s.w.picture1->levelMark() >= 0);
+        // The trigger position and holdoff straight to the session.
+        s.w.form.session().setTriggerPosition(position);
+        s.w.form.session().setHoldoff(holdoffMs);
+        QCOMPARE(s.w.sweep().triggerPosition(), position);
+        QCOMPARE(s.w.sweep().holdoff(), int(std::ceil(holdoffMs / 0.08 - 1e-9)));
         s.oracle.followTrigger(s.w.sweep());
     }
     QVERIFY(s.start());
@@ -221,6 +269,10 @@ void TestFrameClock::streamShowsThePerByteDrawingAtEveryFrame()
         QVERIFY(s.device.writeWhileTurning(chunk));
         ++writes;
         QCoreApplication::processEvents();
+        if (forces && random.bounded(40) == 0) {
+            s.w.form.session().forceTrigger();
+            s.oracle.forceAfter(s.taken);
+        }
         // Nothing waiting means everything taken is on show.
         if (!s.w.form.framePending() && s.taken > 0)
             s.compare(QStringLiteral("between frames"));

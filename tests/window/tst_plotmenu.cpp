@@ -1,10 +1,15 @@
 // The plot menu at the window: which positions of the sweep the measurements
-// take, and the trigger level entered through its dialog.
+// take; the trigger's level, position, holdoff and forced start, and what of
+// them the next run starts with; the trigger point's tick.
 #include "devicewindow.h"
 
+#include "common/fullscale.h"
 #include "display/cursorreadout.h"
+#include "support/imagetools.h"
 #include "window/settingskeys.h"
 
+#include <QAction>
+#include <QActionGroup>
 #include <QDialog>
 #include <QDoubleSpinBox>
 #include <QFile>
@@ -136,10 +141,12 @@ struct NumberDialog
             if (!dialog)
                 return false;
             shown = true;
+            label = dialog->labelText();
             initial = dialog->doubleValue();
             minimum = dialog->doubleMinimum();
             maximum = dialog->doubleMaximum();
             decimals = dialog->doubleDecimals();
+            step = dialog->doubleStep();
             dialog->setDoubleValue(value);
             if (accept)
                 dialog->accept();
@@ -149,11 +156,47 @@ struct NumberDialog
         });
     }
     bool shown = false;
+    QString label;
     double initial = -1;
     double minimum = -1;
     double maximum = -1;
     int decimals = -1;
+    double step = -1;
 };
+
+// The state of the open context menu's item that starts with item, read
+// when the menu is up; the menu is then closed without choosing anything.
+struct MenuItem
+{
+    MenuItem(QWidget *widget, const QString &item)
+    {
+        whenShown([this, item] {
+            auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+            if (!menu)
+                return false;
+            if (QAction *action = menuAction(menu, item)) {
+                found = true;
+                text = action->text();
+                checkable = action->isCheckable();
+                checked = action->isChecked();
+                enabled = action->isEnabled();
+                exclusive = action->actionGroup() && action->actionGroup()->isExclusive();
+            }
+            menu->close();
+            return true;
+        });
+        openContextMenu(widget);
+    }
+    bool found = false;
+    QString text;
+    bool checkable = false;
+    bool checked = false;
+    bool enabled = false;
+    bool exclusive = false;
+};
+
+// The trigger positions' entries, in the menu's order.
+const char *const PositionEntries[] = {caption::TriggerAtLeft, caption::TriggerAtQuarter, caption::TriggerAtCentre};
 
 // Enters a level through the plot menu.
 bool enterLevel(DeviceWindow &w, double volts, bool accept = true)
@@ -169,6 +212,7 @@ class TestPlotMenu : public QObject
     Q_OBJECT
 
 private slots:
+    void initTestCase();
     void init();
     void measuresTheSweepOnScreenWhenStopped_data();
     void measuresTheSweepOnScreenWhenStopped();
@@ -181,11 +225,34 @@ private slots:
     void levelDialogTakesTheBand();
     void sampleIntervalSetsTheTimes_data();
     void sampleIntervalSetsTheTimes();
+    void positionEntriesFollowTheSession_data();
+    void positionEntriesFollowTheSession();
+    void forceEntryOnlyWithATrigger_data();
+    void forceEntryOnlyWithATrigger();
+    void holdoffDialogSetsTheHoldoff_data();
+    void holdoffDialogSetsTheHoldoff();
+    void triggerSettingsAtStartUp_data();
+    void triggerSettingsAtStartUp();
+    void nextRunKeepsTheChoicesButNotTheMode();
+    void triggerPointTick_data();
+    void triggerPointTick();
+
+private:
+    QTemporaryDir m_config;
 };
+
+void TestPlotMenu::initTestCase()
+{
+    QCoreApplication::setOrganizationName(QLatin1String(settingskeys::Organization));
+    QCoreApplication::setApplicationName(QLatin1String(settingskeys::Application));
+}
 
 void TestPlotMenu::init()
 {
     qunsetenv("QUORVEL_PORT");
+    // The trigger's choices are remembered: each test starts with none.
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, m_config.path());
+    QSettings().clear();
 }
 
 void TestPlotMenu::measuresTheSweepOnScreenWhenStopped_data()
@@ -220,12 +287,17 @@ void TestPlotMenu::measuresTheSweepOnScreenWhenStopped_data()
             << measuredAs(boxText("4.00", "1.00", "3.00", "2.50", "2.92", "3.20ms", "313Hz", "50.0%", "0.0640ms",
                                   "0.0640ms", 3),
                           caption::MeasuredOnScreen);
-    // The crossing into the first 204 starts each sweep; the byte after a
-    // full sweep is dropped and clears the plot, and nothing low after it
-    // crosses again.
-    QTest::newRow("waiting for the trigger: nothing yet")
+    // The crossing into the first 204 starts each sweep. Before any sweep
+    // is whole nothing is stored; the byte after a full one only ends it,
+    // and while nothing low after it crosses again the full sweep is held on
+    // screen: it is the one measured.
+    QTest::newRow("waiting before the first sweep: nothing yet")
+            << true << QList<QByteArray>{levelBytes(40, 51)} << 0 << measuredAs(noSamplesText(), part);
+    QTest::newRow("waiting after a sweep: the one held")
             << true << QList<QByteArray>{levelBytes(10, 51) + squareWave(200, 40, 51, 204), levelBytes(30, 51)} << 0
-            << measuredAs(noSamplesText(), part);
+            << measuredAs(boxText("4.00", "1.00", "3.00", "2.50", "2.92", "3.20ms", "313Hz", "50.0%", "0.0640ms",
+                                  "0.0640ms", 3),
+                          caption::MeasuredOnScreen);
     QTest::newRow("the trigger just came: its first sample")
             << true
             << QList<QByteArray>{levelBytes(10, 51) + squareWave(200, 40, 51, 204), levelBytes(30, 51), levelBytes(1, 255)}
@@ -526,6 +598,332 @@ void TestPlotMenu::sampleIntervalSetsTheTimes()
     QSettings().setValue(QLatin1String(settingskeys::SampleInterval), 5000);
     ShownForm wrong;
     QVERIFY(wrong.form.measurementText().endsWith(utf8Text("\n采样间隔 0.08ms")));
+}
+
+void TestPlotMenu::positionEntriesFollowTheSession_data()
+{
+    QTest::addColumn<QStringList>("chosen"); // entries of 触发位置, in order; none: the start-up one
+    QTest::addColumn<int>("position");       // SweepSettings::TriggerPosition afterwards
+
+    QTest::newRow("the left edge at start") << QStringList{} << int(SweepSettings::TriggerPosition::Left);
+    QTest::newRow("a quarter") << QStringList{utf8Text(caption::TriggerAtQuarter)}
+                               << int(SweepSettings::TriggerPosition::Quarter);
+    QTest::newRow("the centre") << QStringList{utf8Text(caption::TriggerAtCentre)}
+                                << int(SweepSettings::TriggerPosition::Centre);
+    QTest::newRow("the centre, then the left edge again")
+            << QStringList{utf8Text(caption::TriggerAtCentre), utf8Text(caption::TriggerAtLeft)}
+            << int(SweepSettings::TriggerPosition::Left);
+}
+
+// 触发位置's entries are exclusive, the one in force checked, whoever set it.
+void TestPlotMenu::positionEntriesFollowTheSession()
+{
+    QFETCH(QStringList, chosen);
+    QFETCH(int, position);
+
+    DeviceWindow w;
+    QVERIFY(w.exposed);
+    for (const QString &entry : chosen)
+        QVERIFY(chooseFromContextMenu(w.picture1, entry));
+    CaptureSession &session = w.form.session();
+    QCOMPARE(int(session.settings().position), position);
+    QCOMPARE(int(session.live().triggerPosition()), position);
+    const auto checkEntries = [&w](int inForce) {
+        for (int i = 0; i < 3; ++i) {
+            const MenuItem item(w.picture1, utf8Text(PositionEntries[i]));
+            QVERIFY(item.found);
+            QVERIFY(item.checkable);
+            QVERIFY(item.exclusive);
+            QCOMPARE(item.checked, i == inForce);
+        }
+    };
+    checkEntries(position);
+    if (QTest::currentTestFailed())
+        return;
+    // Set by the session itself, the menu shows it at its next opening.
+    const int other = (position + 1) % 3;
+    session.setTriggerPosition(SweepSettings::TriggerPosition(other));
+    checkEntries(other);
+}
+
+void TestPlotMenu::forceEntryOnlyWithATrigger_data()
+{
+    QTest::addColumn<QString>("trigger");
+    QTest::addColumn<bool>("enabled");
+    QTest::newRow("free run") << utf8Text(caption::FreeRun) << false;
+    QTest::newRow("rising edge") << utf8Text(caption::RisingEdge) << true;
+    QTest::newRow("falling edge") << utf8Text(caption::FallingEdge) << true;
+    QTest::newRow("auto") << utf8Text(caption::AutoTrigger) << true;
+}
+
+// 强制触发 asks the session to start the next sweep, while free running
+// there is nothing to force.
+void TestPlotMenu::forceEntryOnlyWithATrigger()
+{
+    QFETCH(QString, trigger);
+    QFETCH(bool, enabled);
+
+    DeviceWindow w;
+    QVERIFY(w.exposed);
+    QVERIFY(chooseFromContextMenu(w.picture1, trigger));
+    const MenuItem item(w.picture1, utf8Text(caption::ForceTrigger));
+    QVERIFY(item.found);
+    QCOMPARE(item.text, utf8Text(caption::ForceTrigger));
+    QVERIFY(!item.checkable);
+    QCOMPARE(item.enabled, enabled);
+    QVERIFY(!w.form.session().live().isForced());
+    QVERIFY(chooseFromContextMenu(w.picture1, utf8Text(caption::ForceTrigger)));
+    QCOMPARE(w.form.session().live().isForced(), enabled);
+}
+
+void TestPlotMenu::holdoffDialogSetsTheHoldoff_data()
+{
+    QTest::addColumn<double>("typed");
+    QTest::addColumn<bool>("accept");
+    QTest::addColumn<double>("ms");  // the session's afterwards
+    QTest::addColumn<int>("bytes");  // ⌈ms ÷ 0.08 ms⌉
+    QTest::addColumn<QString>("menuText");
+
+    QTest::newRow("one sample") << 0.08 << true << 0.08 << 1 << utf8Text("触发释抑… (0.08ms)");
+    QTest::newRow("a little more: two") << 0.09 << true << 0.09 << 2 << utf8Text("触发释抑… (0.09ms)");
+    QTest::newRow("the least step") << 0.01 << true << 0.01 << 1 << utf8Text("触发释抑… (0.01ms)");
+    QTest::newRow("2.5 ms") << 2.5 << true << 2.5 << 32 << utf8Text("触发释抑… (2.5ms)");
+    QTest::newRow("the most") << 1000.0 << true << 1000.0 << 12500 << utf8Text("触发释抑… (1000ms)");
+    QTest::newRow("past the most: the most") << 1500.0 << true << 1000.0 << 12500 << utf8Text("触发释抑… (1000ms)");
+    QTest::newRow("none") << 0.0 << true << 0.0 << 0 << utf8Text("触发释抑… (0ms)");
+    QTest::newRow("cancelled: nothing changes") << 5.0 << false << 0.0 << 0 << utf8Text("触发释抑… (0ms)");
+}
+
+void TestPlotMenu::holdoffDialogSetsTheHoldoff()
+{
+    QFETCH(double, typed);
+    QFETCH(bool, accept);
+    QFETCH(double, ms);
+    QFETCH(int, bytes);
+    QFETCH(QString, menuText);
+
+    DeviceWindow w;
+    QVERIFY(w.exposed);
+    QCOMPARE(menuItemText(w.picture1, utf8Text(caption::Holdoff)), utf8Text("触发释抑… (0ms)"));
+    NumberDialog dialog(typed, accept);
+    QVERIFY(chooseFromContextMenu(w.picture1, utf8Text(caption::Holdoff)));
+    QVERIFY(dialog.shown);
+    QCOMPARE(dialog.label, utf8Text("触发释抑（0～1000 ms）："));
+    QCOMPARE(dialog.initial, 0.0);
+    QCOMPARE(dialog.minimum, 0.0);
+    QCOMPARE(dialog.maximum, 1000.0);
+    QCOMPARE(dialog.decimals, 2);
+    QCOMPARE(dialog.step, 0.01);
+
+    const CaptureSession &session = w.form.session();
+    QCOMPARE(session.holdoffMs(), ms);
+    QCOMPARE(session.settings().holdoff, bytes);
+    QCOMPARE(session.live().holdoff(), bytes);
+    QCOMPARE(menuItemText(w.picture1, utf8Text(caption::Holdoff)), menuText);
+    // Kept for the next run once chosen.
+    const QVariant kept = QSettings().value(QLatin1String(settingskeys::Holdoff));
+    QCOMPARE(kept.isValid(), accept);
+    if (accept)
+        QCOMPARE(kept.toDouble(), ms);
+
+    // The dialog opens at the holdoff in force.
+    NumberDialog again(0, false);
+    QVERIFY(chooseFromContextMenu(w.picture1, utf8Text(caption::Holdoff)));
+    QVERIFY(again.shown);
+    QCOMPARE(again.initial, ms);
+}
+
+void TestPlotMenu::triggerSettingsAtStartUp_data()
+{
+    // As the settings file holds them (a null string: nothing kept).
+    QTest::addColumn<QString>("level");
+    QTest::addColumn<QString>("band");
+    QTest::addColumn<QString>("position");
+    QTest::addColumn<QString>("holdoff");
+    QTest::addColumn<QString>("interval");
+    // What the session starts with.
+    QTest::addColumn<double>("volts");
+    QTest::addColumn<double>("bandVolts");
+    QTest::addColumn<int>("startPosition");
+    QTest::addColumn<double>("ms");
+    QTest::addColumn<int>("bytes");
+
+    const int left = int(SweepSettings::TriggerPosition::Left);
+    const QString none;
+    QTest::newRow("nothing kept") << none << none << none << none << none << 2.5 << 0.08 << left << 0.0 << 0;
+    QTest::newRow("kept") << "1.5"
+                          << "0.2"
+                          << "2"
+                          << "12.5" << none << 1.5 << 0.2 << int(SweepSettings::TriggerPosition::Centre) << 12.5
+                          << 157;
+    QTest::newRow("the least") << "0"
+                               << "0"
+                               << "0"
+                               << "0" << none << 0.0 << 0.0 << left << 0.0 << 0;
+    QTest::newRow("the most") << "5"
+                              << "5"
+                              << "2"
+                              << "1000" << none << 5.0 << 5.0 << int(SweepSettings::TriggerPosition::Centre)
+                              << 1000.0 << 12500;
+    QTest::newRow("a quarter, the holdoff at another time per sample")
+            << none << none << "1"
+            << "1.2"
+            << "0.5" << 2.5 << 0.08 << int(SweepSettings::TriggerPosition::Quarter) << 1.2 << 3;
+    QTest::newRow("just past the most") << "5.01"
+                                        << "5.01"
+                                        << "3"
+                                        << "1000.01" << none << 2.5 << 0.08 << left << 0.0 << 0;
+    QTest::newRow("below the least") << "-0.01"
+                                     << "-0.01"
+                                     << "-1"
+                                     << "-0.01" << none << 2.5 << 0.08 << left << 0.0 << 0;
+    QTest::newRow("not numbers") << "high"
+                                 << ""
+                                 << "centre"
+                                 << "1 ms" << none << 2.5 << 0.08 << left << 0.0 << 0;
+    QTest::newRow("not finite") << "nan"
+                                << "inf"
+                                << "1.5"
+                                << "nan" << none << 2.5 << 0.08 << left << 0.0 << 0;
+    // Each is taken or not on its own.
+    QTest::newRow("a good level, a band out of range") << "3"
+                                                       << "6"
+                                                       << "9"
+                                                       << "20" << none << 3.0 << 0.08 << left << 20.0 << 250;
+}
+
+// What the window gives the session at start-up of what an earlier run
+// kept: each value the window takes, else the session's own.
+void TestPlotMenu::triggerSettingsAtStartUp()
+{
+    QFETCH(QString, level);
+    QFETCH(QString, band);
+    QFETCH(QString, position);
+    QFETCH(QString, holdoff);
+    QFETCH(QString, interval);
+    QFETCH(double, volts);
+    QFETCH(double, bandVolts);
+    QFETCH(int, startPosition);
+    QFETCH(double, ms);
+    QFETCH(int, bytes);
+
+    {
+        QSettings settings;
+        const auto keep = [&settings](const char *key, const QString &value) {
+            if (!value.isNull())
+                settings.setValue(QLatin1String(key), value);
+        };
+        keep(settingskeys::TriggerLevel, level);
+        keep(settingskeys::TriggerBand, band);
+        keep(settingskeys::TriggerPosition, position);
+        keep(settingskeys::Holdoff, holdoff);
+        keep(settingskeys::SampleInterval, interval);
+    }
+
+    ShownForm w;
+    const CaptureSession &session = w.form.session();
+    QCOMPARE(session.triggerVolts(), volts);
+    QCOMPARE(session.bandVolts(), bandVolts);
+    QCOMPARE(session.settings().level, fullscale::sampleFromVolts(volts));
+    QCOMPARE(session.settings().band, fullscale::sampleFromVolts(bandVolts));
+    QCOMPARE(int(session.settings().position), startPosition);
+    QCOMPARE(session.holdoffMs(), ms);
+    QCOMPARE(session.settings().holdoff, bytes);
+    QCOMPARE(session.live().settings(), session.settings());
+    // Every run starts free running.
+    QCOMPARE(session.settings().trigger, Sweep::Trigger::Free);
+}
+
+// What is chosen in the menu is what the next window starts with, but for
+// the trigger's mode.
+void TestPlotMenu::nextRunKeepsTheChoicesButNotTheMode()
+{
+    {
+        DeviceWindow w;
+        QVERIFY(w.exposed);
+        QVERIFY(chooseFromContextMenu(w.picture1, utf8Text(caption::FallingEdge)));
+        QVERIFY(chooseFromContextMenu(w.picture1, utf8Text(caption::TriggerAtCentre)));
+        LevelDialog level(3.5, true, 0.3);
+        QVERIFY(chooseFromContextMenu(w.picture1, utf8Text(caption::TriggerLevel)));
+        QVERIFY(level.shown);
+        NumberDialog holdoff(40, true);
+        QVERIFY(chooseFromContextMenu(w.picture1, utf8Text(caption::Holdoff)));
+        QVERIFY(holdoff.shown);
+    }
+    DeviceWindow next;
+    QVERIFY(next.exposed);
+    const CaptureSession &session = next.form.session();
+    QCOMPARE(session.settings().trigger, Sweep::Trigger::Free);
+    QCOMPARE(session.settings().position, SweepSettings::TriggerPosition::Centre);
+    QCOMPARE(session.triggerVolts(), 3.5);
+    QCOMPARE(session.bandVolts(), 0.3);
+    QCOMPARE(session.holdoffMs(), 40.0);
+    QCOMPARE(session.settings().holdoff, 500);
+    // The menu says so.
+    QVERIFY(MenuItem(next.picture1, utf8Text(caption::FreeRun)).checked);
+    QVERIFY(!MenuItem(next.picture1, utf8Text(caption::FallingEdge)).checked);
+    QVERIFY(MenuItem(next.picture1, utf8Text(caption::TriggerAtCentre)).checked);
+    QCOMPARE(menuItemText(next.picture1, utf8Text(caption::TriggerLevel)), utf8Text("触发电平… (3.50V)"));
+    QCOMPARE(menuItemText(next.picture1, utf8Text(caption::Holdoff)), utf8Text("触发释抑… (40ms)"));
+    // Free running, with no tick for the trigger point.
+    QCOMPARE(qobject_cast<PlotView *>(next.picture1)->triggerMark(), -1);
+}
+
+void TestPlotMenu::triggerPointTick_data()
+{
+    QTest::addColumn<QString>("trigger");
+    QTest::addColumn<QString>("position");
+    QTest::addColumn<int>("option"); // the time base, chosen last
+    QTest::addColumn<int>("mark");   // the tick's column, -1: none
+
+    // The column of the trigger point under the span: 396 pixels to it.
+    const QString centre = utf8Text(caption::TriggerAtCentre);
+    const QString quarter = utf8Text(caption::TriggerAtQuarter);
+    QTest::newRow("free run: none") << utf8Text(caption::FreeRun) << centre << 1 << -1;
+    QTest::newRow("the left edge: none") << utf8Text(caption::RisingEdge) << utf8Text(caption::TriggerAtLeft) << 1
+                                         << -1;
+    QTest::newRow("rising, centre, 8ms") << utf8Text(caption::RisingEdge) << centre << 1 << 198;
+    QTest::newRow("falling, quarter, 8ms") << utf8Text(caption::FallingEdge) << quarter << 1 << 99;
+    QTest::newRow("auto, centre, 1ms: 24 of 50") << utf8Text(caption::AutoTrigger) << centre << 14 << 190;
+    QTest::newRow("rising, quarter, 1ms: 12 of 50") << utf8Text(caption::RisingEdge) << quarter << 14 << 95;
+    QTest::newRow("rising, quarter, 4ms") << utf8Text(caption::RisingEdge) << quarter << 3 << 99;
+    QTest::newRow("rising, centre, 64ms") << utf8Text(caption::RisingEdge) << centre << 16 << 198;
+}
+
+// A yellow tick down from the top edge at the trigger point, over the
+// picture and not in it; the saved picture has it as the view shows it.
+void TestPlotMenu::triggerPointTick()
+{
+    QFETCH(QString, trigger);
+    QFETCH(QString, position);
+    QFETCH(int, option);
+    QFETCH(int, mark);
+
+    DeviceWindow w;
+    QVERIFY(w.exposed);
+    auto *view = qobject_cast<PlotView *>(w.picture1);
+    QVERIFY(chooseFromContextMenu(w.picture1, trigger));
+    QVERIFY(chooseFromContextMenu(w.picture1, position));
+    w.option(option)->click();
+    QCOMPARE(view->triggerMark(), mark);
+    QVERIFY(w.connectAndStart());
+    QVERIFY(w.feed(squareWave(300, 30, 40, 220)));
+    // Not in the stored picture.
+    QCOMPARE(countPixels(w.picture(), qRgb(255, 255, 0)), 0);
+
+    QImage expected = w.picture().copy();
+    if (view->levelMark() >= 0) {
+        for (int x = expected.width() - PlotView::LevelMarkLength; x < expected.width(); ++x)
+            expected.setPixel(x, view->levelMark(), qRgb(255, 255, 0));
+    }
+    for (int y = 0; mark >= 0 && y < PlotView::TriggerMarkLength; ++y)
+        expected.setPixel(mark, y, qRgb(255, 255, 0));
+    const QImage shown = view->grab(view->contentsRect()).toImage().convertToFormat(QImage::Format_RGB32);
+    QCOMPARE(shown, expected);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("plot.png"));
+    QVERIFY(w.form.savePictureTo(path));
+    QCOMPARE(QImage(path).convertToFormat(QImage::Format_RGB32), expected);
 }
 
 QTEST_MAIN(TestPlotMenu)

@@ -41,6 +41,7 @@
 #include <QFileDialog>
 #include <QInputDialog>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMessageBox>
 #include <QRandomGenerator>
 #include <QSettings>
@@ -123,10 +124,16 @@ bool waitUntil(const std::function<bool()> &done, int timeoutMs = WaitMs)
     return true;
 }
 
+// A time in whole samples, rounded up.
+int bytesLasting(double ms, double msPerSample)
+{
+    return std::max(0, int(std::ceil(ms / msPerSample - 1e-9)));
+}
+
 // Auto starts a sweep anyway after 100 ms of samples without a crossing.
 int autoWaitBytes(double msPerSample)
 {
-    return int(std::ceil(100 / msPerSample - 1e-9));
+    return bytesLasting(100, msPerSample);
 }
 
 // Answers every modal message box as soon as it shows, noting its text.
@@ -183,15 +190,44 @@ private:
     bool m_answered = false;
 };
 
-// The received samples of a sweep state: its even positions from where it
-// started to where it stands, within the span.
+// Opens the widget's context menu and clicks the entry as the operator does:
+// a disabled one does nothing. Whether it was enabled; nothing when the menu
+// has no such entry.
+std::optional<bool> clickMenuEntry(QWidget *widget, const QString &item)
+{
+    std::optional<bool> enabled;
+    whenShown([&enabled, item] {
+        auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+        if (!popupIsUp(menu))
+            return false;
+        QAction *action = menuAction(menu, item);
+        menu->close();
+        if (action) {
+            enabled = action->isEnabled();
+            action->trigger();
+        }
+        return true;
+    });
+    openContextMenu(widget);
+    return enabled;
+}
+
+// The received samples of a sweep state: the even positions it wrote (a
+// held sweep's, none once it was cleared).
 std::vector<quint8> receivedOf(const LiteralState &state)
 {
     std::vector<quint8> samples;
-    const int last = std::min(state.sweepPos - 2, state.xSpan);
-    for (int p = state.sweepStart; p <= last; p += 2)
+    const TraceRange written = literalWrittenPositions(state);
+    for (int p = written.first + written.first % 2; p <= written.last; p += 2)
         samples.push_back(state.samples[std::size_t(p)]);
     return samples;
+}
+
+// The sweep is whole: full, or a trigger's full sweep held while the next
+// one waits.
+bool isComplete(const LiteralState &state)
+{
+    return state.sweepPos >= state.xSpan || state.held;
 }
 
 // The spectrum window's peak line for a sweep state.
@@ -263,10 +299,12 @@ struct StatusModel
 struct Shown
 {
     int number = 0;
+    qint64 begin = 0;     // in the source: the byte that began it
     qint64 firstByte = 0; // in the source: the byte stored first, or its first
     LiteralState start;
     QByteArray bytes;
     LiteralState state;
+    bool cleared = false; // 信息清除 let its held sweep go
 };
 
 // A block of the history and when it came: written after t0, taken by t1.
@@ -302,6 +340,7 @@ struct Model
     int timeOption = 13;
     int rangeOption = 12;
     double intervalMs = DefaultIntervalMs;
+    double holdoffMs = 0; // as the dialog took it; the capture has it in bytes
     QString devicePath;
     // 单次: the next start captures one sweep and holds it.
     bool singleSweep = false;
@@ -320,6 +359,10 @@ struct Model
     // The complete sweeps, and what the spectrum window shows.
     std::optional<LiteralState> lastComplete;
     quint64 completed = 0;
+    // What the sequence tried of the trigger, for the totals.
+    qint64 forcedStarts = 0;
+    qint64 triggeredStarts = 0;
+    qint64 startsPastLeft = 0;
     bool receivedSinceStart = false;
     bool spectrumShown = false;
     QString spectrumText;
@@ -355,8 +398,10 @@ struct Model
     }
 
     // The cursor redraw: the plot cleared, the dashed cursor lines, the
-    // first point and the stored trace of the sweep on screen up to its
-    // position, odd positions included, in the coordinate system in force.
+    // first point and the stored trace of the sweep on screen as the
+    // reference says it is redrawn (a held sweep's, nothing while a trigger
+    // waits with nothing held), odd positions included, in the coordinate
+    // system in force.
     void redraw()
     {
         const LiteralState &s = shownState();
@@ -365,8 +410,11 @@ struct Model
         picture.line(scrollValue, 0, scrollValue, tracepainter::CursorTop, qRgb(255, 255, 255));
         if (second != tracepainter::NoCursor)
             picture.line(second, 0, second, tracepainter::CursorTop, qRgb(0, 255, 255));
-        picture.point(0, s.samples[0], qRgb(0, 0, 0));
-        for (int i = 1; i <= s.sweepPos; ++i)
+        const TraceRange drawn = literalRedrawn(s);
+        if (drawn.isEmpty())
+            return;
+        picture.point(drawn.first, s.samples[std::size_t(drawn.first)], qRgb(0, 0, 0));
+        for (int i = drawn.first + 1; i <= drawn.last; ++i)
             picture.lineTo(i, s.samples[std::size_t(i)], qRgb(255, 0, 0));
     }
 
@@ -444,10 +492,18 @@ struct Model
                 break;
             }
             const int before = capture.sweepPos;
+            const bool forced = capture.forced;
             literalTakeSamples(capture, picture, QByteArrayView(bytes).sliced(taken, 1));
-            if (before == 0 && capture.sweepPos == 2) {
+            // From 0 a sweep starts: free running after a new line, or a
+            // trigger's, wherever its point is.
+            if (before == 0 && capture.sweepPos != 0) {
                 started = true;
                 untriggered = capture.untriggered;
+                forcedStarts += forced;
+                if (capture.trigger != Trigger::Free) {
+                    ++triggeredStarts;
+                    startsPastLeft += literalTriggerPoint(capture) > 0;
+                }
             }
             if (before < capture.xSpan && capture.sweepPos >= capture.xSpan) {
                 lastComplete = capture;
@@ -512,6 +568,8 @@ struct Model
         sampling = true;
         command1 = Stop;
         dropSecond();
+        // What came before the stop does not lead up to the next byte.
+        literalForgetWait(capture);
         startSweeping(now);
     }
 
@@ -537,12 +595,15 @@ struct Model
         s.level = capture.triggerLevel;
         s.band = capture.band;
         s.autoWait = capture.autoWait;
+        s.position = capture.position;
+        s.holdoff = capture.holdoff;
         return s;
     }
     bool sameScreens(const SweepSettings &a, const SweepSettings &b) const
     {
         return a.xSpan == b.xSpan && a.trigger == b.trigger && a.edge == b.edge && a.level == b.level
-                && a.band == b.band && a.autoWait == b.autoWait;
+                && a.band == b.band && a.autoWait == b.autoWait && a.position == b.position
+                && a.holdoff == b.holdoff;
     }
 
     const QByteArray &source() const { return recording ? *recording : history; }
@@ -602,9 +663,15 @@ struct Model
     // The screen on the plot drawn afresh, as its bytes came, on a bare plot.
     void drawShown()
     {
+        picture.clear();
+        if (shown->cleared) {
+            // As bare as 信息清除 left the plot, in the screen's system.
+            picture.setStyle(PlotSurface::Style::Solid);
+            picture.setSpans(shown->state.xSpan, shown->state.ySpan);
+            return;
+        }
         LiteralState s = shown->start;
         s.ySpan = capture.ySpan;
-        picture.clear();
         literalTakeSamples(s, picture, shown->bytes);
         shown->state = s;
     }
@@ -628,6 +695,7 @@ struct Model
         const qint64 next = number + 1 < all.count() ? all.begins[std::size_t(number) + 1] : source().size();
         Shown s;
         s.number = number;
+        s.begin = sourceBegin() + begin;
         const qint64 firstStored = all.firstStored[std::size_t(number)];
         s.firstByte = sourceBegin() + (firstStored >= 0 ? firstStored : begin);
         s.start = all.starts[std::size_t(number)];
@@ -649,11 +717,13 @@ struct Model
         screenShownAfter();
     }
 
-    // Swept again from the same byte under the settings in force.
+    // Swept again under the settings in force from the byte that began it:
+    // the one a trigger's sweep started with, not the bytes before it that
+    // the screen before took.
     void resweepShown()
     {
         const LiteralScreens &all = screens();
-        const qint64 offset = shown->firstByte - sourceBegin();
+        const qint64 offset = shown->begin - sourceBegin();
         const auto after = std::upper_bound(all.begins.begin(), all.begins.end(), offset);
         showScreen(std::max(0, int(after - all.begins.begin()) - 1));
     }
@@ -715,7 +785,7 @@ struct Model
     {
         const bool newSystemFirst = span <= 400;
         const bool changed = span != capture.xSpan;
-        capture.xSpan = span;
+        literalChooseXSpan(capture, span);
         if (changed) {
             lastComplete.reset();
             if (shown)
@@ -762,13 +832,10 @@ struct Model
         showShownScreen();
     }
 
-    // 触发电平…: the level and the band, as the nearest samples.
-    void chooseLevel(double levelVolts, double bandVolts)
+    // A setting of the trigger chosen: the screens found under it, and the
+    // one browsed drawn again.
+    void triggerSettingChosen(const SweepSettings &before)
     {
-        const auto sampleOf = [](double volts) { return std::clamp(int(std::lround(volts * 255 / 5)), 0, 255); };
-        const SweepSettings before = screenSettings();
-        literalChooseBand(capture, sampleOf(bandVolts));
-        literalChooseTrigger(capture, capture.trigger, sampleOf(levelVolts));
         if (!sameScreens(before, screenSettings())) {
             lastComplete.reset();
             if (shown)
@@ -777,14 +844,39 @@ struct Model
         showShownScreen();
     }
 
+    // 触发位置: where the next sweep stores its crossing.
+    void choosePosition(SweepSettings::TriggerPosition position)
+    {
+        const SweepSettings before = screenSettings();
+        literalChoosePosition(capture, position);
+        triggerSettingChosen(before);
+    }
+
+    // 触发释抑…: kept in ms, in bytes at the time per sample for the sweep.
+    void chooseHoldoff(double ms)
+    {
+        const SweepSettings before = screenSettings();
+        holdoffMs = std::clamp(ms, 0.0, 1000.0);
+        literalChooseHoldoff(capture, bytesLasting(holdoffMs, intervalMs));
+        triggerSettingChosen(before);
+    }
+
+    // 触发电平…: the level and the band, as the nearest samples.
+    void chooseLevel(double levelVolts, double bandVolts)
+    {
+        const auto sampleOf = [](double volts) { return std::clamp(int(std::lround(volts * 255 / 5)), 0, 255); };
+        const SweepSettings before = screenSettings();
+        literalChooseBand(capture, sampleOf(bandVolts));
+        literalChooseTrigger(capture, capture.trigger, sampleOf(levelVolts));
+        triggerSettingChosen(before);
+    }
+
     // The measurement box: the figures of the sweep the spectrum reads too,
     // which one that is, and the time per sample.
     QString measurementText() const
     {
         const LiteralState &s = measured();
-        TraceRange written;
-        if (s.sweepPos > s.sweepStart)
-            written = {std::max(0, s.sweepStart - 1), std::min(s.sweepPos - 2, s.xSpan)};
+        const TraceRange written = literalWrittenPositions(s);
         QString which;
         if (sampling)
             which = lastComplete ? QString::fromUtf8(caption::MeasuredLastComplete)
@@ -792,19 +884,20 @@ struct Model
         else if (shown)
             which = QString::fromUtf8(caption::MeasuredScreen).arg(shown->number + 1);
         else
-            which = capture.sweepPos >= capture.xSpan ? QString::fromUtf8(caption::MeasuredOnScreen)
-                                                      : QString::fromUtf8(caption::MeasuredOnScreenIncomplete);
+            which = isComplete(capture) ? QString::fromUtf8(caption::MeasuredOnScreen)
+                                        : QString::fromUtf8(caption::MeasuredOnScreenIncomplete);
         return measurementBoxText(measure(s.samples.data(), written), msPerUnit()) + QLatin1Char('\n') + which
                 + QLatin1Char('\n') + sampleIntervalLine(intervalMs);
     }
 
-    // The time per sample: auto's wait in bytes with it, under which a
-    // screen browsed is swept again from its first byte.
+    // The time per sample: auto's wait and the holdoff in bytes with it,
+    // under which a screen browsed is swept again.
     void chooseInterval(double ms)
     {
         const SweepSettings before = screenSettings();
         intervalMs = ms;
         capture.autoWait = autoWaitBytes(ms);
+        literalChooseHoldoff(capture, bytesLasting(holdoffMs, ms));
         if (shown && !sameScreens(before, screenSettings()))
             resweepShown();
         // Stopped, the readout is worked out after every step.
@@ -864,6 +957,16 @@ struct Model
         return row >= 0 && row < PlotSurface::Height ? row : -1;
     }
 
+    // The trigger point's tick at the plot's top edge, -1 for none (free
+    // running, or at the left edge).
+    int triggerMark() const
+    {
+        const int point = literalTriggerPoint(capture);
+        if (point <= 0)
+            return -1;
+        return int(std::lround(point * double(PlotSurface::Width - 1) / capture.xSpan));
+    }
+
     QString title() const
     {
         return recording ? TitleWithRecording.arg(WindowTitle, recordingName) : WindowTitle;
@@ -886,6 +989,13 @@ struct Totals
     qint64 recordingsOpened = 0;
     qint64 spectraShown = 0;
     qint64 historiesWrapped = 0; // sequences whose history gave way
+    qint64 heldCleared = 0;      // 信息清除 over a trigger's held sweep
+    qint64 forcesAsked = 0;      // 强制触发 with a trigger chosen
+    qint64 forcedStarts = 0;     // sweeps that started so
+    qint64 triggeredStarts = 0;  // a trigger's sweeps started, live
+    qint64 startsPastLeft = 0;   // of those, with the crossing past the left edge
+    qint64 stepsTriggered = 0;   // steps that ended with a trigger chosen
+    qint64 stepsHeld = 0;        // of those, with a full sweep held
     std::map<QString, std::pair<qint64, qint64>> kinds; // steps and milliseconds
 };
 Totals totals;
@@ -943,6 +1053,10 @@ public:
         m_model.clockedHints(m_stepStart, wasWaiting, m_clock.elapsed());
         if (error.isEmpty())
             error = check();
+        if (m_model.capture.trigger != Trigger::Free) {
+            ++totals.stepsTriggered;
+            totals.stepsHeld += m_model.capture.held;
+        }
         auto &tally = totals.kinds[kind];
         ++tally.first;
         tally.second += m_clock.elapsed() - m_stepStart;
@@ -1020,6 +1134,15 @@ private:
         return bytes;
     }
 
+    // A few edges, then the line stays where the last one left it: a rare
+    // event, which a trigger holds on screen once its sweep is full.
+    QByteArray burst(int n)
+    {
+        QByteArray bytes = squareWave(std::min(n, 8 + below(400)));
+        bytes.append(n - bytes.size(), bytes.back());
+        return bytes;
+    }
+
     static const std::vector<StepKind> &steps();
 
     // Data is the most frequent event; unplugging is rare, so that most of a
@@ -1045,8 +1168,8 @@ private:
     }
 
     // The device sends a block: a single byte, a few, up to one read's
-    // worth, or more than one read takes; random bytes, or a level or a
-    // square wave that a trigger waits on.
+    // worth, or more than one read takes; random bytes, or a level, a
+    // square wave or a burst of edges that a trigger waits on.
     QString send(QString &action)
     {
         // The device that was waited for comes back first.
@@ -1056,7 +1179,7 @@ private:
         // connects first.
         if (!m_model.portOpen)
             return clickCommand(2, action);
-        const int kind = below(6);
+        const int kind = below(7);
         QByteArray bytes;
         if (kind == 0)
             bytes = randomBytes(1);
@@ -1068,13 +1191,13 @@ private:
             bytes = randomBytes(751 + below(3250));
         else if (kind == 4)
             bytes = QByteArray(20 + below(3000), char(below(256)));
-        else
+        else if (kind == 5)
             bytes = squareWave(21 + below(3980));
+        else
+            bytes = burst(21 + below(3980));
         const int size = int(bytes.size());
-        action = QStringLiteral("device sends %1 bytes (%2)")
-                         .arg(size)
-                         .arg(kind < 4 ? QStringLiteral("random") : kind == 4 ? QStringLiteral("level")
-                                                                              : QStringLiteral("square"));
+        static const char *const kindNames[] = {"random", "random", "random", "random", "level", "square", "burst"};
+        action = QStringLiteral("device sends %1 bytes (%2)").arg(size).arg(QLatin1String(kindNames[kind]));
         const qint64 t0 = QDateTime::currentMSecsSinceEpoch();
         if (!m_device->write(bytes))
             return QStringLiteral("the device end refused the bytes");
@@ -1210,13 +1333,21 @@ private:
                 ++totals.exits;
             }
             break;
-        case 4:
+        case 4: {
+            // A trigger's held sweep on the plot goes with the picture: a
+            // screen browsed's, else the live one's.
+            LiteralState &onScreen = m.shown ? m.shown->state : m.capture;
+            totals.heldCleared += onScreen.held;
+            if (m.shown && onScreen.held)
+                m.shown->cleared = true;
+            literalClear(onScreen);
             m.text2.clear();
             m.picture.clear();
             press(command(4));
             if (picture1()->surface().image() != m_bare)
                 return QStringLiteral("Command4 left drawing on the picture");
             break;
+        }
         }
         if (m_boxes.seen != boxes)
             return QStringLiteral("message boxes [%1], expected [%2]")
@@ -1622,6 +1753,73 @@ private:
         return {};
     }
 
+    // 触发位置 ▸ 左端, 1/4 or 中间 from the plot's menu.
+    QString choosePosition(QString &action)
+    {
+        using Position = SweepSettings::TriggerPosition;
+        static const std::pair<const char *, Position> choices[] = {{caption::TriggerAtLeft, Position::Left},
+                                                                    {caption::TriggerAtQuarter, Position::Quarter},
+                                                                    {caption::TriggerAtCentre, Position::Centre}};
+        const auto &[entry, position] = choices[below(int(std::size(choices)))];
+        action = QStringLiteral("触发位置 %1 from the plot's menu").arg(QString::fromUtf8(entry));
+        m_model.choosePosition(position);
+        if (!chooseFromContextMenu(picture1(), QString::fromUtf8(entry)))
+            return QStringLiteral("the plot's menu has no %1").arg(QString::fromUtf8(entry));
+        return {};
+    }
+
+    // 触发释抑… answered with one of a few times (or cancelled).
+    QString chooseHoldoff(QString &action)
+    {
+        static const double times[] = {0, 0, 0.1, 0.5, 2, 8, 40};
+        const double ms = times[below(int(std::size(times)))];
+        const bool cancel = below(6) == 0;
+        action = QStringLiteral("触发释抑… %1 ms%2").arg(ms).arg(cancel ? QStringLiteral(", cancelled") : QString());
+        if (!cancel)
+            m_model.chooseHoldoff(ms);
+        DialogAnswer<QInputDialog> dialog([ms, cancel](QInputDialog *d) {
+            auto *spin = d->findChild<QDoubleSpinBox *>();
+            auto *buttons = d->findChild<QDialogButtonBox *>();
+            if (cancel || !spin || !buttons) {
+                d->reject();
+                return;
+            }
+            spin->setValue(ms);
+            buttons->button(QDialogButtonBox::Ok)->click();
+        });
+        if (!chooseFromContextMenu(picture1(), QString::fromUtf8(caption::Holdoff)))
+            return QStringLiteral("the plot's menu has no 触发释抑…");
+        if (!dialog.answered())
+            return QStringLiteral("no dialog asked for the holdoff");
+        return {};
+    }
+
+    // 强制触发 from the plot's menu, clicked as the operator clicks it: with
+    // a trigger chosen the next byte waited through starts a sweep; free
+    // running the entry is disabled and the click does nothing.
+    QString forceTrigger(QString &action)
+    {
+        // Mostly the operator forces a start while the trigger waits.
+        if (!m_model.waiting && (!m_model.portOpen || !m_model.sampling) && below(3) != 0)
+            return clickCommand(m_model.portOpen ? 1 : 2, action);
+        if (m_model.capture.trigger == Trigger::Free && below(2) != 0)
+            return chooseTrigger(action);
+        action = QStringLiteral("强制触发 from the plot's menu");
+        const bool free = m_model.capture.trigger == Trigger::Free;
+        if (!free) {
+            literalForceTrigger(m_model.capture);
+            ++totals.forcesAsked;
+        }
+        const std::optional<bool> enabled = clickMenuEntry(picture1(), QString::fromUtf8(caption::ForceTrigger));
+        if (!enabled)
+            return QStringLiteral("the plot's menu has no 强制触发");
+        if (*enabled == free)
+            return QStringLiteral("强制触发 is %1 %2")
+                    .arg(*enabled ? QStringLiteral("enabled") : QStringLiteral("disabled"),
+                         free ? QStringLiteral("free running") : QStringLiteral("with a trigger chosen"));
+        return {};
+    }
+
     // 测量… from the plot's menu: the box shows the figures of the sweep
     // measured.
     QString measure(QString &action)
@@ -1802,16 +2000,27 @@ private:
                         .arg(int(edge)).arg(level).arg(band).arg(armed).arg(wait).arg(waited).arg(untriggered);
             };
             const Trigger literalEdge = literal.trigger == Trigger::Auto ? literal.autoEdge : literal.trigger;
-            return QStringLiteral("%1: %2; model %3; value %4 at %5 (model %6)")
+            // The trigger's wait and what is read of the sweep.
+            const auto waitFields = [](int point, int holdoff, bool held, int sinceEnd, bool forced,
+                                       const TraceRange &written) {
+                return QStringLiteral("point %1 holdoff %2 held %3 since the end %4 forced %5 written %6..%7")
+                        .arg(point).arg(holdoff).arg(held).arg(sinceEnd).arg(forced).arg(written.first)
+                        .arg(written.last);
+            };
+            return QStringLiteral("%1: %2, %3; model %4, %5; value %6 at %7 (model %8)")
                     .arg(QLatin1String(which),
                          fields(program.position(), program.sweepStart(), program.previousSample(),
                                 program.previousByte(), program.xSpan(), program.ySpan(), program.trigger(),
                                 program.edge(), program.triggerLevel(), program.hysteresis(), program.armed(),
                                 program.autoWait(), program.bytesWaited(), program.startedUntriggered()),
+                         waitFields(program.triggerPoint(), program.holdoff(), program.isHeld(),
+                                    program.bytesSinceEnd(), program.isForced(), program.writtenPositions()),
                          fields(literal.sweepPos, literal.sweepStart, literal.prevSample, literal.prevByte,
                                 literal.xSpan, literal.ySpan, literal.trigger, literalEdge, literal.triggerLevel,
                                 literal.band, literal.beyondBand, literal.autoWait, literal.waited,
-                                literal.untriggered))
+                                literal.untriggered),
+                         waitFields(literalTriggerPoint(literal), literal.holdoff, literal.held, literal.sinceEnd,
+                                    literal.forced, literalWrittenPositions(literal)))
                     .arg(program.valueAt(int(i))).arg(i).arg(int(literal.samples[i]));
         };
         QString error = stateError("live sweep", m.capture, session.live());
@@ -1846,6 +2055,9 @@ private:
             return QStringLiteral("title \"%1\", model \"%2\"").arg(m_form.windowTitle(), m.title());
         if (picture1()->levelMark() != m.levelMark())
             return QStringLiteral("level mark at row %1, model %2").arg(picture1()->levelMark()).arg(m.levelMark());
+        if (picture1()->triggerMark() != m.triggerMark())
+            return QStringLiteral("trigger mark at column %1, model %2")
+                    .arg(picture1()->triggerMark()).arg(m.triggerMark());
 
         // What is shown, once the frame of the last bytes is out.
         if (!waitUntil([this] { return !m_form.framePending(); }))
@@ -1887,6 +2099,7 @@ private:
 
 public:
     bool historyWrapped() const { return m_model.historyBegin > 0; }
+    const Model &model() const { return m_model; }
 
 private:
     QRandomGenerator m_random;
@@ -1927,6 +2140,9 @@ const std::vector<StepKind> &Sequence::steps()
             {"recording", 2, &Sequence::openRecording},
             {"spectrum", 2, &Sequence::spectrum},
             {"trigger", 4, &Sequence::chooseTrigger},
+            {"trigger position", 2, &Sequence::choosePosition},
+            {"holdoff", 2, &Sequence::chooseHoldoff},
+            {"force", 2, &Sequence::forceTrigger},
             {"measure", 2, &Sequence::measure},
             {"interval", 2, &Sequence::chooseInterval},
             {"auto reconnect", 1, &Sequence::toggleReconnect},
@@ -2007,6 +2223,9 @@ void TestRandomSequence::randomSequence()
     }
     ++totals.sequences;
     totals.historiesWrapped += sequence.historyWrapped();
+    totals.forcedStarts += sequence.model().forcedStarts;
+    totals.triggeredStarts += sequence.model().triggeredStarts;
+    totals.startsPastLeft += sequence.model().startsPastLeft;
 }
 
 void TestRandomSequence::cleanup()
@@ -2026,10 +2245,14 @@ void TestRandomSequence::cleanupTestCase()
 {
     qInfo("%lld sequences, %lld steps: %lld clicks, %lld scroll moves, %lld blocks received "
           "(%lld bytes), %lld message boxes answered, %lld exits, %lld unplugs, %lld reconnects, "
-          "%lld screens browsed, %lld recordings opened, %lld spectra shown, %lld histories wrapped",
+          "%lld screens browsed, %lld recordings opened, %lld spectra shown, %lld histories wrapped, "
+          "%lld held sweeps cleared, %lld forced starts asked for, %lld made; %lld sweeps a trigger started "
+          "(%lld with its point past the left edge), %lld steps with a trigger chosen (%lld holding a sweep)",
           totals.sequences, totals.steps, totals.clicks, totals.scrollMoves, totals.receivedBlocks,
           totals.bytesStreamed, totals.messageBoxes, totals.exits, totals.unplugs, totals.reconnects,
-          totals.screensBrowsed, totals.recordingsOpened, totals.spectraShown, totals.historiesWrapped);
+          totals.screensBrowsed, totals.recordingsOpened, totals.spectraShown, totals.historiesWrapped,
+          totals.heldCleared, totals.forcesAsked, totals.forcedStarts, totals.triggeredStarts,
+          totals.startsPastLeft, totals.stepsTriggered, totals.stepsHeld);
     for (const auto &[kind, tally] : totals.kinds)
         qInfo("  %s: %lld steps, %lld ms", qPrintable(kind), tally.first, tally.second);
 }
