@@ -22,31 +22,14 @@ QString cursorReadout(int v, int value, double millisecondsPerUnit)
 
 QString cursorDelta(int first, int firstValue, int second, int secondValue, double millisecondsPerUnit)
 {
+    // In the measurement box's form, which fits the status line whatever
+    // the time per sample; the readout keeps the fifteen digits.
     const int units = second - first;
     const QString inverse = units == 0 ? QStringLiteral("—")
-                                       : threeFigureText(1000 / (std::abs(units) * millisecondsPerUnit));
+                                       : measurementFigureText(1000 / (std::abs(units) * millisecondsPerUnit));
     return QStringLiteral("Δt=%1ms ΔV=%2V 1/Δt=%3Hz")
-            .arg(trimmedNumberText(units * millisecondsPerUnit),
-                 trimmedNumberText(fullscale::volts(secondValue - firstValue)), inverse);
-}
-
-QString threeFigureText(double value)
-{
-    // Rounded from the 15 digits the number form keeps, so that 1000 / 3.2
-    // (a hair under 312.5 in binary) goes up as its written form does.
-    const QString exact = QString::number(value, 'e', 14); // "3.12500000000000e+02"
-    const qsizetype e = exact.indexOf(QLatin1Char('e'));
-    if (e < 5)
-        return trimmedNumberText(value); // not finite
-    int figures = QStringView(exact).left(1).toInt() * 100 + QStringView(exact).mid(2, 2).toInt();
-    int exponent = QStringView(exact).mid(e + 1).toInt() - 2;
-    if (exact.at(4) >= QLatin1Char('5'))
-        ++figures;
-    if (figures == 1000) {
-        figures = 100;
-        ++exponent;
-    }
-    return trimmedNumberText(QStringLiteral("%1e%2").arg(figures).arg(exponent).toDouble());
+            .arg(measurementFigureText(units * millisecondsPerUnit),
+                 QString::number(fullscale::volts(secondValue - firstValue), 'f', 2), inverse);
 }
 
 QString intervalText(double milliseconds)

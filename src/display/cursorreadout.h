@@ -18,14 +18,12 @@ QString readoutVolts(int value);
 
 // What lies between the first cursor at position first and the second at
 // position second, holding firstValue and secondValue: "Δt=…ms ΔV=…V
-// 1/Δt=…Hz", the differences second − first, signed, in the readout's form,
-// and the inverse of |Δt| to three significant figures ("—" for a Δt of 0).
+// 1/Δt=…Hz", the differences second − first, signed, Δt and the inverse of
+// |Δt| to three significant figures as the measurement box writes them
+// ("—" for a Δt of 0), ΔV to two decimals: "Δt=31.5ms ΔV=4.00V 1/Δt=31.7Hz".
 QString cursorDelta(int first, int firstValue, int second, int secondValue,
                     double millisecondsPerUnit = DefaultMillisecondsPerUnit);
 
-// A positive number to three significant figures in the readout's form,
-// halves rounded up ("313", "7.81", ".000625", "25000").
-QString threeFigureText(double value);
 
 // A time per sample as the window states it: at most four decimals, no
 // trailing zeros ("0.08", "0.5208").

@@ -6,7 +6,7 @@
 
 QByteArray traceCsv(const quint8 *values, int first, int last, double millisecondsPerUnit)
 {
-    QByteArray csv("position,time_ms,volts,value\n");
+    QByteArray csv("position,time_ms,volts,value,received\n");
     csv.reserve(csv.size() + std::max(0, last - first + 1) * 32);
     for (int p = first; p <= last; ++p) {
         csv += QByteArray::number(p);
@@ -16,7 +16,7 @@ QByteArray traceCsv(const quint8 *values, int first, int last, double millisecon
         csv += readoutVolts(values[p]).toUtf8();
         csv += ',';
         csv += QByteArray::number(values[p]);
-        csv += '\n';
+        csv += p % 2 == 0 ? ",1\n" : ",0\n";
     }
     return csv;
 }

@@ -280,9 +280,12 @@ void Form1::hScroll2Change()
 void Form1::showReadout(int v)
 {
     const Sweep &shown = m_session.shown();
-    m_text6.setText(cursorReadout(v, shown.valueAt(v), m_session.millisecondsPerUnit()));
-    // A readout wider than the box shows its start, the time.
+    const QString readout = cursorReadout(v, shown.valueAt(v), m_session.millisecondsPerUnit());
+    m_text6.setText(readout);
+    // A readout wider than the box shows its start, the time; the tooltip
+    // all of it.
     m_text6.setCursorPosition(0);
+    m_text6.setToolTip(readout);
 }
 
 void Form1::screenShown()

@@ -11,8 +11,6 @@ private slots:
     void readout();
     void differences_data();
     void differences();
-    void threeFigures_data();
-    void threeFigures();
 };
 
 void TestCursorReadout::readout_data()
@@ -54,18 +52,18 @@ void TestCursorReadout::differences_data()
     QTest::addColumn<double>("msPerSample");
     QTest::addColumn<QString>("text");
 
-    QTest::newRow("one period of 80 samples") << 0 << 230 << 160 << 230 << 0.08 << "Δt=6.4ms ΔV=0V 1/Δt=156Hz";
+    QTest::newRow("one period of 80 samples") << 0 << 230 << 160 << 230 << 0.08 << "Δt=6.40ms ΔV=0.00V 1/Δt=156Hz";
     // 1000 / 3.2 is a hair under 312.5 in binary; the written 312.5 goes up.
-    QTest::newRow("second before the first, falling") << 160 << 230 << 80 << 26 << 0.08 << "Δt=-3.2ms ΔV=-4V 1/Δt=313Hz";
-    QTest::newRow("second after the first, rising") << 80 << 26 << 160 << 230 << 0.08 << "Δt=3.2ms ΔV=4V 1/Δt=313Hz";
-    QTest::newRow("same position") << 100 << 128 << 100 << 255 << 0.08 << "Δt=0ms ΔV=2.49019607843137V 1/Δt=—Hz";
-    QTest::newRow("one position, one step") << 0 << 0 << 1 << 1 << 0.08 << "Δt=.04ms ΔV=1.96078431372549E-02V 1/Δt=25000Hz";
+    QTest::newRow("second before the first, falling") << 160 << 230 << 80 << 26 << 0.08 << "Δt=-3.20ms ΔV=-4.00V 1/Δt=313Hz";
+    QTest::newRow("second after the first, rising") << 80 << 26 << 160 << 230 << 0.08 << "Δt=3.20ms ΔV=4.00V 1/Δt=313Hz";
+    QTest::newRow("same position") << 100 << 128 << 100 << 255 << 0.08 << "Δt=0.00ms ΔV=2.49V 1/Δt=—Hz";
+    QTest::newRow("one position, one step") << 0 << 0 << 1 << 1 << 0.08 << "Δt=0.0400ms ΔV=0.02V 1/Δt=25000Hz";
     QTest::newRow("one position back, one step down") << 5 << 1 << 4 << 0 << 0.08
-                                                       << "Δt=-.04ms ΔV=-1.96078431372549E-02V 1/Δt=25000Hz";
-    QTest::newRow("the whole widest span") << 0 << 0 << 3200 << 255 << 0.08 << "Δt=128ms ΔV=5V 1/Δt=7.81Hz";
-    QTest::newRow("another time per sample") << 0 << 0 << 100 << 0 << 0.5208 << "Δt=26.04ms ΔV=0V 1/Δt=38.4Hz";
-    QTest::newRow("the longest time per sample") << 0 << 0 << 3200 << 0 << 1000.0 << "Δt=1600000ms ΔV=0V 1/Δt=.000625Hz";
-    QTest::newRow("the shortest time per sample") << 0 << 0 << 1 << 0 << 0.0001 << "Δt=.00005ms ΔV=0V 1/Δt=20000000Hz";
+                                                       << "Δt=-0.0400ms ΔV=-0.02V 1/Δt=25000Hz";
+    QTest::newRow("the whole widest span") << 0 << 0 << 3200 << 255 << 0.08 << "Δt=128ms ΔV=5.00V 1/Δt=7.81Hz";
+    QTest::newRow("another time per sample") << 0 << 0 << 100 << 0 << 0.5208 << "Δt=26.0ms ΔV=0.00V 1/Δt=38.4Hz";
+    QTest::newRow("the longest time per sample") << 0 << 0 << 3200 << 0 << 1000.0 << "Δt=1600000ms ΔV=0.00V 1/Δt=0.000625Hz";
+    QTest::newRow("the shortest time per sample") << 0 << 0 << 1 << 0 << 0.0001 << "Δt=0.0000500ms ΔV=0.00V 1/Δt=20000000Hz";
 }
 
 void TestCursorReadout::differences()
@@ -77,30 +75,6 @@ void TestCursorReadout::differences()
     QFETCH(double, msPerSample);
     QFETCH(QString, text);
     QCOMPARE(cursorDelta(first, firstValue, second, secondValue, msPerSample / 2), text);
-}
-
-void TestCursorReadout::threeFigures_data()
-{
-    QTest::addColumn<double>("value");
-    QTest::addColumn<QString>("text");
-
-    QTest::newRow("whole") << 1.0 << "1";
-    QTest::newRow("half rounds up") << 312.5 << "313";
-    QTest::newRow("under half rounds down") << 312.49 << "312";
-    QTest::newRow("a quarter") << 156.25 << "156";
-    QTest::newRow("carries into a new figure") << 999.5 << "1000";
-    QTest::newRow("9.995, a hair under in binary") << 9.995 << "10";
-    QTest::newRow("large, no exponent") << 25000.0 << "25000";
-    QTest::newRow("large, rounded") << 123456.0 << "123000";
-    QTest::newRow("small, no zero before the point") << 0.000625 << ".000625";
-    QTest::newRow("small, rounded") << 0.00123456 << ".00123";
-}
-
-void TestCursorReadout::threeFigures()
-{
-    QFETCH(double, value);
-    QFETCH(QString, text);
-    QCOMPARE(threeFigureText(value), text);
 }
 
 QTEST_APPLESS_MAIN(TestCursorReadout)

@@ -43,13 +43,13 @@ void TestTraceCsv::rowsOfTheRange()
     QVERIFY(!csv.contains('\r'));
     QVERIFY(csv.endsWith('\n'));
     const QList<QByteArray> lines = csv.chopped(1).split('\n');
-    QCOMPARE(lines.first(), QByteArray("position,time_ms,volts,value"));
+    QCOMPARE(lines.first(), QByteArray("position,time_ms,volts,value,received"));
     QCOMPARE(lines.size(), 1 + std::max(0, last - first + 1));
     for (qsizetype row = 1; row < lines.size(); ++row) {
         const int p = first + int(row) - 1;
         const int value = values[std::size_t(p)];
         const QByteArray expected = QByteArray::number(p) + ',' + readoutTime(p).toUtf8() + ','
-                + readoutVolts(value).toUtf8() + ',' + QByteArray::number(value);
+                + readoutVolts(value).toUtf8() + ',' + QByteArray::number(value) + (p % 2 == 0 ? ",1" : ",0");
         QCOMPARE(lines[row], expected);
     }
 }
@@ -58,7 +58,7 @@ void TestTraceCsv::rowText()
 {
     const std::array<quint8, 3> values{0, 48, 255};
     QCOMPARE(traceCsv(values.data(), 1, 2),
-             QByteArray("position,time_ms,volts,value\n1,.04,.941176470588235,48\n2,.08,5,255\n"));
+             QByteArray("position,time_ms,volts,value,received\n1,.04,.941176470588235,48,0\n2,.08,5,255,1\n"));
 }
 
 QTEST_APPLESS_MAIN(TestTraceCsv)

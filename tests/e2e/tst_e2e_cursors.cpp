@@ -141,7 +141,7 @@ void TestE2eCursors::twoClicksMeasureAPeriod()
     QVERIFY2(std::abs(periodMs - 6.4) <= 0.04 + 1e-9, qPrintable(match.captured(0)));
     QVERIFY2(frequencyHz >= 1000 / 6.44 - 0.5 && frequencyHz <= 1000 / 6.36 + 0.5, qPrintable(match.captured(0)));
     // Both clicks on the same level of the wave.
-    QCOMPARE(match.captured(2), QStringLiteral("0"));
+    QCOMPARE(match.captured(2), QStringLiteral("0.00"));
 
     // The second cursor shows in cyan on screen, beside the white first one.
     QVERIFY2(waitUntil([&] {

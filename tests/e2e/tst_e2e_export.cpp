@@ -158,19 +158,21 @@ void TestE2eExport::exportsTheTraceThroughTheDialog()
     // The header, one row per position the sweep wrote, 0..398 (399 and
     // 400, past the last sample, are never written), and the last line's end.
     QCOMPARE(lines.size(), 1 + 399 + 1);
-    QCOMPARE(lines.first(), QByteArray("position,time_ms,volts,value"));
+    QCOMPARE(lines.first(), QByteArray("position,time_ms,volts,value,received"));
     QVERIFY(lines.last().isEmpty());
     const QByteArray sent = knownTrace();
     for (int p = 0; p <= 398; ++p) {
         const QList<QByteArray> fields = lines[1 + p].split(',');
-        QCOMPARE(fields.size(), 4);
+        QCOMPARE(fields.size(), 5);
         QCOMPARE(fields[0].toInt(), p);
         const int value = fields[3].toInt();
-        // Even positions hold the samples, odd ones the midpoints between.
+        // Even positions hold the samples, marked received, odd ones the
+        // midpoints between, marked not.
         if (p % 2 == 0)
             QCOMPARE(value, int(quint8(sent[p / 2])));
         else
             QVERIFY(std::abs(2 * value - int(quint8(sent[p / 2])) - int(quint8(sent[p / 2 + 1]))) <= 1);
+        QCOMPARE(fields[4], QByteArray(p % 2 == 0 ? "1" : "0"));
         // Volts as the readout shows them: two decimals of value * 5 / 255.
         QVERIFY2(std::abs(fields[2].toDouble() - value * 5.0 / 255) <= 0.0051, lines[1 + p].constData());
     }

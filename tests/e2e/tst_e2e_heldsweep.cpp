@@ -165,7 +165,7 @@ QList<int> TestE2eHeldSweep::exportedValues()
     const QList<QByteArray> lines = file.readAll().split('\n');
     for (qsizetype i = 1; i < lines.size(); ++i) {
         const QList<QByteArray> fields = lines[i].split(',');
-        if (fields.size() == 4)
+        if (fields.size() == 5)
             values << fields[3].toInt();
     }
     return values;

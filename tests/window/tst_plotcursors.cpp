@@ -120,6 +120,8 @@ private slots:
     void tooltipReadsTheSampleUnderThePointer_data();
     void tooltipReadsTheSampleUnderThePointer();
     void newTimePerSampleRewritesTheDifferences();
+    void textsFitAtTheLineRate_data();
+    void textsFitAtTheLineRate();
 
 private:
     QTemporaryDir m_config;
@@ -285,16 +287,16 @@ void TestPlotCursors::differencesInTheStatusLine()
     QCOMPARE(w.hScroll2->value(), 79);
     QCOMPARE(w.status(), QString());
     click(w.picture1, 237, Qt::ShiftModifier);
-    QCOMPARE(w.status(), QStringLiteral("Δt=6.4ms ΔV=0V 1/Δt=156Hz"));
+    QCOMPARE(w.status(), QStringLiteral("Δt=6.40ms ΔV=0.00V 1/Δt=156Hz"));
     QCOMPARE(w.picture1->accessibleDescription(),
-             bareDescription + utf8Text("；光标 3.16ms，第二光标 9.56ms，Δt=6.4ms ΔV=0V 1/Δt=156Hz"));
+             bareDescription + utf8Text("；光标 3.16ms，第二光标 9.56ms，Δt=6.40ms ΔV=0.00V 1/Δt=156Hz"));
 
     // A drag with Shift moves the second cursor, onto the high level.
     mouse(w.picture1, QEvent::MouseButtonPress, 200, Qt::LeftButton, Qt::ShiftModifier);
     mouse(w.picture1, QEvent::MouseMove, 158, Qt::LeftButton, Qt::ShiftModifier);
     mouse(w.picture1, QEvent::MouseButtonRelease, 158, Qt::NoButton, Qt::ShiftModifier);
     QCOMPARE(w.hScroll2->value(), 79);
-    QCOMPARE(w.status(), QStringLiteral("Δt=3.24ms ΔV=2V 1/Δt=309Hz"));
+    QCOMPARE(w.status(), QStringLiteral("Δt=3.24ms ΔV=2.00V 1/Δt=309Hz"));
     QCOMPARE(w.picture(), drawnByHand(w, 79, 160));
 
     // A message afterwards replaces it; moving the first cursor shows the
@@ -305,7 +307,7 @@ void TestPlotCursors::differencesInTheStatusLine()
     w.picture1->setFocus();
     QTest::keyClick(w.picture1, Qt::Key_Right);
     QCOMPARE(w.hScroll2->value(), 80);
-    QCOMPARE(w.status(), QStringLiteral("Δt=3.2ms ΔV=4V 1/Δt=313Hz"));
+    QCOMPARE(w.status(), QStringLiteral("Δt=3.20ms ΔV=4.00V 1/Δt=313Hz"));
 
     // Escape takes the second cursor away and empties the status line.
     QTest::keyClick(w.picture1, Qt::Key_Escape);
@@ -347,10 +349,10 @@ void TestPlotCursors::menuPlacesAndClearsTheSecondCursor()
 
     // 第二光标 puts it on the first cursor.
     QVERIFY(chooseFromContextMenu(w.picture1, utf8Text(caption::PlaceSecondCursor)));
-    QCOMPARE(w.label1->text(), QStringLiteral("Δt=0ms ΔV=0V 1/Δt=—Hz"));
+    QCOMPARE(w.label1->text(), QStringLiteral("Δt=0.00ms ΔV=0.00V 1/Δt=—Hz"));
     QCOMPARE(w.picture(), w.drawnByHand(100, 100));
     w.hScroll2->setValue(20);
-    QCOMPARE(w.label1->text(), QStringLiteral("Δt=3.2ms ΔV=-4V 1/Δt=313Hz"));
+    QCOMPARE(w.label1->text(), QStringLiteral("Δt=3.20ms ΔV=-4.00V 1/Δt=313Hz"));
     QCOMPARE(w.picture(), w.drawnByHand(20, 100));
 
     QVERIFY(chooseFromContextMenu(w.picture1, utf8Text(caption::ClearSecondCursor)));
@@ -500,12 +502,55 @@ void TestPlotCursors::newTimePerSampleRewritesTheDifferences()
     QVERIFY(w.exposed);
     w.hScroll2->setValue(0);
     click(w.picture1, 158, Qt::ShiftModifier);
-    QCOMPARE(w.label1->text(), QStringLiteral("Δt=6.4ms ΔV=0V 1/Δt=156Hz"));
+    QCOMPARE(w.label1->text(), QStringLiteral("Δt=6.40ms ΔV=0.00V 1/Δt=156Hz"));
     // 按线路速率: 10 bits at 19200 baud, 0.5208333 ms a sample.
     QVERIFY(chooseFromContextMenu(w.picture1, utf8Text(caption::LineRateInterval)));
     QCOMPARE(w.label1->text(), cursorDelta(0, 230, 160, 230, lineRateSampleIntervalMs() / 2));
-    QVERIFY(w.label1->text().startsWith(QStringLiteral("Δt=41.6666666666667ms ")));
+    QVERIFY(w.label1->text().startsWith(QStringLiteral("Δt=41.7ms ")));
     QVERIFY(w.picture1->accessibleDescription().endsWith(w.label1->text()));
+}
+
+void TestPlotCursors::textsFitAtTheLineRate_data()
+{
+    QTest::addColumn<int>("span");
+    QTest::addColumn<int>("first");
+    QTest::addColumn<int>("secondColumn"); // where the second cursor is Shift+clicked
+
+    // At the line's 0.5208 ms a sample a unit is 0.2604166… ms: every
+    // difference and inverse has fifteen digits in the readout's form.
+    QTest::newRow("1ms, one unit") << 50 << 0 << 8;
+    QTest::newRow("8ms, across the square, backwards") << 400 << 300 << 3;
+    QTest::newRow("8ms, the whole stored wave") << 400 << 0 << 296;
+    QTest::newRow("64ms, the whole span") << 3200 << 0 << 396;
+}
+
+void TestPlotCursors::textsFitAtTheLineRate()
+{
+    QFETCH(int, span);
+    QFETCH(int, first);
+    QFETCH(int, secondColumn);
+
+    StoredWave w(span);
+    QVERIFY(w.exposed);
+    QVERIFY(chooseFromContextMenu(w.picture1, utf8Text(caption::LineRateInterval)));
+    w.hScroll2->setValue(first);
+    click(w.picture1, secondColumn, Qt::ShiftModifier);
+    const QString delta = w.label1->text();
+    QVERIFY2(delta.startsWith(QStringLiteral("Δt=")), qPrintable(delta));
+    // Whole within the status line, wrapped as it wraps, in its own font.
+    const QRect room = w.label1->contentsRect();
+    const QRect needed = w.label1->fontMetrics().boundingRect(room, int(w.label1->alignment()) | Qt::TextWordWrap, delta);
+    QVERIFY2(needed.width() <= room.width() && needed.height() <= room.height(),
+             qPrintable(QStringLiteral("%1: %2 x %3 pixels in %4 x %5")
+                                .arg(delta)
+                                .arg(needed.width())
+                                .arg(needed.height())
+                                .arg(room.width())
+                                .arg(room.height())));
+    // The readout keeps its fifteen digits, whole in its tooltip.
+    const QString readout = w.text6->text();
+    QCOMPARE(w.text6->toolTip(), readout);
+    QCOMPARE(readout, cursorReadout(first, w.sweep().valueAt(first), lineRateSampleIntervalMs() / 2));
 }
 
 QTEST_MAIN(TestPlotCursors)

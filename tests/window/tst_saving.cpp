@@ -306,7 +306,7 @@ void TestSaving::proposesNameAndFolder()
         if (picture)
             QCOMPARE(QImage(chosen).size(), QSize(397, 317));
         else
-            QVERIFY(fileContents(chosen).startsWith("position,time_ms,volts,value\n"));
+            QVERIFY(fileContents(chosen).startsWith("position,time_ms,volts,value,received\n"));
 
         // The next one in the folder just used; cancelling saves nothing.
         SaveDialog next;
@@ -558,12 +558,12 @@ void TestSaving::dataRowsAreTheReadout()
     QVERIFY(!csv.contains('\r'));
     const QList<QByteArray> lines = csv.split('\n');
     QCOMPARE(lines.size(), last + 2); // header, rows 1..last, and the end after the last LF
-    QCOMPARE(lines.first(), QByteArray("position,time_ms,volts,value"));
+    QCOMPARE(lines.first(), QByteArray("position,time_ms,volts,value,received"));
     QCOMPARE(lines.last(), QByteArray());
     const Sweep &sweep = w.form.session().shown();
     for (int p = 1; p <= last; ++p) {
         const QList<QByteArray> fields = lines[p].split(',');
-        QCOMPARE(fields.size(), 4);
+        QCOMPARE(fields.size(), 5);
         QCOMPARE(fields[0].toInt(), p);
         // Exactly the numbers the readout shows at that position.
         w.hScroll2->setValue(p);
@@ -642,16 +642,19 @@ void TestSaving::dataRowsAreThisSweepsPositions()
     QFile file(path);
     QVERIFY(file.open(QIODevice::ReadOnly));
     QList<QByteArray> lines = file.readAll().split('\n');
-    QCOMPARE(lines.takeFirst(), QByteArray("position,time_ms,volts,value"));
+    QCOMPARE(lines.takeFirst(), QByteArray("position,time_ms,volts,value,received"));
     QCOMPARE(lines.takeLast(), QByteArray());
     QList<int> positions;
     for (const QByteArray &line : std::as_const(lines)) {
         const QList<QByteArray> fields = line.split(',');
-        QCOMPARE(fields.size(), 4);
+        QCOMPARE(fields.size(), 5);
         const int p = fields[0].toInt();
         positions << p;
         QCOMPARE(fields[1], readoutTime(p).toUtf8());
         QCOMPARE(fields[3].toInt(), int(model.state.samples[std::size_t(p)]));
+        // The per-byte procedure stores a byte received at each even
+        // position and the midpoint before it at the odd one.
+        QCOMPARE(fields[4], QByteArray(p % 2 == 0 ? "1" : "0"));
     }
     const QList<int> expected = model.onScreen();
     QCOMPARE(positions, expected);
