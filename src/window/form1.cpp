@@ -5,6 +5,7 @@
 #include "display/cursorreadout.h"
 #include "display/graticule.h"
 #include "display/tracecsv.h"
+#include "window/picturetext.h"
 #include "window/captionfit.h"
 #include "window/controlplacement.h"
 #include "window/controls.h"
@@ -33,7 +34,7 @@ QImage pictureBackground(const QColor &backColour)
 
 Form1::Form1(QWidget *parent)
     : QWidget(parent),
-      m_saving(*this, m_settings, [this] { return m_plot.picture(); },
+      m_saving(*this, m_settings, [this] { return describedPicture(m_plot.picture(), m_session); },
                [this] {
                    // The positions the sweep measured wrote, as the measurements take them.
                    const Sweep &sweep = m_session.measured();

@@ -4,6 +4,7 @@
 #include "window/accessiblemenu.h"
 #include "window/captions.h"
 #include "window/messagebox.h"
+#include "window/picturetext.h"
 #include "window/saving.h"
 
 #include <QContextMenuEvent>
@@ -136,6 +137,11 @@ QByteArray SpectrumWindow::csv() const
         out += QByteArray::number(m_spectrum.frequencyOf(int(i)), 'g', 10) + ','
                 + QByteArray::number(m_spectrum.dbv[i], 'f', 2) + '\n';
     return out;
+}
+
+QImage SpectrumWindow::picture() const
+{
+    return describedPicture(m_plot.picture(), m_session);
 }
 
 bool SpectrumWindow::savePictureTo(const QString &path)

@@ -63,7 +63,8 @@ public:
 
     QString peakText() const { return m_peak.text(); }
     // The spectrum as drawn, without the mouse's cursor.
-    QImage picture() const { return m_plot.picture(); }
+    // With the text chunks of the main window's pictures.
+    QImage picture() const;
     // Each bin as "frequency_hz,dbv", after that header.
     QByteArray csv() const;
     bool savePictureTo(const QString &path);

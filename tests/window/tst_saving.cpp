@@ -17,6 +17,7 @@
 #include <QClipboard>
 #include <QDateTime>
 #include <QDialogButtonBox>
+#include <QProcess>
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
@@ -210,6 +211,8 @@ private slots:
     void recordingFailureIsShown();
     void pictureIsThePlotPixelForPixel_data();
     void pictureIsThePlotPixelForPixel();
+    void pictureSaysWhatItHolds_data();
+    void pictureSaysWhatItHolds();
     void dataRowsAreTheReadout_data();
     void dataRowsAreTheReadout();
     void dataRowsAreThisSweepsPositions_data();
@@ -522,6 +525,123 @@ void TestSaving::pictureIsThePlotPixelForPixel()
     QCOMPARE(tick >= 0, edge);
     if (edge)
         QCOMPARE(saved.pixel(saved.width() - 1, tick) & 0xFFFFFF, 0xFFFF00u);
+}
+
+// A PNG's text chunks as a reader without Qt finds them: Python's standard
+// library alone, one "key=value" per line, values with their line feeds
+// escaped.
+QStringList pngTextChunks(const QString &path)
+{
+    static const char script[] = R"(
+import struct, sys, zlib
+data = open(sys.argv[1], 'rb').read()
+assert data[:8] == b'\x89PNG\r\n\x1a\n'
+at = 8
+while at < len(data):
+    size, kind = struct.unpack('>I4s', data[at:at + 8])
+    body = data[at + 8:at + 8 + size]
+    at += 12 + size
+    if kind == b'tEXt':
+        key, _, value = body.partition(b'\0')
+        value = value.decode('latin-1')
+    elif kind == b'zTXt':
+        key, _, rest = body.partition(b'\0')
+        value = zlib.decompress(rest[1:]).decode('latin-1')
+    elif kind == b'iTXt':
+        key, _, rest = body.partition(b'\0')
+        compressed, rest = rest[0], rest[2:]
+        _, _, rest = rest.partition(b'\0')
+        _, _, text = rest.partition(b'\0')
+        value = (zlib.decompress(text) if compressed else text).decode('utf-8')
+    else:
+        continue
+    print(key.decode('latin-1') + '=' + value.replace('\n', '\\n'))
+)";
+    QProcess python;
+    python.start(QStringLiteral("python3"), {QStringLiteral("-c"), QString::fromLatin1(script), path});
+    if (!python.waitForFinished(ConditionDeadlineMs) || python.exitCode() != 0)
+        return {QStringLiteral("python3 failed: ") + QString::fromUtf8(python.readAllStandardError())};
+    return QString::fromUtf8(python.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+}
+
+void TestSaving::pictureSaysWhatItHolds_data()
+{
+    QTest::addColumn<bool>("triggered"); // rising at the centre at the line's rate
+    QTest::addColumn<bool>("browsed");   // a screen of the history looked back at
+    QTest::addColumn<QStringList>("description");
+
+    QTest::newRow("free running, as at start-up")
+            << false << false
+            << QStringList{"time_per_div_ms=2", "volts_per_div=0.613", "sample_interval_ms=0.08", "trigger=free",
+                           "screen=live"};
+    QTest::newRow("rising at the centre, at the line's rate")
+            << true << false
+            << QStringList{"time_per_div_ms=13.02", "volts_per_div=0.613", "sample_interval_ms=0.5208",
+                           "trigger=rising 2.50V centre", "holdoff_ms=0.5", "screen=live"};
+    QTest::newRow("a screen looked back at")
+            << false << true
+            << QStringList{"time_per_div_ms=2", "volts_per_div=0.613", "sample_interval_ms=0.08", "trigger=free",
+                           "screen=history"};
+}
+
+void TestSaving::pictureSaysWhatItHolds()
+{
+    QFETCH(bool, triggered);
+    QFETCH(bool, browsed);
+    QFETCH(QStringList, description);
+
+    DeviceWindow w;
+    CaptureSession &session = w.form.session();
+    if (triggered) {
+        session.setTrigger(Sweep::Trigger::Rising);
+        session.setTriggerPosition(SweepSettings::TriggerPosition::Centre);
+        session.setSampleInterval(lineRateSampleIntervalMs());
+        session.setHoldoff(0.5);
+    }
+    QVERIFY(w.connectAndStart());
+    QVERIFY(w.feed(ramp(900)));
+    w.command1->click();
+    QCOMPARE(w.receive(1), QByteArray("d"));
+    if (browsed) {
+        session.previousScreen();
+        QVERIFY(session.isBrowsing());
+        const qint64 arrived = session.history().arrivalOf(session.shownFirstByte());
+        description.last() += QLatin1Char(' ') + QDateTime::fromMSecsSinceEpoch(arrived).toString(QStringLiteral("HH:mm:ss.zzz"));
+    }
+
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("plot.png"));
+    const QDateTime before = QDateTime::currentDateTime().addSecs(-1);
+    QVERIFY(w.form.savePictureTo(path));
+    const QDateTime after = QDateTime::currentDateTime().addSecs(1);
+
+    // As Qt reads it back.
+    const QImage saved(path);
+    QCOMPARE(saved.text(QStringLiteral("Software")), QStringLiteral("Quorvel " QUORVEL_VERSION));
+    QCOMPARE(saved.text(QStringLiteral("Source")), QString::fromLocal8Bit(w.device.slavePath().toLocal8Bit()));
+    QCOMPARE(saved.text(QStringLiteral("Description")).split(QLatin1Char('\n')), description);
+    // RFC 3339, local time with its offset written out.
+    const QString created = saved.text(QStringLiteral("Creation Time"));
+    QVERIFY2(QRegularExpression(QStringLiteral("^\\d{4}-\\d\\d-\\d\\dT\\d\\d:\\d\\d:\\d\\d[+-]\\d\\d:\\d\\d$"))
+                     .match(created)
+                     .hasMatch(),
+             qPrintable(created));
+    const QDateTime when = QDateTime::fromString(created, Qt::ISODate);
+    QVERIFY2(when >= before && when <= after, qPrintable(created));
+
+    // As a reader with nothing of Qt finds it.
+    const QStringList chunks = pngTextChunks(path);
+    QVERIFY2(chunks.contains(QStringLiteral("Description=") + description.join(QStringLiteral("\\n"))),
+             qPrintable(chunks.join(QLatin1Char('|'))));
+    QVERIFY2(chunks.contains(QStringLiteral("Creation Time=") + created), qPrintable(chunks.join(QLatin1Char('|'))));
+    QVERIFY2(chunks.contains(QStringLiteral("Software=Quorvel " QUORVEL_VERSION)), qPrintable(chunks.join(QLatin1Char('|'))));
+
+    // The copy on the clipboard says the same.
+    QGuiApplication::clipboard()->clear();
+    QVERIFY(chooseFromContextMenu(w.picture1, QString::fromUtf8(caption::CopyPicture)));
+    QTRY_VERIFY(!QGuiApplication::clipboard()->image().isNull());
+    QCOMPARE(QGuiApplication::clipboard()->image().text(QStringLiteral("Description")).split(QLatin1Char('\n')),
+             description);
 }
 
 void TestSaving::dataRowsAreTheReadout_data()

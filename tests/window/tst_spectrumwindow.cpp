@@ -318,6 +318,11 @@ void TestSpectrumWindow::savesPictureAndDataFromItsMenu()
     QTRY_VERIFY(QFile::exists(png));
     QImage saved(png);
     QCOMPARE(saved.convertToFormat(QImage::Format_RGB32), s->picture().convertToFormat(QImage::Format_RGB32));
+    // It says what it shows, as the main window's pictures do.
+    QCOMPARE(saved.text(QStringLiteral("Source")), w.device.slavePath());
+    QVERIFY2(saved.text(QStringLiteral("Description")).contains(QStringLiteral("screen=live")),
+             qPrintable(saved.text(QStringLiteral("Description"))));
+    QVERIFY(saved.text(QStringLiteral("Software")).startsWith(QStringLiteral("Quorvel ")));
     chooseInSaveDialog(csv);
     QVERIFY(chooseFromContextMenu(s, t(caption::ExportData)));
     QTRY_VERIFY(QFile::exists(csv));
