@@ -1,5 +1,6 @@
 #include "support/ptypair.h"
 
+#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QTest>
@@ -76,8 +77,15 @@ bool PtyPair::writeWhileTurning(const QByteArray &data, int timeoutMs)
             done += n;
         else if ((n < 0 && errno != EAGAIN && errno != EINTR) || timer.elapsed() > timeoutMs)
             failed = true;
-        else
-            QTest::qWait(1);
+        else {
+            // The event loop turns (once at least) until the program has
+            // made room.
+            QCoreApplication::processEvents();
+            QTest::qWaitFor([this] {
+                pollfd room{m_master, POLLOUT, 0};
+                return ::poll(&room, 1, 0) > 0;
+            }, int(std::max<qint64>(1, timeoutMs - timer.elapsed())));
+        }
     }
     ::fcntl(m_master, F_SETFL, flags);
     if (failed)

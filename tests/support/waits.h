@@ -2,7 +2,6 @@
 #define WAITS_H
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QMetaObject>
 #include <QTest>
 #include <QTimer>
@@ -22,10 +21,7 @@ inline bool eventLoopRoundTrip(int timeoutMs = ConditionDeadlineMs)
 {
     auto back = std::make_shared<bool>(false);
     QMetaObject::invokeMethod(QCoreApplication::instance(), [back] { *back = true; }, Qt::QueuedConnection);
-    QElapsedTimer timer;
-    timer.start();
-    while (!*back && timer.elapsed() < timeoutMs)
-        QTest::qWait(1);
+    QTest::qWaitFor([&back] { return *back; }, timeoutMs);
     QCoreApplication::processEvents();
     return *back;
 }
@@ -49,11 +45,7 @@ public:
     // Turns the event loop until it has fired.
     bool wait(int timeoutMs = ConditionDeadlineMs)
     {
-        QElapsedTimer timer;
-        timer.start();
-        while (!m_fired && timer.elapsed() < timeoutMs)
-            QTest::qWait(10);
-        return m_fired;
+        return QTest::qWaitFor([this] { return m_fired; }, timeoutMs);
     }
 
 private:
