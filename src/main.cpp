@@ -6,7 +6,7 @@
 #include "app/commandline.h"
 #include "window/form1.h"
 #include "app/quitsignals.h"
-#include "window/settingskeys.h"
+#include "app/settingskeys.h"
 #include "app/translations.h"
 
 #include <QApplication>

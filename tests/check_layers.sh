@@ -1,6 +1,7 @@
 #!/bin/sh
-# The code's folders include one way. app (start-up) may use everything;
-# window uses everything below it; acquisition (the capture session, the
+# The code's folders include one way. window uses everything below it,
+# app (start-up, settings) among it; app uses everything but the window,
+# which main.cpp alone puts together with it; acquisition (the capture session, the
 # sweep, the line) uses history, analysis and devices; history may use of
 # acquisition only the sweep and the failure record, devices only the locks
 # and the failure record; analysis and display use nothing but common (and
@@ -21,7 +22,7 @@ check() { # folder, pattern of includes it must not have[, pattern of those it m
     status=1
   fi
 }
-check window '"app/' '"app/translations\.h"'
+check app '"window/'
 check acquisition '"\(display\|window\|app\)/'
 check history '"\(display\|window\|app\|devices\|analysis\|acquisition\)/' '"acquisition/\(sweep\|failure\)\.h"'
 check devices '"\(display\|window\|app\|history\|analysis\|acquisition\)/' '"acquisition/\(portlock\|failure\)\.h"'

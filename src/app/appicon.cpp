@@ -1,6 +1,6 @@
 #include "app/appicon.h"
 
-#include "window/settingskeys.h"
+#include "app/settingskeys.h"
 
 #include <QSize>
 #include <QString>

@@ -2,8 +2,8 @@
 
 #include "devices/portchoice.h"
 #include "devices/portlist.h"
-#include "window/settingskeys.h"
-#include "window/settingsstore.h"
+#include "app/settingskeys.h"
+#include "app/settingsstore.h"
 
 #include <QCommandLineOption>
 #include <QCommandLineParser>

@@ -1,4 +1,4 @@
-#include "window/settingsstore.h"
+#include "app/settingsstore.h"
 
 #include <QSettings>
 

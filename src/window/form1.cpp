@@ -12,7 +12,7 @@
 #include "window/measurementtext.h"
 #include "window/messagebox.h"
 #include "window/reasons.h"
-#include "window/settingskeys.h"
+#include "app/settingskeys.h"
 
 #include <QCoreApplication>
 #include <QPainter>

@@ -14,7 +14,7 @@
 #include "window/reconnect.h"
 #include "window/recordersync.h"
 #include "window/saving.h"
-#include "window/settingsstore.h"
+#include "app/settingsstore.h"
 #include "window/spectrumwindow.h"
 #include "window/statusline.h"
 #include "window/windowkeys.h"

@@ -5,8 +5,8 @@
 #include "window/accessiblemenu.h"
 #include "window/captions.h"
 #include "window/messagebox.h"
-#include "window/settingskeys.h"
-#include "window/settingsstore.h"
+#include "app/settingskeys.h"
+#include "app/settingsstore.h"
 
 #include <QFile>
 #include <QInputDialog>

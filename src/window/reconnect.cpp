@@ -1,8 +1,8 @@
 #include "window/reconnect.h"
 
 #include "window/captions.h"
-#include "window/settingskeys.h"
-#include "window/settingsstore.h"
+#include "app/settingskeys.h"
+#include "app/settingsstore.h"
 
 #include <QFileInfo>
 

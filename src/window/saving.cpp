@@ -3,8 +3,8 @@
 #include "window/captions.h"
 #include "window/messagebox.h"
 #include "window/reasons.h"
-#include "window/settingskeys.h"
-#include "window/settingsstore.h"
+#include "app/settingskeys.h"
+#include "app/settingsstore.h"
 
 #include <QBuffer>
 #include <QClipboard>

@@ -11,7 +11,7 @@
 #include "app/translations.h"
 #include "support/popups.h"
 #include "window/captions.h"
-#include "window/settingskeys.h"
+#include "app/settingskeys.h"
 #include "window/spectrumwindow.h"
 
 #include <QAbstractSpinBox>

@@ -2,7 +2,7 @@
 // program's own, in every size the desktop entry installs.
 
 #include "app/appicon.h"
-#include "window/settingskeys.h"
+#include "app/settingskeys.h"
 
 #include <QDir>
 #include <QFile>

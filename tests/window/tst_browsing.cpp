@@ -5,7 +5,7 @@
 #include "support/popups.h"
 #include "window/devicewindow.h"
 #include "window/measurementtext.h"
-#include "window/settingskeys.h"
+#include "app/settingskeys.h"
 
 #include <QDropEvent>
 #include <QFile>

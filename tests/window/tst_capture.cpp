@@ -8,7 +8,7 @@
 #include "display/cursorreadout.h"
 #include "display/tracepainter.h"
 #include "support/imagetools.h"
-#include "window/settingskeys.h"
+#include "app/settingskeys.h"
 
 #include <QSettings>
 #include <QTemporaryDir>

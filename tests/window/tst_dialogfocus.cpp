@@ -6,7 +6,7 @@
 // the boxes a failure brings after a dialog.
 #include "window/devicewindow.h"
 
-#include "window/settingskeys.h"
+#include "app/settingskeys.h"
 #include "window/spectrumwindow.h"
 
 #include <QDialogButtonBox>

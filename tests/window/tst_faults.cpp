@@ -7,7 +7,7 @@
 
 #include "acquisition/serialline.h"
 #include "support/literalintake.h"
-#include "window/settingskeys.h"
+#include "app/settingskeys.h"
 
 #include <QDir>
 #include <QProcess>

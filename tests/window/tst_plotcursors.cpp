@@ -8,7 +8,7 @@
 #include "display/tracepainter.h"
 #include "support/imagetools.h"
 #include "support/popups.h"
-#include "window/settingskeys.h"
+#include "app/settingskeys.h"
 
 #include <QHelpEvent>
 #include <QMouseEvent>

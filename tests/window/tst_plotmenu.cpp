@@ -6,7 +6,7 @@
 #include "common/fullscale.h"
 #include "display/cursorreadout.h"
 #include "support/imagetools.h"
-#include "window/settingskeys.h"
+#include "app/settingskeys.h"
 
 #include <QAction>
 #include <QActionGroup>

@@ -4,7 +4,7 @@
 
 #include "app/commandline.h"
 #include "window/portmenu.h"
-#include "window/settingskeys.h"
+#include "app/settingskeys.h"
 
 #include <QDir>
 #include <QFile>

@@ -28,7 +28,7 @@
 #include "window/captions.h"
 #include "window/form1.h"
 #include "window/measurementtext.h"
-#include "window/settingskeys.h"
+#include "app/settingskeys.h"
 
 #include <QAbstractButton>
 #include <QApplication>

@@ -7,7 +7,7 @@
 
 #include "devices/portlist.h"
 #include "support/popups.h"
-#include "window/settingskeys.h"
+#include "app/settingskeys.h"
 
 #include <QAction>
 #include <QMenu>

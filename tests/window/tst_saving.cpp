@@ -11,7 +11,7 @@
 #include "support/literalintake.h"
 #include "support/smalldisk.h"
 #include "window/measurementtext.h"
-#include "window/settingskeys.h"
+#include "app/settingskeys.h"
 #include "app/translations.h"
 
 #include <QClipboard>

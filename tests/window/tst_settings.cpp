@@ -5,7 +5,7 @@
 #include "formfixture.h"
 #include "support/smalldisk.h"
 #include "window/captions.h"
-#include "window/settingskeys.h"
+#include "app/settingskeys.h"
 
 #include <QDir>
 #include <QFile>

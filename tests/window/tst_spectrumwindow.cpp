@@ -2,7 +2,7 @@
 // opening it from the menu and the key, where it stands, what it shows
 // stopped and live, the cursor, and its saving.
 #include "devicewindow.h"
-#include "window/settingskeys.h"
+#include "app/settingskeys.h"
 #include "window/spectrumwindow.h"
 
 #include <QDialogButtonBox>
