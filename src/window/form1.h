@@ -15,7 +15,7 @@
 #include "window/recordersync.h"
 #include "window/saving.h"
 #include "app/settingsstore.h"
-#include "window/spectrumwindow.h"
+#include "window/frequencywindow.h"
 #include "window/statusline.h"
 #include "window/windowkeys.h"
 

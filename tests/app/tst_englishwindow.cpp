@@ -12,7 +12,7 @@
 #include "support/popups.h"
 #include "window/captions.h"
 #include "app/settingskeys.h"
-#include "window/spectrumwindow.h"
+#include "window/frequencywindow.h"
 
 #include <QAbstractSpinBox>
 #include <QAccessible>

@@ -10,7 +10,7 @@
 #include "window/controls.h"
 #include "window/messagebox.h"
 #include "window/form1.h"
-#include "window/spectrumwindow.h"
+#include "window/frequencywindow.h"
 #include "app/translations.h"
 
 #include <QAccessible>

@@ -7,7 +7,7 @@
 #include "window/devicewindow.h"
 
 #include "app/settingskeys.h"
-#include "window/spectrumwindow.h"
+#include "window/frequencywindow.h"
 
 #include <QDialogButtonBox>
 #include <QFile>

@@ -16,7 +16,7 @@
 // Replay one sequence:  tst_randomsequence randomSequence:seed_17
 // Other seeds or sizes: QUORVEL_SEED=<first seed> QUORVEL_SEQUENCES=<n> QUORVEL_STEPS=<n>
 
-#include "analysis/spectrum.h"
+#include "analysis/frequencies.h"
 #include "display/cursorreadout.h"
 #include "display/numbertext.h"
 #include "display/plotsurface.h"

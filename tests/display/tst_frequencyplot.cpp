@@ -1,6 +1,6 @@
 // The spectrum's picture: tick steps, the curve where its levels put it,
 // a narrow peak kept between columns, and the column under the mouse.
-#include "display/spectrumplot.h"
+#include "display/frequencyplot.h"
 
 #include <QGuiApplication>
 #include <QTest>
@@ -123,4 +123,4 @@ void TestSpectrumPlot::cursorLineOnlyOverTheCurve()
 }
 
 QTEST_MAIN(TestSpectrumPlot)
-#include "tst_spectrumplot.moc"
+#include "tst_frequencyplot.moc"

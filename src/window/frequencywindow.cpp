@@ -1,4 +1,4 @@
-#include "window/spectrumwindow.h"
+#include "window/frequencywindow.h"
 
 #include "display/numbertext.h"
 #include "window/accessiblemenu.h"

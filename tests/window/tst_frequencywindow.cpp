@@ -3,7 +3,7 @@
 // stopped and live, the cursor, and its saving.
 #include "devicewindow.h"
 #include "app/settingskeys.h"
-#include "window/spectrumwindow.h"
+#include "window/frequencywindow.h"
 
 #include <QDialogButtonBox>
 #include <QFile>
@@ -352,4 +352,4 @@ void TestSpectrumWindow::savesPictureAndDataFromItsMenu()
 }
 
 QTEST_MAIN(TestSpectrumWindow)
-#include "tst_spectrumwindow.moc"
+#include "tst_frequencywindow.moc"

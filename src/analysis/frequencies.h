@@ -1,5 +1,5 @@
-#ifndef SPECTRUM_H
-#define SPECTRUM_H
+#ifndef FREQUENCIES_H
+#define FREQUENCIES_H
 
 #include "analysis/measurements.h"
 #include "common/tracerange.h"
@@ -51,4 +51,4 @@ Spectrum spectrumOf(const std::vector<quint8> &samples, double sampleIntervalMs)
 // take them.
 std::vector<quint8> receivedSamples(const quint8 *values, TraceRange range);
 
-#endif // SPECTRUM_H
+#endif // FREQUENCIES_H

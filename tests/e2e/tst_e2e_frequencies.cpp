@@ -135,4 +135,4 @@ void TestE2eSpectrum::simulatorSinePeak()
 }
 
 QTEST_MAIN(TestE2eSpectrum)
-#include "tst_e2e_spectrum.moc"
+#include "tst_e2e_frequencies.moc"

@@ -1,5 +1,5 @@
-#ifndef SPECTRUMPLOT_H
-#define SPECTRUMPLOT_H
+#ifndef FREQUENCYPLOT_H
+#define FREQUENCYPLOT_H
 
 #include <QImage>
 #include <QPainter>
@@ -64,4 +64,4 @@ private:
 // many across the axis.
 double frequencyTickStep(double topHz, int ticks = 8);
 
-#endif // SPECTRUMPLOT_H
+#endif // FREQUENCYPLOT_H

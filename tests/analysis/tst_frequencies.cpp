@@ -1,6 +1,6 @@
 // The magnitude spectrum of generated waves, and the whole sweeps kept while
 // a block runs on into the next one.
-#include "analysis/spectrum.h"
+#include "analysis/frequencies.h"
 #include "acquisition/intake.h"
 #include "common/fullscale.h"
 
@@ -297,4 +297,4 @@ void TestSpectrum::fullSweepsNoted()
 }
 
 QTEST_APPLESS_MAIN(TestSpectrum)
-#include "tst_spectrum.moc"
+#include "tst_frequencies.moc"

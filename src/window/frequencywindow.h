@@ -1,9 +1,9 @@
-#ifndef SPECTRUMWINDOW_H
-#define SPECTRUMWINDOW_H
+#ifndef FREQUENCYWINDOW_H
+#define FREQUENCYWINDOW_H
 
 #include "acquisition/capturesession.h"
-#include "analysis/spectrum.h"
-#include "display/spectrumplot.h"
+#include "analysis/frequencies.h"
+#include "display/frequencyplot.h"
 
 #include <QAction>
 #include <QLabel>
@@ -129,4 +129,4 @@ private:
     std::unique_ptr<SpectrumWindow> m_window;
 };
 
-#endif // SPECTRUMWINDOW_H
+#endif // FREQUENCYWINDOW_H

@@ -1,4 +1,4 @@
-#include "analysis/spectrum.h"
+#include "analysis/frequencies.h"
 
 #include "common/fullscale.h"
 

@@ -1,4 +1,4 @@
-#include "display/spectrumplot.h"
+#include "display/frequencyplot.h"
 
 #include "display/numbertext.h"
 

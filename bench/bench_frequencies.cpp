@@ -2,11 +2,11 @@
 // transform alone, the transform and its picture, and the whole update of
 // an open spectrum window (its readout and repaint asked for), each of which
 // must stay well under a display frame.
-#include "analysis/spectrum.h"
+#include "analysis/frequencies.h"
 #include "benchmain.h"
-#include "display/spectrumplot.h"
+#include "display/frequencyplot.h"
 #include "window/form1.h"
-#include "window/spectrumwindow.h"
+#include "window/frequencywindow.h"
 
 #include <QApplication>
 #include <QRadioButton>
