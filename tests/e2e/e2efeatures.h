@@ -162,6 +162,22 @@ inline bool requestClose(const XSession &x, const QString &window)
     return x.tool(QStringLiteral("/usr/bin/python3"), {xclientScript(), QStringLiteral("close"), window});
 }
 
+// The value column of an exported trace (导出数据…), one entry per position.
+inline QList<int> exportedValues(const QString &path)
+{
+    QList<int> values;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return values;
+    const QList<QByteArray> lines = file.readAll().split('\n');
+    for (qsizetype i = 1; i < lines.size(); ++i) {
+        const QList<QByteArray> fields = lines[i].split(',');
+        if (fields.size() == 5)
+            values << fields[3].toInt();
+    }
+    return values;
+}
+
 // The window that has the keyboard, as the X server says.
 inline QString focusedWindow(const XSession &x)
 {

@@ -158,17 +158,7 @@ QList<int> TestE2eHeldSweep::exportedValues()
     keys(*m_x, {QStringLiteral("Return")});
     if (!waitUntil([&] { return QFile::exists(path) && visibleWindows(*m_x) == before; }))
         return {};
-    QList<int> values;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return values;
-    const QList<QByteArray> lines = file.readAll().split('\n');
-    for (qsizetype i = 1; i < lines.size(); ++i) {
-        const QList<QByteArray> fields = lines[i].split(',');
-        if (fields.size() == 5)
-            values << fields[3].toInt();
-    }
-    return values;
+    return e2e::exportedValues(path);
 }
 
 void TestE2eHeldSweep::anEdgesSweepStaysAfterTheSignalEnds()

@@ -19,25 +19,6 @@
 
 using namespace e2e;
 
-namespace {
-
-// The value column of an exported trace, one entry per position.
-QList<int> exportedValues(const QString &path)
-{
-    QList<int> values;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return values;
-    const QList<QByteArray> lines = file.readAll().split('\n');
-    for (qsizetype i = 1; i < lines.size(); ++i) {
-        const QList<QByteArray> fields = lines[i].split(',');
-        if (fields.size() == 5)
-            values << fields[3].toInt();
-    }
-    return values;
-}
-
-} // namespace
 
 class TestE2eTrigger : public QObject
 {
