@@ -323,6 +323,37 @@ void CaptureSession::showScreen(int number)
     m_shownNumber = screen.number;
     m_shownFirstByte = screen.firstStored >= 0 ? screen.firstStored : screen.begin;
     m_shownBegin = screen.begin;
+    m_shownFrom = false;
+    emit screenChanged();
+}
+
+void CaptureSession::showScreenHolding(qint64 offset)
+{
+    if (m_sampling || screenCount() == 0)
+        return;
+    showScreen(index().screenHolding(offset));
+}
+
+void CaptureSession::showFrom(qint64 firstByte)
+{
+    if (m_sampling || screenCount() == 0)
+        return;
+    const ByteSource &bytes = source();
+    firstByte = std::clamp(firstByte, bytes.begin(), bytes.end() - 1);
+    SweepSettings settings = m_settings.forScreens();
+    settings.trigger = Sweep::Trigger::Free;
+    Sweep sweep(settings);
+    Sweep::Change change;
+    qint64 firstStored = -1;
+    ScreenIndex::sweepScreen(sweep, bytes, firstByte, &change, &firstStored);
+    sweep.setYSpan(m_settings.ySpan);
+    sweep.setHoldWhenFull(m_settings.hold);
+    m_screen = sweep;
+    m_shownChange = change;
+    m_shownNumber = index().screenHolding(firstByte);
+    m_shownFirstByte = firstStored >= 0 ? firstStored : firstByte;
+    m_shownBegin = firstByte;
+    m_shownFrom = true;
     emit screenChanged();
 }
 
@@ -330,8 +361,11 @@ void CaptureSession::resweepShown()
 {
     // From the same byte under the settings in force: the one that began
     // the screen (a trigger's sweep stores bytes from before it, the last
-    // screen's).
-    showScreen(index().screenHolding(m_shownBegin));
+    // screen's), or the byte it was swept from.
+    if (m_shownFrom)
+        showFrom(m_shownBegin);
+    else
+        showScreen(index().screenHolding(m_shownBegin));
 }
 
 void CaptureSession::previousScreen()

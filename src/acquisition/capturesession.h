@@ -132,6 +132,14 @@ public:
     void nextScreen();
     // A recording's last screen, the history's live one.
     void newestScreen();
+    // The bytes looked back over: the opened recording's, else the history.
+    const ByteSource &browsedBytes() const { return source(); }
+    // The screen that holds this byte of them; none while sampling.
+    void showScreenHolding(qint64 offset);
+    // A screen swept from this byte on with no wait for a trigger, as far as
+    // the span or the bytes reach; the next and previous screens are those
+    // around the screen that holds it. None while sampling.
+    void showFrom(qint64 firstByte);
     // A recording opened elsewhere, shown from its first screen.
     void showRecording(std::unique_ptr<RecordingFile> file);
     // The live sweep on screen again; a recording is closed.
@@ -190,6 +198,7 @@ private:
     int m_shownNumber = -1;
     qint64 m_shownFirstByte = -1;
     qint64 m_shownBegin = -1;
+    bool m_shownFrom = false; // swept from m_shownBegin, not an indexed screen
 };
 
 // Auto starts a sweep without a crossing once none came for this long.
