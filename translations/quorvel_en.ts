@@ -621,5 +621,9 @@
         <source>测量：第 %1 屏</source>
         <translation>Measured: screen %1</translation>
     </message>
+    <message>
+        <source>导出附带说明</source>
+        <translation>Export with description</translation>
+    </message>
 </context>
 </TS>
