@@ -158,6 +158,8 @@ inline constexpr char DeviceFound[] = QT_TRANSLATE_NOOP("quorvel", "发现设备
 // Where the screen shown lies: its number, how many, and when its first
 // byte came (a clock time, or the time from a recording's start).
 inline constexpr char ScreenAt[] = QT_TRANSLATE_NOOP("quorvel", "第 %1 屏，共 %2 屏，%3");
+// While a recording's screens are still being counted.
+inline constexpr char ScreenAtSoFar[] = QT_TRANSLATE_NOOP("quorvel", "第 %1 屏，共 ≥%2 屏，%3");
 inline constexpr char SecondsFromStart[] = "%1 s";
 
 } // namespace status
