@@ -306,13 +306,11 @@ ScreenIndex &CaptureSession::index()
     if (!m_index || m_index->settings() != m_settings.forScreens()) {
         m_index = std::make_unique<ScreenIndex>(source(), m_settings);
         // The history (ten minutes at the line rate) is indexed in a few ms;
-        // a recording of any size only as far as a slice goes, then on
-        // between events.
+        // a recording of any size between events, after its first screen is
+        // shown.
         if (m_recording) {
-            m_index->extend(IndexSliceMs);
             m_lastCounted.start();
-            if (!m_index->isComplete())
-                m_indexing.start();
+            m_indexing.start();
         } else {
             m_index->extendAll();
         }

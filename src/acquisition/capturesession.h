@@ -36,7 +36,7 @@ public:
 
     // How long the indexing of a recording holds the event loop at a time,
     // and how often at most it says how far it has come.
-    static constexpr double IndexSliceMs = 15;
+    static constexpr double IndexSliceMs = 10;
     static constexpr int CountedIntervalMs = 100;
 
     // Which sweep the readers read (measured()).

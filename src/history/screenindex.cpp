@@ -59,6 +59,9 @@ ScreenIndex::ScreenIndex(const ByteSource &source, const SweepSettings &settings
       m_lastCheckpoint(source.begin())
 {
     m_sweep.setHoldWhenFull(false);
+    // Never moved as they grow: a copy of them all would hold the event
+    // loop (reserved, not yet touched, they take no memory).
+    m_checkpoints.reserve(m_maxCheckpoints + 1);
     m_checkpoints.push_back({0, m_at, m_sweep});
     m_complete = m_at >= source.end();
 }

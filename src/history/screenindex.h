@@ -81,7 +81,7 @@ private:
     // How much of a trigger's wait is read at a time.
     static constexpr qint64 WaitPiece = 4096;
     // How many bytes are indexed between two looks at the clock.
-    static constexpr qint64 LookBytes = 256 * 1024;
+    static constexpr qint64 LookBytes = 64 * 1024;
 
     struct Checkpoint
     {
