@@ -306,11 +306,13 @@ ScreenIndex &CaptureSession::index()
     if (!m_index || m_index->settings() != m_settings.forScreens()) {
         m_index = std::make_unique<ScreenIndex>(source(), m_settings);
         // The history (ten minutes at the line rate) is indexed in a few ms;
-        // a recording of any size between events, after its first screen is
-        // shown.
+        // a recording as far as its first MB at once, the same for every
+        // size (a small one is then whole), the rest between events.
         if (m_recording) {
+            m_index->extendPast(m_recording->begin() + IndexAtOnceBytes - 1);
             m_lastCounted.start();
-            m_indexing.start();
+            if (!m_index->isComplete())
+                m_indexing.start();
         } else {
             m_index->extendAll();
         }

@@ -37,6 +37,7 @@ public:
     // How long the indexing of a recording holds the event loop at a time,
     // and how often at most it says how far it has come.
     static constexpr double IndexSliceMs = 10;
+    static constexpr qint64 IndexAtOnceBytes = 1 << 20;
     static constexpr int CountedIntervalMs = 100;
 
     // Which sweep the readers read (measured()).
