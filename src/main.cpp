@@ -13,8 +13,10 @@
 #include <QDir>
 #include <QFile>
 #include <QLibraryInfo>
+#include <QTimer>
 
 #include <cstdio>
+#include <ctime>
 #include <memory>
 
 namespace {
@@ -63,6 +65,27 @@ void reportLostRecording(const Recorder &recording)
                 QStringLiteral(" incomplete: %1 bytes lost (%2)")
                         .arg(QString::number(recording.lostBytes()), recording.errorText()));
 }
+
+// With QUORVEL_TRACE_FIRST_PAINT set, one line "first-paint NS" on stderr
+// once the window's first paint has been drawn and handed to the display
+// (NS on CLOCK_MONOTONIC): what bench/measure_startup.sh times start-up by.
+class FirstPaintTrace : public QObject
+{
+public:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint) {
+            watched->removeEventFilter(this);
+            // The children paint and the picture is flushed before this runs.
+            QTimer::singleShot(0, [] {
+                timespec now {};
+                clock_gettime(CLOCK_MONOTONIC, &now);
+                std::fprintf(stderr, "first-paint %lld\n", now.tv_sec * 1000000000LL + now.tv_nsec);
+            });
+        }
+        return false;
+    }
+};
 
 } // namespace
 
@@ -140,6 +163,9 @@ int main(int argc, char *argv[])
         window.setRecorder(std::move(recorder));
     if (!command.open.isEmpty())
         window.showRecording(std::move(opened));
+    FirstPaintTrace firstPaint;
+    if (qEnvironmentVariableIsSet("QUORVEL_TRACE_FIRST_PAINT"))
+        window.installEventFilter(&firstPaint);
     window.show();
     const int status = app.exec();
     if (!window.leave()) {
