@@ -7,6 +7,7 @@
 #include "window/form1.h"
 #include "app/quitsignals.h"
 #include "app/settingskeys.h"
+#include "app/startupcache.h"
 #include "app/translations.h"
 
 #include <QApplication>
@@ -146,13 +147,15 @@ int main(int argc, char *argv[])
     QApplication::setOrganizationName(QLatin1String(settingskeys::Organization));
     QApplication::setApplicationName(QLatin1String(settingskeys::Application));
     QApplication::setApplicationVersion(QStringLiteral(QUORVEL_VERSION));
-    QApplication::setWindowIcon(applicationIcon());
+    // Worked out once and kept: the icon themes' answer, the captions' font.
+    const StartupCache cache;
+    QApplication::setWindowIcon(applicationIcon(cache));
     QuitSignals quitSignals;
     // The window's texts, and those Qt draws itself (dialog buttons, edit
     // menus), in the language asked for or the desktop's.
     const WindowLanguage language(chosenLanguage(command));
 
-    Form1 window;
+    Form1 window(cache);
     const PortChoice port = startupPort(command.port);
     window.setDevicePath(port.path);
     window.setPortNamed(port.source != PortSource::OnlyUsbAdapter && port.source != PortSource::Default);

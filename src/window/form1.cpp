@@ -32,7 +32,11 @@ QImage pictureBackground(const QColor &backColour)
 
 } // namespace
 
-Form1::Form1(QWidget *parent)
+Form1::Form1(QWidget *parent) : Form1(nullptr, parent) {}
+
+Form1::Form1(const StartupCache &cache, QWidget *parent) : Form1(&cache, parent) {}
+
+Form1::Form1(const StartupCache *cache, QWidget *parent)
     : QWidget(parent),
       m_saving(*this, m_settings, [this] { return describedPicture(m_plot.picture(), m_session); },
                [this] {
@@ -43,7 +47,7 @@ Form1::Form1(QWidget *parent)
                                    m_session.millisecondsPerUnit());
                })
 {
-    layOutControls();
+    layOutControls(cache);
     connectEvents();
     form1Load();
     m_portMenu.listAfterFirstPaint();
@@ -51,7 +55,7 @@ Form1::Form1(QWidget *parent)
 
 Form1::~Form1() = default;
 
-void Form1::layOutControls()
+void Form1::layOutControls(const StartupCache *cache)
 {
     setWindowTitle(text(caption::WindowTitle));
     resize(controls::ClientWidthTwips / controls::TwipsPerPixel,
@@ -111,7 +115,7 @@ void Form1::layOutControls()
     // The buttons' second captions fit too: in English they are longer.
     const QList<OtherCaption> others{{&m_command1, text(caption::StopSampling)},
                                      {&m_command2, text(caption::Disconnect)}};
-    setFont(fittingFont(captioned, font(), others));
+    setFont(cache ? fittingFont(captioned, font(), others, *cache) : fittingFont(captioned, font(), others));
 
 }
 
