@@ -1,7 +1,8 @@
 // The program as a person starts and leaves it: its command line, which
-// device it connects to, its window alike whatever its start-up cache holds, the device chosen in the window and remembered,
-// and what the device hears when the program is closed, stopped by a
-// signal, disconnected or unplugged while sampling.
+// device it connects to, the device chosen in the window and remembered,
+// its window alike whatever its start-up cache holds, and what the device
+// hears when the program is closed, stopped by a signal, disconnected or
+// unplugged while sampling.
 
 #include "e2e/e2efeatures.h"
 #include "e2e/ordinaryuser.h"
