@@ -26,7 +26,7 @@ QByteArray digest(const QByteArray &bytes)
 QString StartupCache::defaultFolder()
 {
     QString base = qEnvironmentVariable("XDG_CACHE_HOME");
-    // The base directory specification: a relative path is to be ignored.
+    // XDG base directories: a relative path is not one, and is ignored.
     if (base.isEmpty() || !QDir::isAbsolutePath(base))
         base = QDir::homePath() + QStringLiteral("/.cache");
     return base + QStringLiteral("/Quorvel");

@@ -31,7 +31,7 @@ private:
 };
 
 // A line per path, its modification time and size, or "-" where there is
-// nothing: a key part that changes when a file or folder does.
+// nothing: a key that changes when a file or folder does.
 QByteArray fileStamps(const QStringList &paths);
 
 // The folders in folder, by name; none when it cannot be read.
