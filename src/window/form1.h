@@ -28,6 +28,8 @@
 
 #include <memory>
 
+class StartupCache;
+
 // The oscilloscope's only window: the controls, laid out from the control
 // table, and the rooms that do each job over them: the live plot and its
 // frame clock, the status line, saving, the --record file, the port menu,
@@ -48,6 +50,9 @@ public:
     static constexpr int FrameIntervalMs = LivePlot::FrameIntervalMs;
 
     explicit Form1(QWidget *parent = nullptr);
+    // The same, the font that fits the captions kept in the cache rather than
+    // worked out at every start.
+    explicit Form1(const StartupCache &cache, QWidget *parent = nullptr);
     ~Form1() override;
 
     // The device the next connect opens.
@@ -93,7 +98,8 @@ public:
     bool framePending() const { return m_plot.isPending(); }
 
 private:
-    void layOutControls();
+    Form1(const StartupCache *cache, QWidget *parent);
+    void layOutControls(const StartupCache *cache);
     void connectEvents();
 
     void selectTimeBase(const timebase::TimeBase &base);
