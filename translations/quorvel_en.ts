@@ -621,5 +621,25 @@
         <source>测量：第 %1 屏</source>
         <translation>Measured: screen %1</translation>
     </message>
+    <message>
+        <source>概览…</source>
+        <translation>Overview…</translation>
+    </message>
+    <message>
+        <source>概览</source>
+        <translation>Overview</translation>
+    </message>
+    <message>
+        <source>全部显示</source>
+        <translation>Show all</translation>
+    </message>
+    <message>
+        <source>概览图</source>
+        <translation>Overview plot</translation>
+    </message>
+    <message>
+        <source>无数据</source>
+        <translation>No data</translation>
+    </message>
 </context>
 </TS>
