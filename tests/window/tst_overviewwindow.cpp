@@ -212,6 +212,7 @@ private slots:
     void bandMarksTheScreenShown();
     void marksStandOverTheirColumns();
     void followsTheHistoryWhileSampling();
+    void keepsUpAsTheHistoryWraps();
     void savesPictureAndEnvelope_data();
     void savesPictureAndEnvelope();
     void savesFromItsMenu();
@@ -571,6 +572,40 @@ void TestOverviewWindow::followsTheHistoryWhileSampling()
     const QList<QByteArray> rows = o->csv().trimmed().split('\n');
     QCOMPARE(rows.last().split(',').at(2), QByteArray("4.902"));
     session.stopSampling();
+}
+
+void TestOverviewWindow::keepsUpAsTheHistoryWraps()
+{
+    OverviewFixture f;
+    const QByteArray first = noise(int(History::DefaultCapacity - 100000));
+    f.receive(first);
+    OverviewWindow *o = f.open();
+    QVERIFY(o);
+    // Half the ring again while it is open, taken as the picture follows.
+    const QByteArray more = glitches(600000);
+    CaptureSession &session = f.form.session();
+    const History &history = session.history();
+    session.startSampling();
+    for (qsizetype at = 0; at < more.size(); at += 750) {
+        session.take(more.mid(at, 750));
+        if ((at / 750) % 150 == 149)
+            QTRY_COMPARE(o->index()->knownEnd(history), history.end());
+    }
+    session.stopSampling();
+    QTRY_VERIFY(o->isIndexComplete());
+    QVERIFY(history.begin() > 0);
+    const QByteArray all = first + more;
+    const qint64 offset0 = history.end() - all.size();
+    const int columns = o->plot().columns();
+    const std::vector<ColumnRange> expected = columnsOf(all, offset0, history.begin(), history.end(), columns);
+    const QList<QByteArray> rows = o->csv().trimmed().split('\n');
+    QCOMPARE(rows.size(), columns + 1);
+    for (int x = 0; x < columns; ++x) {
+        const QList<QByteArray> cells = rows.at(x + 1).split(',');
+        QCOMPARE(cells.at(1), QByteArray::number(expected[std::size_t(x)].min * 5.0 / 255, 'f', 3));
+        QCOMPARE(cells.at(2), QByteArray::number(expected[std::size_t(x)].max * 5.0 / 255, 'f', 3));
+    }
+    QVERIFY(o->index()->memoryBytes() <= EnvelopeIndex::memoryBudget(History::DefaultCapacity));
 }
 
 void TestOverviewWindow::savesPictureAndEnvelope_data()
