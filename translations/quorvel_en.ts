@@ -622,6 +622,10 @@
         <translation>Measured: screen %1</translation>
     </message>
     <message>
+        <source>导出附带说明</source>
+        <translation>Export with description</translation>
+    </message>
+    <message>
         <source>概览…</source>
         <translation>Overview…</translation>
     </message>

@@ -63,6 +63,7 @@ inline constexpr char SampleIntervalPrompt[] = QT_TRANSLATE_NOOP("quorvel", "采
 inline constexpr char SavePicture[] = QT_TRANSLATE_NOOP("quorvel", "保存图片…");
 inline constexpr char CopyPicture[] = QT_TRANSLATE_NOOP("quorvel", "复制图片");
 inline constexpr char ExportData[] = QT_TRANSLATE_NOOP("quorvel", "导出数据…");
+inline constexpr char ExportWithDescription[] = QT_TRANSLATE_NOOP("quorvel", "导出附带说明");
 inline constexpr char PictureFilter[] = QT_TRANSLATE_NOOP("quorvel", "PNG 图片 (*.png)");
 inline constexpr char DataFilter[] = QT_TRANSLATE_NOOP("quorvel", "CSV 文件 (*.csv)");
 

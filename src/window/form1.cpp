@@ -41,7 +41,8 @@ Form1::Form1(QWidget *parent)
                    const TraceRange written = sweep.writtenPositions();
                    return traceCsv(sweep.trace().data(), written.first, written.last,
                                    m_session.millisecondsPerUnit());
-               })
+               },
+               [this] { return exportDescription(m_session); })
 {
     layOutControls();
     connectEvents();
