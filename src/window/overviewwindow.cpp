@@ -116,10 +116,7 @@ OverviewWindow::OverviewWindow(QWidget &mainWindow, SettingsStore &settings, Cap
     m_build.setInterval(0);
     connect(&m_build, &QTimer::timeout, this, &OverviewWindow::buildSlice);
     m_follow.setInterval(FollowIntervalMs);
-    connect(&m_follow, &QTimer::timeout, this, [this] {
-        if (isVisible())
-            refresh();
-    });
+    connect(&m_follow, &QTimer::timeout, this, &OverviewWindow::refresh);
     connect(&m_session, &CaptureSession::screenChanged, this, &OverviewWindow::refresh);
     connect(&m_session, &CaptureSession::settingsChanged, this, &OverviewWindow::draw);
     connect(&m_session, &CaptureSession::samplingChanged, this, &OverviewWindow::samplingChanged);
@@ -159,6 +156,9 @@ bool OverviewWindow::isIndexComplete() const
 void OverviewWindow::refresh()
 {
     followSource();
+    // Closed, it costs the main window nothing; shown again, it catches up.
+    if (!isVisible())
+        return;
     // What came since is taken now, as far as a slice goes; the rest later.
     QElapsedTimer clock;
     clock.start();
@@ -171,7 +171,7 @@ void OverviewWindow::refresh()
 
 void OverviewWindow::buildSlice()
 {
-    if (!m_index)
+    if (!m_index || !isVisible())
         return;
     QElapsedTimer clock;
     clock.start();

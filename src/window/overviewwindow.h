@@ -77,7 +77,8 @@ public:
     // Marks over the columns that hold these bytes.
     void setMarks(std::vector<qint64> offsets);
 
-    // Drawn again from the session and the index, which takes what came.
+    // Drawn again from the session and the index, which takes what came;
+    // nothing while the window is closed.
     void refresh();
     bool isIndexComplete() const;
     const EnvelopeIndex *index() const { return m_index.get(); }

@@ -158,6 +158,10 @@ struct OverviewFixture : ShownForm
     // Opened by Ctrl+H, its index built.
     OverviewWindow *open()
     {
+        // A window's shortcut works in the active window.
+        form.activateWindow();
+        if (!QTest::qWaitForWindowActive(&form))
+            return nullptr;
         text2->setFocus();
         QTest::keyClick(text2, Qt::Key_H, Qt::ControlModifier);
         if (!QTest::qWaitFor([] { return overviewWindows().size() == 1; }, ConditionDeadlineMs))
@@ -213,6 +217,7 @@ private slots:
     void marksStandOverTheirColumns();
     void followsTheHistoryWhileSampling();
     void keepsUpAsTheHistoryWraps();
+    void catchesUpWhenOpenedAgain();
     void savesPictureAndEnvelope_data();
     void savesPictureAndEnvelope();
     void savesFromItsMenu();
@@ -606,6 +611,21 @@ void TestOverviewWindow::keepsUpAsTheHistoryWraps()
         QCOMPARE(cells.at(2), QByteArray::number(expected[std::size_t(x)].max * 5.0 / 255, 'f', 3));
     }
     QVERIFY(o->index()->memoryBytes() <= EnvelopeIndex::memoryBudget(History::DefaultCapacity));
+}
+
+void TestOverviewWindow::catchesUpWhenOpenedAgain()
+{
+    OverviewFixture f;
+    f.receive(square(40000));
+    OverviewWindow *o = f.open();
+    QVERIFY(o);
+    o->close();
+    // Closed, it does nothing for what comes; opened again, it shows it.
+    f.receive(QByteArray(20000, char(255)));
+    QCOMPARE(o->index()->knownEnd(f.form.session().history()), qint64(40000));
+    QCOMPARE(f.open(), o);
+    QCOMPARE(o->shownColumns().last, qint64(60000));
+    QCOMPARE(o->csv().trimmed().split('\n').last().split(',').at(2), QByteArray("5.000"));
 }
 
 void TestOverviewWindow::savesPictureAndEnvelope_data()
