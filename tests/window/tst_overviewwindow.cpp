@@ -185,7 +185,9 @@ struct OverviewFixture : ShownForm
     int screenHolding(qint64 byte)
     {
         CaptureSession &s = form.session();
-        return ScreenIndex(s.browsedBytes(), s.settings()).screenHolding(byte);
+        ScreenIndex index(s.browsedBytes(), s.settings());
+        index.extendAll();
+        return index.screenHolding(byte);
     }
 
     QTemporaryDir dir;
