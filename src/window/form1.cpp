@@ -158,6 +158,11 @@ void Form1::connectEvents()
         else
             m_status.browsing(where);
     });
+    m_plotMenu.addSection(m_finding.actions());
+    m_keys.addShortcuts(m_finding.windowShortcuts());
+    // A match shown is said as the screen's place is, until another screen.
+    connect(&m_finding, &Finding::located, &m_status, &StatusLine::browsing);
+    connect(&m_finding, &Finding::said, &m_status, &StatusLine::setActionText);
     connect(&m_hScroll2, &QScrollBar::valueChanged, this, &Form1::hScroll2Change);
     connect(&m_command1, &QPushButton::clicked, this, &Form1::command1Click);
     connect(&m_command2, &QPushButton::clicked, this, &Form1::command2Click);

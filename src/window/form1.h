@@ -6,6 +6,7 @@
 #include "display/plotsurface.h"
 #include "display/plotview.h"
 #include "window/browsing.h"
+#include "window/finding.h"
 #include "window/cursorscrollbar.h"
 #include "window/liveplot.h"
 #include "window/plotcursors.h"
@@ -87,6 +88,10 @@ public:
     // why and the screen shown stays.
     bool openRecording(const QString &path) { return m_browsing.openRecording(path); }
     void showRecording(std::unique_ptr<RecordingFile> file) { m_browsing.showRecording(std::move(file)); }
+
+    // Going to a time and searching the bytes looked back over; its
+    // matches, for whatever marks them.
+    Finding &finding() { return m_finding; }
 
     // Publishes at once what waits for the next frame.
     void publishFrame() { m_plot.publish(); }
@@ -182,6 +187,7 @@ private:
     PlotMenu m_plotMenu{m_picture1, m_session};
     PlotCursors m_cursors{m_picture1, m_hScroll2, m_session, m_plot};
     Browsing m_browsing{*this, m_picture1, m_session, m_plot};
+    Finding m_finding{*this, m_hScroll2, m_session};
     SpectrumWindowOwner m_spectrum{*this, m_settings, m_session};
     // Last: it watches every control made before it.
     WindowKeys m_keys{*this, m_saving.actions()};
