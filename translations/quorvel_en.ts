@@ -694,8 +694,8 @@
         <translation>Not found</translation>
     </message>
     <message>
-        <source>正在查找…（Esc 取消）</source>
-        <translation>Searching… (Esc cancels)</translation>
+        <source>正在查找… %1%（Esc 取消）</source>
+        <translation>Searching… %1% (Esc cancels)</translation>
     </message>
     <message>
         <source>查找已取消</source>

@@ -182,7 +182,7 @@ inline constexpr char TimeOutOfRange[] = QT_TRANSLATE_NOOP("quorvel", "时间超
 inline constexpr char NotATime[] = QT_TRANSLATE_NOOP("quorvel", "无效的时间：%1");
 inline constexpr char MatchAt[] = QT_TRANSLATE_NOOP("quorvel", "匹配 %1/%2，第 %3 屏，%4");
 inline constexpr char NotFound[] = QT_TRANSLATE_NOOP("quorvel", "未找到");
-inline constexpr char Searching[] = QT_TRANSLATE_NOOP("quorvel", "正在查找…（Esc 取消）");
+inline constexpr char Searching[] = QT_TRANSLATE_NOOP("quorvel", "正在查找… %1%（Esc 取消）"); // how much of the bytes is done
 inline constexpr char SearchCancelled[] = QT_TRANSLATE_NOOP("quorvel", "查找已取消");
 
 } // namespace status

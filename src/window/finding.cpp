@@ -226,7 +226,7 @@ void Finding::startSearch(Then then)
     m_searching = bytesKey();
     m_scanner.emplace(*m_condition, m_searching.begin);
     m_cancel.setEnabled(true);
-    emit said(text(status::Searching));
+    emit said(text(status::Searching).arg(0));
     m_steps.start(0);
 }
 
@@ -255,8 +255,11 @@ void Finding::step()
         else
             m_scanner->scan(piece);
     }
-    if (!ended)
+    if (!ended) {
+        const qint64 all = std::max<qint64>(m_searching.end - m_searching.begin, 1);
+        emit said(text(status::Searching).arg((m_scanner->position() - m_searching.begin) * 100 / all));
         return;
+    }
     m_steps.stop();
     m_cancel.setEnabled(false);
     m_matches = m_scanner->takeMatches();

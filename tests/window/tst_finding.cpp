@@ -450,23 +450,46 @@ void TestFinding::escapeCancelsTheSearch()
 {
     FindingWindow w;
     QVERIFY(w.exposed);
-    // Long enough that the search takes several turns of the event loop.
-    QByteArray bytes = sine(96 * 400000);
+    // Long enough that a search of its edges takes several steps.
+    QByteArray bytes = sine(96 * 600000);
     bytes[bytes.size() - 10] = char(250);
     QVERIFY(w.open(bytes));
-    EventCondition condition;
-    condition.level = 245;
-    w.form.finding().find(condition);
-    QVERIFY(w.form.finding().isSearching());
-    QCOMPARE(w.status(), QStringLiteral("正在查找…（Esc 取消）"));
+    EventCondition edges;
+    edges.kind = Kind::Rising;
+    static const QRegularExpression searching(QStringLiteral("^正在查找… (\\d+)%（Esc 取消）$"));
+
+    // Before its first step, and part of the way through: Escape pressed
+    // once the status says some of it is done.
+    for (bool partWay : {false, true}) {
+        QStringList said;
+        const QMetaObject::Connection watch =
+                connect(&w.form.finding(), &Finding::said, &w.form, [&](const QString &what) {
+                    said << what;
+                    if (partWay && searching.match(what).captured(1).toInt() > 0)
+                        QTest::keyClick(&w.form, Qt::Key_Escape);
+                });
+        w.form.finding().find(edges);
+        QVERIFY(w.form.finding().isSearching());
+        QCOMPARE(w.status(), QStringLiteral("正在查找… 0%（Esc 取消）"));
+        if (!partWay)
+            QTest::keyClick(&w.form, Qt::Key_Escape);
+        QVERIFY(QTest::qWaitFor([&] { return !w.form.finding().isSearching(); }, ConditionDeadlineMs));
+        disconnect(watch);
+        QCOMPARE(said.last(), QStringLiteral("查找已取消"));
+        QCOMPARE(said.size(), partWay ? 3 : 2);
+        QVERIFY(eventLoopRoundTrip());
+        QCOMPARE(w.status(), QStringLiteral("查找已取消"));
+        QCOMPARE(w.form.session().shownScreen(), 0);
+        QVERIFY(w.form.finding().matches().empty());
+    }
+    // Escape is the plot's again: no search to cancel.
     QTest::keyClick(&w.form, Qt::Key_Escape);
-    QVERIFY(!w.form.finding().isSearching());
     QCOMPARE(w.status(), QStringLiteral("查找已取消"));
-    QVERIFY(eventLoopRoundTrip());
-    QCOMPARE(w.form.session().shownScreen(), 0);
-    QVERIFY(w.form.finding().matches().empty());
+
     // Searched to the end, it lands on the match.
-    w.form.finding().find(condition);
+    EventCondition glitch;
+    glitch.level = 245;
+    w.form.finding().find(glitch);
     QTRY_VERIFY_WITH_TIMEOUT(!w.form.finding().isSearching(), ConditionDeadlineMs);
     QCOMPARE(w.form.finding().matches(), std::vector<qint64>{bytes.size() - 10});
     QCOMPARE(w.form.session().shownFirstByte(), bytes.size() - 10 - 100);
