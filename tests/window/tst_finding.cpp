@@ -458,7 +458,7 @@ void TestFinding::escapeCancelsTheSearch()
     edges.kind = Kind::Rising;
     static const QRegularExpression searching(QStringLiteral("^正在查找… (\\d+)%（Esc 取消）$"));
 
-    // Before its first step, and part of the way through: Escape pressed
+    // Before its first step, and once under way: Escape pressed
     // once the status says some of it is done.
     for (bool partWay : {false, true}) {
         QStringList said;
