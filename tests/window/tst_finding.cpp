@@ -460,23 +460,23 @@ void TestFinding::escapeCancelsTheSearch()
 
     // Before its first step, and once under way: Escape pressed
     // once the status says some of it is done.
-    for (bool partWay : {false, true}) {
+    for (bool underWay : {false, true}) {
         QStringList said;
         const QMetaObject::Connection watch =
                 connect(&w.form.finding(), &Finding::said, &w.form, [&](const QString &what) {
                     said << what;
-                    if (partWay && searching.match(what).captured(1).toInt() > 0)
+                    if (underWay && searching.match(what).captured(1).toInt() > 0)
                         QTest::keyClick(&w.form, Qt::Key_Escape);
                 });
         w.form.finding().find(edges);
         QVERIFY(w.form.finding().isSearching());
         QCOMPARE(w.status(), QStringLiteral("正在查找… 0%（Esc 取消）"));
-        if (!partWay)
+        if (!underWay)
             QTest::keyClick(&w.form, Qt::Key_Escape);
         QVERIFY(QTest::qWaitFor([&] { return !w.form.finding().isSearching(); }, ConditionDeadlineMs));
         disconnect(watch);
         QCOMPARE(said.last(), QStringLiteral("查找已取消"));
-        QCOMPARE(said.size(), partWay ? 3 : 2);
+        QCOMPARE(said.size(), underWay ? 3 : 2);
         QVERIFY(eventLoopRoundTrip());
         QCOMPARE(w.status(), QStringLiteral("查找已取消"));
         QCOMPARE(w.form.session().shownScreen(), 0);
