@@ -649,5 +649,85 @@
         <source>无数据</source>
         <translation>No data</translation>
     </message>
+    <message>
+        <source>转到时间…</source>
+        <translation>Go to time…</translation>
+    </message>
+    <message>
+        <source>时间（HH:mm:ss[.zzz]）：</source>
+        <translation>Time (HH:mm:ss[.zzz]):</translation>
+    </message>
+    <message>
+        <source>从开始的秒数：</source>
+        <translation>Seconds from the start:</translation>
+    </message>
+    <message>
+        <source>查找…</source>
+        <translation>Find…</translation>
+    </message>
+    <message>
+        <source>查找下一个</source>
+        <translation>Find next</translation>
+    </message>
+    <message>
+        <source>查找上一个</source>
+        <translation>Find previous</translation>
+    </message>
+    <message>
+        <source>查找</source>
+        <translation>Find</translation>
+    </message>
+    <message>
+        <source>条件：</source>
+        <translation>Condition:</translation>
+    </message>
+    <message>
+        <source>电平：</source>
+        <translation>Level:</translation>
+    </message>
+    <message>
+        <source>脉冲方向：</source>
+        <translation>Pulse side:</translation>
+    </message>
+    <message>
+        <source>短于（样本数）：</source>
+        <translation>Shorter than (samples):</translation>
+    </message>
+    <message>
+        <source>高于</source>
+        <translation>Above</translation>
+    </message>
+    <message>
+        <source>低于</source>
+        <translation>Below</translation>
+    </message>
+    <message>
+        <source>窄脉冲</source>
+        <translation>Narrow pulse</translation>
+    </message>
+    <message>
+        <source>时间超出范围：%1–%2</source>
+        <translation>Time out of range: %1–%2</translation>
+    </message>
+    <message>
+        <source>无效的时间：%1</source>
+        <translation>Not a time: %1</translation>
+    </message>
+    <message>
+        <source>匹配 %1/%2，第 %3 屏，%4</source>
+        <translation>Match %1/%2, screen %3, %4</translation>
+    </message>
+    <message>
+        <source>未找到</source>
+        <translation>Not found</translation>
+    </message>
+    <message>
+        <source>正在查找… %1%（Esc 取消）</source>
+        <translation>Searching… %1% (Esc cancels)</translation>
+    </message>
+    <message>
+        <source>查找已取消</source>
+        <translation>Search cancelled</translation>
+    </message>
 </context>
 </TS>

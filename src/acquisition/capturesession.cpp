@@ -304,7 +304,7 @@ const ByteSource &CaptureSession::source() const
 ScreenIndex &CaptureSession::index()
 {
     if (!m_index || m_index->settings() != m_settings.forScreens()) {
-        m_index = std::make_unique<ScreenIndex>(source(), m_settings);
+        m_index = std::make_unique<ScreenIndex>(source(), m_settings, ScreenIndex::Build::AsAsked);
         // The history (ten minutes at the line rate) is indexed in a few ms;
         // a recording as far as its first MB at once, the same for every
         // size (a small one is then whole), the rest between events.

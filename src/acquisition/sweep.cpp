@@ -166,18 +166,12 @@ void Sweep::rearm()
 
 bool Sweep::crosses(int previous, int sample) const
 {
-    if (previous < 0)
-        return false;
-    if (m_edge == Trigger::Rising)
-        return previous < m_triggerLevel && sample >= m_triggerLevel;
-    return previous > m_triggerLevel && sample <= m_triggerLevel;
+    return edgerule::crosses(m_edge, m_triggerLevel, previous, sample);
 }
 
 bool Sweep::arms(int sample) const
 {
-    if (m_edge == Trigger::Rising)
-        return sample <= m_triggerLevel - m_hysteresis;
-    return sample >= m_triggerLevel + m_hysteresis;
+    return edgerule::arms(m_edge, m_triggerLevel, m_hysteresis, sample);
 }
 
 bool Sweep::passTrigger(int previous, int sample)

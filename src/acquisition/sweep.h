@@ -42,6 +42,31 @@ struct SweepSettings
     SweepSettings forScreens() const;
 };
 
+// A trigger's crossing, byte by byte, and its hysteresis: the rule the
+// sweep follows, shared with whatever looks for the same crossings in
+// stored bytes. edge is Rising or Falling; level and band in sample units.
+namespace edgerule {
+
+// previous to sample goes through the level (previous < 0: no byte before).
+constexpr bool crosses(SweepSettings::Trigger edge, int level, int previous, int sample)
+{
+    if (previous < 0)
+        return false;
+    if (edge == SweepSettings::Trigger::Rising)
+        return previous < level && sample >= level;
+    return previous > level && sample <= level;
+}
+
+// The byte is a band beyond the level, on the side a crossing comes from.
+constexpr bool arms(SweepSettings::Trigger edge, int level, int band, int sample)
+{
+    if (edge == SweepSettings::Trigger::Rising)
+        return sample <= level - band;
+    return sample >= level + band;
+}
+
+} // namespace edgerule
+
 // The stored trace and the sweep that writes it, without any drawing.
 //
 // Every received byte is one sample. The sweep stores it at its position,

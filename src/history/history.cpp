@@ -87,3 +87,16 @@ qint64 History::arrivalOf(qint64 offset) const
         return first->msecs; // its own block's time was let go: the oldest known
     return std::prev(after)->msecs;
 }
+
+qint64 History::firstArrivedFrom(qint64 msecsSinceEpoch) const
+{
+    if (m_size == 0 || m_arrivals.size() == m_firstArrival)
+        return m_end;
+    const auto first = m_arrivals.begin() + std::ptrdiff_t(m_firstArrival);
+    // Times only grow along the blocks.
+    const auto from = std::partition_point(first, m_arrivals.end(),
+                                           [msecsSinceEpoch](const Arrival &a) { return a.msecs < msecsSinceEpoch; });
+    if (from == m_arrivals.end())
+        return m_end;
+    return std::max(from->offset, begin());
+}

@@ -44,6 +44,9 @@ public:
     void append(QByteArrayView bytes, qint64 msecsSinceEpoch);
     // When the block holding this byte arrived; -1 when it is not held.
     qint64 arrivalOf(qint64 offset) const;
+    // The first byte held whose block arrived at msecsSinceEpoch or later
+    // (after a gap in the sampling, the first after it); end() when none.
+    qint64 firstArrivedFrom(qint64 msecsSinceEpoch) const;
 
 private:
     struct Arrival

@@ -53,7 +53,7 @@ qint64 ScreenIndex::sweepScreen(Sweep &sweep, const ByteSource &source, qint64 b
     return cutShort ? end : at;
 }
 
-ScreenIndex::ScreenIndex(const ByteSource &source, const SweepSettings &settings, Checkpoints checkpoints)
+ScreenIndex::ScreenIndex(const ByteSource &source, const SweepSettings &settings, Build build, Checkpoints checkpoints)
     : m_source(source), m_settings(settings.forScreens()), m_checkpointBytes(std::max<qint64>(checkpoints.everyBytes, 1)),
       m_maxCheckpoints(std::max<std::size_t>(checkpoints.atMost, 2)), m_sweep(settings), m_at(source.begin()),
       m_lastCheckpoint(source.begin())
@@ -64,6 +64,8 @@ ScreenIndex::ScreenIndex(const ByteSource &source, const SweepSettings &settings
     m_checkpoints.reserve(m_maxCheckpoints + 1);
     m_checkpoints.push_back({0, m_at, m_sweep});
     m_complete = m_at >= source.end();
+    if (build == Build::Whole)
+        extendAll();
 }
 
 bool ScreenIndex::extend(double budgetMs)

@@ -45,10 +45,13 @@ public:
     };
 
     using Checkpoints = IndexCheckpoints;
+    // Every screen found at once, or only the first screen's beginning
+    // until extend() and the rest are called.
+    enum class Build { Whole, AsAsked };
 
-    // The sweep runs as settings says, but never holds when full. Only the
-    // first screen's beginning is known until extend() is called.
-    ScreenIndex(const ByteSource &source, const SweepSettings &settings, Checkpoints checkpoints = {});
+    // The sweep runs as settings says, but never holds when full.
+    ScreenIndex(const ByteSource &source, const SweepSettings &settings, Build build = Build::Whole,
+                Checkpoints checkpoints = {});
 
     // Sweeps on for about budgetMs (at least one screen); true once every
     // byte is indexed.

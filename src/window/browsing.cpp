@@ -55,7 +55,7 @@ Browsing::Browsing(QWidget &window, QWidget &plot, CaptureSession &session, Live
     connect(&m_next, &QAction::triggered, &m_session, &CaptureSession::nextScreen);
     connect(&m_newest, &QAction::triggered, &m_session, &CaptureSession::newestScreen);
     connect(&m_session, &CaptureSession::screenChanged, this, &Browsing::sessionScreenChanged);
-    connect(&m_session, &CaptureSession::screensCounted, this, &Browsing::showStatus);
+    connect(&m_session, &CaptureSession::screensCounted, this, &Browsing::showCount);
     connect(&m_session, &CaptureSession::samplingChanged, this, &Browsing::updateActions);
     connect(&m_open, &QAction::triggered, this, &Browsing::askForRecording);
     window.setAcceptDrops(true);
@@ -94,8 +94,18 @@ void Browsing::showShownScreen()
 
 void Browsing::showStatus()
 {
-    if (!m_session.isBrowsing())
-        return;
+    if (m_session.isBrowsing())
+        emit statusChanged(where());
+}
+
+void Browsing::showCount()
+{
+    if (m_session.isBrowsing())
+        emit countChanged(where());
+}
+
+QString Browsing::where() const
+{
     QString when;
     const qint64 first = m_session.shownFirstByte();
     if (m_session.openedRecording()) {
@@ -106,7 +116,7 @@ void Browsing::showStatus()
         when = QDateTime::fromMSecsSinceEpoch(arrived).toString(QStringLiteral("HH:mm:ss"));
     }
     const char *form = m_session.screensAllCounted() ? status::ScreenAt : status::ScreenAtSoFar;
-    emit statusChanged(text(form).arg(m_session.shownScreen() + 1).arg(m_session.screenCount()).arg(when));
+    return text(form).arg(m_session.shownScreen() + 1).arg(m_session.screenCount()).arg(when);
 }
 
 void Browsing::askForRecording()

@@ -40,17 +40,22 @@ public:
     void showShownScreen();
     // Where the screen shown lies, for the status line.
     void showStatus();
+    // The same with more screens counted: a word already shown, brought up
+    // to date.
+    void showCount();
 
 signals:
     // Another screen is on the plot (or the live one again).
     void screenChanged();
     // What the status line says; empty for what the last action said.
     void statusChanged(const QString &statusText);
+    void countChanged(const QString &statusText);
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    QString where() const;
     void sessionScreenChanged();
     void askForRecording();
     QString failureReason(const RecordingFile &file) const;

@@ -117,6 +117,23 @@ inline constexpr char OpenRecording[] = QT_TRANSLATE_NOOP("quorvel", "打开记�
 inline constexpr char RecordingFilter[] = QT_TRANSLATE_NOOP("quorvel", "记录文件 (*.raw);;所有文件 (*)");
 inline constexpr char TitleWithRecording[] = QT_TRANSLATE_NOOP("quorvel", "%1 — %2"); // the title, then the recording's file name
 
+// Finding a place in the bytes looked back over: Picture1's menu, the
+// prompt for a time and the search's dialog.
+inline constexpr char GoToTime[] = QT_TRANSLATE_NOOP("quorvel", "转到时间…");
+inline constexpr char ClockTimePrompt[] = QT_TRANSLATE_NOOP("quorvel", "时间（HH:mm:ss[.zzz]）：");
+inline constexpr char SecondsPrompt[] = QT_TRANSLATE_NOOP("quorvel", "从开始的秒数：");
+inline constexpr char FindEntry[] = QT_TRANSLATE_NOOP("quorvel", "查找…");
+inline constexpr char FindNext[] = QT_TRANSLATE_NOOP("quorvel", "查找下一个");
+inline constexpr char FindPrevious[] = QT_TRANSLATE_NOOP("quorvel", "查找上一个");
+inline constexpr char FindTitle[] = QT_TRANSLATE_NOOP("quorvel", "查找");
+inline constexpr char FindCondition[] = QT_TRANSLATE_NOOP("quorvel", "条件：");
+inline constexpr char FindLevel[] = QT_TRANSLATE_NOOP("quorvel", "电平：");
+inline constexpr char FindPulseSide[] = QT_TRANSLATE_NOOP("quorvel", "脉冲方向：");
+inline constexpr char FindShorterThan[] = QT_TRANSLATE_NOOP("quorvel", "短于（样本数）：");
+inline constexpr char FindAbove[] = QT_TRANSLATE_NOOP("quorvel", "高于");
+inline constexpr char FindBelow[] = QT_TRANSLATE_NOOP("quorvel", "低于");
+inline constexpr char FindNarrowPulse[] = QT_TRANSLATE_NOOP("quorvel", "窄脉冲");
+
 // The spectrum window, opened from Picture1's menu.
 inline constexpr char SpectrumEntry[] = QT_TRANSLATE_NOOP("quorvel", "频谱…");
 inline constexpr char SpectrumTitle[] = QT_TRANSLATE_NOOP("quorvel", "频谱");
@@ -166,6 +183,15 @@ inline constexpr char ScreenAt[] = QT_TRANSLATE_NOOP("quorvel", "第 %1 屏，�
 // While a recording's screens are still being counted.
 inline constexpr char ScreenAtSoFar[] = QT_TRANSLATE_NOOP("quorvel", "第 %1 屏，共 ≥%2 屏，%3");
 inline constexpr char SecondsFromStart[] = "%1 s";
+
+// Finding: a time not held (the first and the last held), a match shown
+// (which of how many, its screen and its time), a search.
+inline constexpr char TimeOutOfRange[] = QT_TRANSLATE_NOOP("quorvel", "时间超出范围：%1–%2");
+inline constexpr char NotATime[] = QT_TRANSLATE_NOOP("quorvel", "无效的时间：%1");
+inline constexpr char MatchAt[] = QT_TRANSLATE_NOOP("quorvel", "匹配 %1/%2，第 %3 屏，%4");
+inline constexpr char NotFound[] = QT_TRANSLATE_NOOP("quorvel", "未找到");
+inline constexpr char Searching[] = QT_TRANSLATE_NOOP("quorvel", "正在查找… %1%（Esc 取消）"); // how much of the bytes is done
+inline constexpr char SearchCancelled[] = QT_TRANSLATE_NOOP("quorvel", "查找已取消");
 
 } // namespace status
 

@@ -166,6 +166,15 @@ void Form1::connectEvents()
         else
             m_status.browsing(where);
     });
+    connect(&m_browsing, &Browsing::countChanged, this,
+            [this](const QString &where) { m_status.update(StatusLine::Hint::Browsing, where); });
+    m_plotMenu.addSection(m_finding.actions());
+    m_keys.addShortcuts(m_finding.windowShortcuts());
+    // A match shown is said as the screen's place is, until another screen.
+    connect(&m_finding, &Finding::located, &m_status, &StatusLine::browsing);
+    connect(&m_finding, &Finding::said, &m_status, &StatusLine::setActionText);
+    // The search's matches marked on the overview.
+    connect(&m_finding, &Finding::matchesFound, &m_overview, &OverviewWindowOwner::setMarks);
     connect(&m_hScroll2, &QScrollBar::valueChanged, this, &Form1::hScroll2Change);
     connect(&m_command1, &QPushButton::clicked, this, &Form1::command1Click);
     connect(&m_command2, &QPushButton::clicked, this, &Form1::command2Click);

@@ -6,6 +6,7 @@
 #include "display/plotsurface.h"
 #include "display/plotview.h"
 #include "window/browsing.h"
+#include "window/finding.h"
 #include "window/cursorscrollbar.h"
 #include "window/liveplot.h"
 #include "window/plotcursors.h"
@@ -96,6 +97,9 @@ public:
 
     // The overview window's entry, and the window once opened.
     OverviewWindowOwner &overview() { return m_overview; }
+    // Going to a time and searching the bytes looked back over; its
+    // matches, for whatever marks them.
+    Finding &finding() { return m_finding; }
 
     // Publishes at once what waits for the next frame.
     void publishFrame() { m_plot.publish(); }
@@ -192,6 +196,7 @@ private:
     PlotMenu m_plotMenu{m_picture1, m_session};
     PlotCursors m_cursors{m_picture1, m_hScroll2, m_session, m_plot};
     Browsing m_browsing{*this, m_picture1, m_session, m_plot};
+    Finding m_finding{*this, m_hScroll2, m_session};
     SpectrumWindowOwner m_spectrum{*this, m_settings, m_session};
     OverviewWindowOwner m_overview{*this, m_settings, m_session};
     // Last: it watches every control made before it.

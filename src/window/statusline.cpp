@@ -72,6 +72,15 @@ void StatusLine::raise(Hint hint, const QString &hintText)
     show();
 }
 
+void StatusLine::update(Hint hint, const QString &hintText)
+{
+    const auto raised = std::find_if(m_hints.begin(), m_hints.end(), [hint](const Raised &r) { return r.hint == hint; });
+    if (raised == m_hints.end())
+        return;
+    raised->text = hintText;
+    show();
+}
+
 void StatusLine::drop(Hint hint)
 {
     const auto raised = std::find_if(m_hints.begin(), m_hints.end(), [hint](const Raised &r) { return r.hint == hint; });

@@ -52,6 +52,8 @@ public:
     void deltaChanged(const QString &now);
 
     void raise(Hint hint, const QString &text);
+    // A hint's new words, if it is raised; nothing otherwise.
+    void update(Hint hint, const QString &text);
     void drop(Hint hint);
 
     // The events the hints follow.

@@ -378,6 +378,16 @@ const std::vector<Place> &places()
          [](Scene &s) { QVERIFY(s.addPlotMenuDialog(caption::ExportData, QStringLiteral("dialog"))); }},
         {"the open recording dialog", caption::RecordingFilter,
          [](Scene &s) { QVERIFY(s.addPlotMenuDialog(caption::OpenRecording, QStringLiteral("dialog"))); }},
+        {"the go to time dialog", caption::ClockTimePrompt,
+         [](Scene &s) {
+             QVERIFY(s.capture());
+             QVERIFY(s.addPlotMenuDialog(caption::GoToTime, QStringLiteral("dialog")));
+         }},
+        {"the find dialog", caption::FindShorterThan,
+         [](Scene &s) {
+             QVERIFY(s.capture());
+             QVERIFY(s.addPlotMenuDialog(caption::FindEntry, QStringLiteral("dialog")));
+         }},
         {"the spectrum window and its menu", caption::SpectrumCursorName,
          [](Scene &s) {
              QVERIFY(s.capture());

@@ -329,10 +329,10 @@ void TestHistory::resweepEqualsPerByteProcedure()
     // apart on the way.
     ScreenIndex whole(source, settings.settings());
     whole.extendAll();
-    ScreenIndex sliced(source, settings.settings());
+    ScreenIndex sliced(source, settings.settings(), ScreenIndex::Build::AsAsked);
     for (int screens = 1; !sliced.isComplete(); screens += 7)
         sliced.extendToScreen(screens);
-    ScreenIndex sparse(source, settings.settings(), {1024, 4});
+    ScreenIndex sparse(source, settings.settings(), ScreenIndex::Build::AsAsked, {1024, 4});
     sparse.extendAll();
     QVERIFY(sparse.checkpointCount() <= 4);
     QVERIFY(sparse.checkpointCount() >= 2);
@@ -383,7 +383,7 @@ void TestHistory::aPartBuiltIndexKnowsWhatItSwept()
     whole.extendAll();
 
     // Before any slice only the first screen's beginning is known.
-    ScreenIndex part(source, settings);
+    ScreenIndex part(source, settings, ScreenIndex::Build::AsAsked);
     QVERIFY(!part.isComplete());
     QCOMPARE(part.count(), 1);
     QCOMPARE(part.screen(0).begin, whole.screen(0).begin);
@@ -406,7 +406,7 @@ void TestHistory::aPartBuiltIndexKnowsWhatItSwept()
     QCOMPARE(part.screenHolding(far), whole.screenHolding(far));
     QCOMPARE(part.screenHolding(200000), whole.screenHolding(200000));
     // So is a screen by its number, and the rest to the end.
-    ScreenIndex byNumber(source, settings);
+    ScreenIndex byNumber(source, settings, ScreenIndex::Build::AsAsked);
     byNumber.extendToScreen(found + 5);
     QCOMPARE(byNumber.count(), found + 6);
     QCOMPARE(byNumber.screen(found + 5).begin, whole.screen(found + 5).begin);

@@ -150,6 +150,11 @@ void TestDialogFocus::keyboardComesBack_data()
                                                    << QStringLiteral("empty.raw") << false << (QStringList{files, box});
     QTest::newRow("open recording by Ctrl+O") << plot << QStringLiteral("ctrl+O") << QString() << false
                                               << QStringList{files};
+    QTest::newRow("go to time, cancelled") << plot << text(caption::GoToTime) << QString() << false
+                                           << QStringList{input};
+    QTest::newRow("go to time, taken") << plot << text(caption::GoToTime) << QString() << true << QStringList{input};
+    QTest::newRow("find, cancelled") << plot << text(caption::FindEntry) << QString() << false
+                                     << QStringList{QStringLiteral("FindDialog")};
     QTest::newRow("save picture, cancelled") << plot << text(caption::SavePicture) << QString() << false
                                              << QStringList{files};
     QTest::newRow("save picture, saved") << plot << text(caption::SavePicture) << QStringLiteral("picture.png")
