@@ -532,10 +532,6 @@
         <translation>Open recording…</translation>
     </message>
     <message>
-        <source>记录文件 (*.raw);;所有文件 (*)</source>
-        <translation>Recordings (*.raw);;All files (*)</translation>
-    </message>
-    <message>
         <source>%1 — %2</source>
         <translation>%1 — %2</translation>
     </message>
@@ -620,6 +616,14 @@
     <message>
         <source>测量：第 %1 屏</source>
         <translation>Measured: screen %1</translation>
+    </message>
+    <message>
+        <source>所有文件 (*)</source>
+        <translation>All files (*)</translation>
+    </message>
+    <message>
+        <source>记录文件 (*.raw *.bin)</source>
+        <translation>Recordings (*.raw *.bin)</translation>
     </message>
 </context>
 </TS>

@@ -17,6 +17,7 @@
 #include "app/settingsstore.h"
 #include "window/frequencywindow.h"
 #include "window/statusline.h"
+#include "window/stoppedzoom.h"
 #include "window/windowkeys.h"
 
 #include <QGroupBox>
@@ -97,6 +98,8 @@ private:
     void connectEvents();
 
     void selectTimeBase(const timebase::TimeBase &base);
+    // The option of this span clicked, as the operator would.
+    void clickTimeBaseOf(int span);
     void selectVerticalRange(const timebase::Range &range);
 
     void showReadout(int v);
@@ -181,7 +184,9 @@ private:
     std::unique_ptr<DeviceEvents> m_deviceEvents;
     PlotMenu m_plotMenu{m_picture1, m_session};
     PlotCursors m_cursors{m_picture1, m_hScroll2, m_session, m_plot};
-    Browsing m_browsing{*this, m_picture1, m_session, m_plot};
+    Browsing m_browsing{*this, m_picture1, m_session, m_plot, m_settings};
+    // After the cursors: the plot's Ctrl keys and middle button reach it first.
+    StoppedZoom m_zoom{m_picture1, m_hScroll2, m_session, [this](int span) { clickTimeBaseOf(span); }};
     SpectrumWindowOwner m_spectrum{*this, m_settings, m_session};
     // Last: it watches every control made before it.
     WindowKeys m_keys{*this, m_saving.actions()};
