@@ -128,6 +128,9 @@ public:
     int screenCount();
     // The history's or the recording's screen, from 0; none while sampling.
     void showScreen(int number);
+    // From the live screen: the screen before it, or the last screen when
+    // the live sweep is not that one (a trigger or time base chosen since
+    // the stop, or a new connect, changed it).
     void previousScreen();
     void nextScreen();
     // A recording's last screen, the history's live one.
@@ -169,6 +172,8 @@ signals:
 private:
     const ByteSource &source() const;
     ScreenIndex &index();
+    // The live sweep shows what the last screen holds.
+    bool liveIsLastScreen();
     void applySettings(const SweepSettings &settings);
     void resweepShown();
     void keepCompleteSweep();

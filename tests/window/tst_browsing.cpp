@@ -146,6 +146,8 @@ private slots:
     void openDialogShowsEveryFile();
     void oneScreenForEachSweep_data();
     void oneScreenForEachSweep();
+    void backFromALiveSweepThatIsNotTheLastScreen_data();
+    void backFromALiveSweepThatIsNotTheLastScreen();
 
 private:
     QTemporaryDir m_config;
@@ -684,6 +686,60 @@ void TestBrowsing::oneScreenForEachSweep()
         w.key(Qt::Key_PageDown);
         QCOMPARE(w.form.session().shownScreen(), last);
     }
+}
+
+void TestBrowsing::backFromALiveSweepThatIsNotTheLastScreen_data()
+{
+    QTest::addColumn<QString>("after"); // what came after the glitch's capture
+    QTest::newRow("the trigger chosen after the stop") << "trigger";
+    QTest::newRow("a new connect, nothing found") << "connect";
+    QTest::newRow("nothing: the live sweep is the last screen") << "";
+}
+
+void TestBrowsing::backFromALiveSweepThatIsNotTheLastScreen()
+{
+    // The sine with one glitch; a rising edge at 4.8 V finds one sweep. When
+    // the live sweep is another, PageUp shows that screen, not the one before.
+    QFETCH(QString, after);
+    QByteArray bytes;
+    for (int i = 0; i < 6000; ++i)
+        bytes.append(char(quint8(std::lround(127.5 + 102 * std::sin(2 * M_PI * i / 50.0)))));
+    QByteArray glitched = bytes;
+    glitched[3000] = char(250);
+    BrowsingWindow w;
+    QVERIFY(w.exposed);
+    if (after != QLatin1String("trigger")) {
+        QVERIFY(chooseFromContextMenu(w.picture1, utf8Text(caption::RisingEdge)));
+        w.form.session().setTriggerLevel(4.8, 0.08);
+    }
+    QVERIFY(w.capture(glitched));
+    if (after == QLatin1String("trigger")) {
+        QVERIFY(chooseFromContextMenu(w.picture1, utf8Text(caption::RisingEdge)));
+        w.form.session().setTriggerLevel(4.8, 0.08);
+    } else if (after == QLatin1String("connect")) {
+        w.command2->click();
+        QCOMPARE(w.receive(1), QByteArray("d"));
+        QVERIFY(w.capture(bytes.left(3000)));
+        QVERIFY(!w.sweep().isHeld());
+    }
+    QCOMPARE(w.form.session().screenCount(), 1);
+    w.key(Qt::Key_PageUp);
+    if (after.isEmpty()) {
+        // There is none before it.
+        QVERIFY(!w.form.session().isBrowsing());
+        QVERIFY(w.sweep().isHeld());
+        return;
+    }
+    QVERIFY(w.form.session().isBrowsing());
+    QVERIFY2(w.status().startsWith(QStringLiteral("第 1 屏，共 1 屏，")), qPrintable(w.status()));
+    QCOMPARE(w.sweep().valueAt(w.sweep().triggerPoint()), 250);
+    QCOMPARE(w.form.session().shownFirstByte(), qint64(3000));
+    QVERIFY(w.picture() == w.literal(glitched + (after == QLatin1String("connect") ? bytes.left(3000) : QByteArray()), {0}).pictures.at(0));
+    // None before it; 最新 brings the live picture back.
+    w.key(Qt::Key_PageUp);
+    QCOMPARE(w.form.session().shownScreen(), 0);
+    w.key(Qt::Key_End, Qt::ControlModifier);
+    QVERIFY(!w.form.session().isBrowsing());
 }
 
 QTEST_MAIN(TestBrowsing)
