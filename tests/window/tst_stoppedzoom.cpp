@@ -185,6 +185,7 @@ private slots:
     void nothingWhileSampling();
     void onTheLiveScreenTheWheelIsTheClick_data();
     void onTheLiveScreenTheWheelIsTheClick();
+    void theKeysAreNoShortcut();
 
 private:
     QTemporaryDir m_config;
@@ -488,6 +489,37 @@ void TestStoppedZoom::onTheLiveScreenTheWheelIsTheClick()
     QCOMPARE(wheeled.hScroll2->value(), byClick.hScroll2->value());
     QCOMPARE(wheeled.hScroll2->maximum(), byClick.hScroll2->maximum());
     QCOMPARE(wheeled.text6->text(), byClick.text6->text());
+}
+
+void TestStoppedZoom::theKeysAreNoShortcut()
+{
+    // No action of the window or of any control in it claims the plot's
+    // zoom and pan keys, which would then never reach the plot.
+    ZoomWindow w;
+    QVERIFY(w.exposed);
+    const QList<QKeySequence> keys{QKeySequence(Qt::CTRL | Qt::Key_Plus), QKeySequence(Qt::CTRL | Qt::Key_Equal),
+                                   QKeySequence(Qt::CTRL | Qt::Key_Minus), QKeySequence(Qt::CTRL | Qt::Key_Left),
+                                   QKeySequence(Qt::CTRL | Qt::Key_Right),
+                                   QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Plus)};
+    QList<QWidget *> widgets = w.form.findChildren<QWidget *>();
+    widgets << &w.form;
+    int shortcuts = 0;
+    for (const QWidget *widget : widgets) {
+        for (const QAction *action : widget->actions()) {
+            shortcuts += int(action->shortcuts().size());
+            for (const QKeySequence &key : keys)
+                QVERIFY2(!action->shortcuts().contains(key), qPrintable(action->text() + QLatin1Char(' ') + key.toString()));
+        }
+    }
+    // The window's own shortcuts were seen (Ctrl+S, Ctrl+E, Ctrl+O, Ctrl+End, PageUp, PageDown, Ctrl+F).
+    QVERIFY(shortcuts >= 7);
+    // And a key the plot takes leaves the cursor where it is.
+    QVERIFY(w.lookBack(true, 1, scrambled(20000), true));
+    w.hScroll2->setValue(100);
+    w.key(Qt::Key_Right);
+    QCOMPARE(w.hScroll2->value(), 100);
+    w.key(Qt::Key_Right, Qt::NoModifier);
+    QCOMPARE(w.hScroll2->value(), 101);
 }
 
 QTEST_MAIN(TestStoppedZoom)
