@@ -532,10 +532,6 @@
         <translation>Open recording…</translation>
     </message>
     <message>
-        <source>记录文件 (*.raw);;所有文件 (*)</source>
-        <translation>Recordings (*.raw);;All files (*)</translation>
-    </message>
-    <message>
         <source>%1 — %2</source>
         <translation>%1 — %2</translation>
     </message>
@@ -728,6 +724,14 @@
     <message>
         <source>查找已取消</source>
         <translation>Search cancelled</translation>
+    </message>
+    <message>
+        <source>所有文件 (*)</source>
+        <translation>All files (*)</translation>
+    </message>
+    <message>
+        <source>记录文件 (*.raw *.bin)</source>
+        <translation>Recordings (*.raw *.bin)</translation>
     </message>
 </context>
 </TS>

@@ -408,12 +408,40 @@ void CaptureSession::resweepShown()
         showScreen(screenHoldingByte(m_shownBegin));
 }
 
+namespace {
+
+// Two sweeps show the same: the same positions written with the same
+// samples, held or not alike.
+bool showSame(const Sweep &a, const Sweep &b)
+{
+    const TraceRange written = a.writtenPositions();
+    if (a.xSpan() != b.xSpan() || a.position() != b.position() || a.isHeld() != b.isHeld()
+        || written.first != b.writtenPositions().first || written.last != b.writtenPositions().last)
+        return false;
+    return written.isEmpty()
+            || std::equal(a.trace().begin() + written.first, a.trace().begin() + written.last + 1,
+                          b.trace().begin() + written.first);
+}
+
+} // namespace
+
+bool CaptureSession::liveIsLastScreen()
+{
+    // So it is when the live sweep took the history's bytes under the
+    // settings in force; not once a trigger or time base chosen since, or a
+    // new connect, left it showing something else.
+    return showSame(m_live, index().screen(index().count() - 1).sweep);
+}
+
 void CaptureSession::previousScreen()
 {
     if (m_sampling || screenCount() == 0)
         return;
-    // The live screen is the last one; the one before it comes first.
-    const int number = isBrowsing() ? m_shownNumber - 1 : index().count() - 2;
+    // The live screen is the last one, the one before it comes first; a
+    // live sweep that is not the last screen comes after it.
+    int number = m_shownNumber - 1;
+    if (!isBrowsing())
+        number = liveIsLastScreen() ? index().count() - 2 : index().count() - 1;
     if (number >= 0)
         showScreen(number);
 }

@@ -139,6 +139,9 @@ public:
     bool screensAllCounted();
     // The history's or the recording's screen, from 0; none while sampling.
     void showScreen(int number);
+    // From the live screen: the screen before it, or the last screen when
+    // the live sweep is not that one (a trigger or time base chosen since
+    // the stop, or a new connect, changed it).
     void previousScreen();
     void nextScreen();
     // A recording's last screen, the history's live one.
@@ -186,6 +189,8 @@ private:
     // The screen that holds the byte, indexed as far as it if need be.
     int screenHoldingByte(qint64 offset);
     void indexSome();
+    // The live sweep shows what the last screen holds.
+    bool liveIsLastScreen();
     void applySettings(const SweepSettings &settings);
     void resweepShown();
     void keepCompleteSweep();

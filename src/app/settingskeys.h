@@ -25,6 +25,8 @@ inline constexpr char TriggerPosition[] = "triggerPosition";
 inline constexpr char Holdoff[] = "holdoffMs";
 // The folder of the last picture or data saved.
 inline constexpr char SaveFolder[] = "saveFolder";
+// The folder of the last recording opened through 打开记录….
+inline constexpr char RecordingFolder[] = "recordingFolder";
 // Whether a port that went away is opened again when it comes back.
 inline constexpr char AutoReconnect[] = "autoReconnect";
 // Whether an export also writes the description of what it holds.

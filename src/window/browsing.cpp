@@ -3,8 +3,11 @@
 #include "window/captions.h"
 #include "window/liveplot.h"
 #include "window/messagebox.h"
+#include "app/settingskeys.h"
+#include "app/settingsstore.h"
 
 #include <QDateTime>
+#include <QDir>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFileDialog>
@@ -31,8 +34,8 @@ QString droppedFile(const QMimeData *data)
 
 } // namespace
 
-Browsing::Browsing(QWidget &window, QWidget &plot, CaptureSession &session, LivePlot &live)
-    : m_window(window), m_session(session), m_live(live)
+Browsing::Browsing(QWidget &window, QWidget &plot, CaptureSession &session, LivePlot &live, SettingsStore &settings)
+    : m_window(window), m_session(session), m_live(live), m_settings(settings)
 {
     m_previous.setText(text(caption::PreviousScreen));
     m_previous.setShortcut(QKeySequence(Qt::Key_PageUp));
@@ -121,11 +124,22 @@ QString Browsing::where() const
 
 void Browsing::askForRecording()
 {
+    // Where the last one was opened from, else where the program runs (where
+    // --record wrote, unless told otherwise).
+    QString folder = m_settings.value(settingskeys::RecordingFolder).toString();
+    if (folder.isEmpty() || !QDir(folder).exists())
+        folder = QDir::currentPath();
+    // Every file first: a recording is named as its maker chose.
+    const QString allFiles = text(caption::AllFilesFilter);
+    const QString filters = allFiles + QStringLiteral(";;") + text(caption::RecordingFilter);
+    QString chosenFilter = allFiles;
     const FocusReturn focusBack(&m_window);
-    const QString path = QFileDialog::getOpenFileName(&m_window, text(caption::OpenRecording), QString(),
-                                                      text(caption::RecordingFilter));
-    if (!path.isEmpty())
-        openRecording(path);
+    const QString path = QFileDialog::getOpenFileName(&m_window, text(caption::OpenRecording), folder, filters,
+                                                      &chosenFilter);
+    if (path.isEmpty())
+        return;
+    m_settings.save(settingskeys::RecordingFolder, QFileInfo(path).absolutePath());
+    openRecording(path);
 }
 
 bool Browsing::openRecording(const QString &path)

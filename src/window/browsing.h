@@ -13,10 +13,12 @@
 
 class LivePlot;
 class QWidget;
+class SettingsStore;
 
 // Looking back, in the window: 上一屏, 下一屏, 最新 and 打开记录… in the
 // plot's menu, a file dropped on the window, the file dialog and its
-// failures, the title with a recording's name, and the status text that
+// failures (every file shown, the folder of the last one opened by it
+// remembered), the title with a recording's name, and the status text that
 // says where the screen shown lies. The session holds the history, the
 // recording and the screen shown; here the screen is drawn, with the
 // stopped picture kept aside until the live sweep is on screen again.
@@ -25,7 +27,7 @@ class Browsing : public QObject
     Q_OBJECT
 
 public:
-    Browsing(QWidget &window, QWidget &plot, CaptureSession &session, LivePlot &live);
+    Browsing(QWidget &window, QWidget &plot, CaptureSession &session, LivePlot &live, SettingsStore &settings);
 
     QList<QAction *> actions() { return {&m_previous, &m_next, &m_newest, &m_open}; }
     // The shortcuts that are the window's, not only the plot's.
@@ -65,6 +67,7 @@ private:
     QWidget &m_window;
     CaptureSession &m_session;
     LivePlot &m_live;
+    SettingsStore &m_settings;
     QAction m_previous;
     QAction m_next;
     QAction m_newest;

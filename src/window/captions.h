@@ -114,7 +114,8 @@ inline constexpr char PreviousScreen[] = QT_TRANSLATE_NOOP("quorvel", "上一屏
 inline constexpr char NextScreen[] = QT_TRANSLATE_NOOP("quorvel", "下一屏");
 inline constexpr char NewestScreen[] = QT_TRANSLATE_NOOP("quorvel", "最新");
 inline constexpr char OpenRecording[] = QT_TRANSLATE_NOOP("quorvel", "打开记录…");
-inline constexpr char RecordingFilter[] = QT_TRANSLATE_NOOP("quorvel", "记录文件 (*.raw);;所有文件 (*)");
+inline constexpr char AllFilesFilter[] = QT_TRANSLATE_NOOP("quorvel", "所有文件 (*)");
+inline constexpr char RecordingFilter[] = QT_TRANSLATE_NOOP("quorvel", "记录文件 (*.raw *.bin)");
 inline constexpr char TitleWithRecording[] = QT_TRANSLATE_NOOP("quorvel", "%1 — %2"); // the title, then the recording's file name
 
 // Finding a place in the bytes looked back over: Picture1's menu, the

@@ -438,6 +438,19 @@ void Form1::selectTimeBase(const timebase::TimeBase &base)
         m_spectrum.showSweepMeasured();
 }
 
+void Form1::clickTimeBaseOf(int span)
+{
+    const std::pair<QRadioButton *, const char *> options[] = {
+            {&m_option14, "Option14"}, {&m_option3, "Option3"},   {&m_option1, "Option1"},
+            {&m_option2, "Option2"},   {&m_option15, "Option15"}, {&m_option16, "Option16"}};
+    for (const auto &[option, name] : options) {
+        if (timebase::timeBaseOf(name).span == span) {
+            option->click();
+            return;
+        }
+    }
+}
+
 void Form1::selectVerticalRange(const timebase::Range &range)
 {
     m_session.setYSpan(range.span);

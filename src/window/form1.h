@@ -19,6 +19,7 @@
 #include "window/frequencywindow.h"
 #include "window/overviewwindow.h"
 #include "window/statusline.h"
+#include "window/stoppedzoom.h"
 #include "window/windowkeys.h"
 
 #include <QGroupBox>
@@ -111,6 +112,8 @@ private:
     void connectEvents();
 
     void selectTimeBase(const timebase::TimeBase &base);
+    // The option of this span clicked, as the operator would.
+    void clickTimeBaseOf(int span);
     void selectVerticalRange(const timebase::Range &range);
 
     void showReadout(int v);
@@ -195,8 +198,10 @@ private:
     std::unique_ptr<DeviceEvents> m_deviceEvents;
     PlotMenu m_plotMenu{m_picture1, m_session};
     PlotCursors m_cursors{m_picture1, m_hScroll2, m_session, m_plot};
-    Browsing m_browsing{*this, m_picture1, m_session, m_plot};
+    Browsing m_browsing{*this, m_picture1, m_session, m_plot, m_settings};
     Finding m_finding{*this, m_hScroll2, m_session};
+    // After the cursors: the plot's Ctrl keys and middle button reach it first.
+    StoppedZoom m_zoom{m_picture1, m_hScroll2, m_session, [this](int span) { clickTimeBaseOf(span); }};
     SpectrumWindowOwner m_spectrum{*this, m_settings, m_session};
     OverviewWindowOwner m_overview{*this, m_settings, m_session};
     // Last: it watches every control made before it.

@@ -7,7 +7,9 @@
 #include "window/measurementtext.h"
 #include "app/settingskeys.h"
 
+#include <QDialogButtonBox>
 #include <QDropEvent>
+#include <QFileDialog>
 #include <QFile>
 #include <QMimeData>
 #include <QRegularExpression>
@@ -16,6 +18,9 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QUrl>
+
+#include <cmath>
+#include <memory>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -76,6 +81,45 @@ struct BrowsingWindow : DeviceWindow
     }
 };
 
+// Answers the next file dialog: notes what it offers, then opens the file
+// typed into its name field as a person would, or cancels.
+struct OpenDialogAnswerer
+{
+    struct Seen
+    {
+        bool shown = false;
+        QStringList filters;
+        QString selected;
+        QString folder;
+    };
+
+    explicit OpenDialogAnswerer(const QString &choose)
+    {
+        auto seen = this->seen;
+        whenShown([seen, choose] {
+            auto *dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
+            if (!dialog || !dialog->isVisible())
+                return false;
+            seen->filters = dialog->nameFilters();
+            seen->selected = dialog->selectedNameFilter();
+            seen->folder = dialog->directory().absolutePath();
+            seen->shown = true;
+            auto *buttons = dialog->findChild<QDialogButtonBox *>();
+            QPushButton *open = buttons ? buttons->button(QDialogButtonBox::Open) : nullptr;
+            auto *nameField = qobject_cast<QLineEdit *>(dialog->focusWidget());
+            if (!choose.isEmpty() && open && nameField) {
+                nameField->setText(choose);
+                open->click();
+            } else {
+                dialog->reject();
+            }
+            return true;
+        });
+    }
+
+    std::shared_ptr<Seen> seen = std::make_shared<Seen>();
+};
+
 } // namespace
 
 class TestBrowsing : public QObject
@@ -100,6 +144,11 @@ private slots:
     void singleSweepsAreKeptWhole();
     void aNewTimePerSampleKeepsTheScreensInOrder();
     void menuHasTheActions();
+    void openDialogShowsEveryFile();
+    void oneScreenForEachSweep_data();
+    void oneScreenForEachSweep();
+    void backFromALiveSweepThatIsNotTheLastScreen_data();
+    void backFromALiveSweepThatIsNotTheLastScreen();
 
 private:
     QTemporaryDir m_config;
@@ -555,6 +604,184 @@ void TestBrowsing::menuHasTheActions()
     QCOMPARE(w.receive(1), QByteArray("o"));
     QVERIFY(w.feedInPieces(bytes));
     w.key(Qt::Key_PageUp);
+    QVERIFY(!w.form.session().isBrowsing());
+}
+
+void TestBrowsing::openDialogShowsEveryFile()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString path = dir.filePath(QStringLiteral("capture.bin"));
+    QVERIFY(writeFile(path, capturedBytes(3000)));
+    const QStringList filters{QStringLiteral("所有文件 (*)"), QStringLiteral("记录文件 (*.raw *.bin)")};
+    {
+        BrowsingWindow w;
+        QVERIFY(w.exposed);
+        OpenDialogAnswerer answer(path);
+        QVERIFY(chooseFromContextMenu(w.picture1, utf8Text(caption::OpenRecording)));
+        QTRY_VERIFY(answer.seen->shown);
+        // Qt's own dialog, every file shown first, in the folder the program runs in.
+        QCOMPARE(answer.seen->filters, filters);
+        QCOMPARE(answer.seen->selected, filters.first());
+        QCOMPARE(answer.seen->folder, QDir::current().absolutePath());
+        QTRY_COMPARE(w.form.windowTitle(), QStringLiteral("300 — capture.bin"));
+        QCOMPARE(QSettings().value(QLatin1String(settingskeys::RecordingFolder)).toString(),
+                 QDir(dir.path()).absolutePath());
+    }
+    {
+        // Another run opens where the last recording came from.
+        BrowsingWindow w;
+        QVERIFY(w.exposed);
+        OpenDialogAnswerer answer{QString()};
+        QTest::keyClick(w.form.windowHandle(), Qt::Key_O, Qt::ControlModifier);
+        QTRY_VERIFY(answer.seen->shown);
+        QCOMPARE(answer.seen->folder, QDir(dir.path()).absolutePath());
+        QCOMPARE(answer.seen->selected, filters.first());
+        QVERIFY(!w.form.session().openedRecording());
+    }
+    {
+        // A folder that has gone is not offered.
+        QVERIFY(dir.remove());
+        BrowsingWindow w;
+        QVERIFY(w.exposed);
+        OpenDialogAnswerer answer{QString()};
+        QVERIFY(chooseFromContextMenu(w.picture1, utf8Text(caption::OpenRecording)));
+        QTRY_VERIFY(answer.seen->shown);
+        QCOMPARE(answer.seen->folder, QDir::current().absolutePath());
+    }
+}
+
+void TestBrowsing::oneScreenForEachSweep_data()
+{
+    QTest::addColumn<bool>("recorded");
+    QTest::addColumn<int>("option");
+    QTest::addColumn<SweepSettings::TriggerPosition>("position");
+    QTest::addColumn<QList<int>>("glitches"); // where the bytes of 250 stand
+    using Position = SweepSettings::TriggerPosition;
+    QTest::newRow("recording, one glitch, 8ms") << true << 1 << Position::Left << QList<int>{3000};
+    QTest::newRow("recording, one glitch, 1ms, centre") << true << 14 << Position::Centre << QList<int>{3000};
+    QTest::newRow("recording, one glitch, 64ms, quarter") << true << 16 << Position::Quarter << QList<int>{3000};
+    QTest::newRow("recording, one glitch near the end") << true << 1 << Position::Centre << QList<int>{5990};
+    QTest::newRow("recording, two glitches, 16ms") << true << 2 << Position::Quarter << QList<int>{1000, 4000};
+    QTest::newRow("history, one glitch, 8ms") << false << 1 << Position::Left << QList<int>{3000};
+    QTest::newRow("history, one glitch, 64ms, centre") << false << 16 << Position::Centre << QList<int>{3000};
+    QTest::newRow("history, two glitches, 4ms") << false << 3 << Position::Quarter << QList<int>{1000, 4000};
+}
+
+void TestBrowsing::oneScreenForEachSweep()
+{
+    // The simulator's sine (4.51 V at its peak) with a glitch or two to 250
+    // (4.90 V), under a rising trigger at 4.8 V: each glitch is one sweep,
+    // and each sweep is one screen, which holds it.
+    QFETCH(bool, recorded);
+    QFETCH(int, option);
+    QFETCH(SweepSettings::TriggerPosition, position);
+    QFETCH(QList<int>, glitches);
+    QByteArray bytes;
+    for (int i = 0; i < 6000; ++i)
+        bytes.append(char(quint8(std::lround(127.5 + 102 * std::sin(2 * M_PI * i / 50.0)))));
+    for (int at : glitches)
+        bytes[at] = char(250);
+    BrowsingWindow w;
+    QVERIFY(w.exposed);
+    w.option(option)->setChecked(true);
+    QVERIFY(chooseFromContextMenu(w.picture1, utf8Text(caption::RisingEdge)));
+    w.form.session().setTriggerLevel(4.8, 0.08);
+    w.form.session().setTriggerPosition(position);
+    QTemporaryDir dir;
+    if (recorded) {
+        const QString path = dir.filePath(QStringLiteral("glitch.raw"));
+        QVERIFY(writeFile(path, bytes));
+        QVERIFY(w.form.openRecording(path));
+    } else {
+        QVERIFY(w.capture(bytes));
+    }
+    const int count = int(glitches.size());
+    QCOMPARE(w.form.session().screenCount(), count);
+    QCOMPARE(w.literal(bytes, {}).count(), count);
+    // The live screen is the history's last; the recording starts at its first.
+    if (!recorded) {
+        QVERIFY(w.sweep().isHeld());
+        for (int i = 0; i < count - 1; ++i)
+            w.key(Qt::Key_PageUp);
+        if (count == 1) {
+            w.key(Qt::Key_PageUp);
+            QVERIFY(!w.form.session().isBrowsing());
+            QCOMPARE(w.status(), utf8Text(status::Stopped));
+        }
+    }
+    for (int number = 0; number < count; ++number) {
+        if (number > 0)
+            w.key(Qt::Key_PageDown);
+        const Sweep &shown = w.sweep();
+        // The glitch at the trigger point, with what came before it.
+        QCOMPARE(shown.valueAt(shown.triggerPoint()), 250);
+        QVERIFY(w.picture() != w.bare);
+        if (w.form.session().isBrowsing()) {
+            QCOMPARE(w.status(), QStringLiteral("第 %1 屏，共 %2 屏，%3").arg(number + 1).arg(count)
+                                         .arg(screenStatus(w.status()).captured(3)));
+            QCOMPARE(w.form.session().shownFirstByte(), qint64(glitches[number] - shown.triggerPoint() / 2));
+        }
+    }
+    // No screen past the last.
+    if (w.form.session().isBrowsing()) {
+        const int last = w.form.session().shownScreen();
+        w.key(Qt::Key_PageDown);
+        QCOMPARE(w.form.session().shownScreen(), last);
+    }
+}
+
+void TestBrowsing::backFromALiveSweepThatIsNotTheLastScreen_data()
+{
+    QTest::addColumn<QString>("after"); // what came after the glitch's capture
+    QTest::newRow("the trigger chosen after the stop") << "trigger";
+    QTest::newRow("a new connect, nothing found") << "connect";
+    QTest::newRow("nothing: the live sweep is the last screen") << "";
+}
+
+void TestBrowsing::backFromALiveSweepThatIsNotTheLastScreen()
+{
+    // The sine with one glitch; a rising edge at 4.8 V finds one sweep. When
+    // the live sweep is another, PageUp shows that screen, not the one before.
+    QFETCH(QString, after);
+    QByteArray bytes;
+    for (int i = 0; i < 6000; ++i)
+        bytes.append(char(quint8(std::lround(127.5 + 102 * std::sin(2 * M_PI * i / 50.0)))));
+    QByteArray glitched = bytes;
+    glitched[3000] = char(250);
+    BrowsingWindow w;
+    QVERIFY(w.exposed);
+    if (after != QLatin1String("trigger")) {
+        QVERIFY(chooseFromContextMenu(w.picture1, utf8Text(caption::RisingEdge)));
+        w.form.session().setTriggerLevel(4.8, 0.08);
+    }
+    QVERIFY(w.capture(glitched));
+    if (after == QLatin1String("trigger")) {
+        QVERIFY(chooseFromContextMenu(w.picture1, utf8Text(caption::RisingEdge)));
+        w.form.session().setTriggerLevel(4.8, 0.08);
+    } else if (after == QLatin1String("connect")) {
+        w.command2->click();
+        QCOMPARE(w.receive(1), QByteArray("d"));
+        QVERIFY(w.capture(bytes.left(3000)));
+        QVERIFY(!w.sweep().isHeld());
+    }
+    QCOMPARE(w.form.session().screenCount(), 1);
+    w.key(Qt::Key_PageUp);
+    if (after.isEmpty()) {
+        // There is none before it.
+        QVERIFY(!w.form.session().isBrowsing());
+        QVERIFY(w.sweep().isHeld());
+        return;
+    }
+    QVERIFY(w.form.session().isBrowsing());
+    QVERIFY2(w.status().startsWith(QStringLiteral("第 1 屏，共 1 屏，")), qPrintable(w.status()));
+    QCOMPARE(w.sweep().valueAt(w.sweep().triggerPoint()), 250);
+    QCOMPARE(w.form.session().shownFirstByte(), qint64(3000));
+    QVERIFY(w.picture() == w.literal(glitched + (after == QLatin1String("connect") ? bytes.left(3000) : QByteArray()), {0}).pictures.at(0));
+    // None before it; 最新 brings the live picture back.
+    w.key(Qt::Key_PageUp);
+    QCOMPARE(w.form.session().shownScreen(), 0);
+    w.key(Qt::Key_End, Qt::ControlModifier);
     QVERIFY(!w.form.session().isBrowsing());
 }
 

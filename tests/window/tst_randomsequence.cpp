@@ -728,11 +728,35 @@ struct Model
         showScreen(std::max(0, int(after - all.begins.begin()) - 1));
     }
 
+    // The live sweep shows what the last screen holds, as the per-byte
+    // procedure leaves both: the same positions written with the same
+    // samples, held or not alike. It does not once a trigger or time base
+    // was chosen after the stop, or a connect began a new sweep.
+    bool liveIsLastScreen()
+    {
+        const LiteralScreens &all = screens();
+        const std::size_t last = std::size_t(all.count() - 1);
+        LiteralState s = all.starts[last];
+        literalTakeSamples(s, QByteArrayView(source()).sliced(all.begins[last]));
+        const TraceRange written = literalWrittenPositions(capture);
+        const TraceRange lastWritten = literalWrittenPositions(s);
+        if (capture.xSpan != s.xSpan || capture.sweepPos != s.sweepPos || capture.held != s.held
+            || written.first != lastWritten.first || written.last != lastWritten.last)
+            return false;
+        return written.isEmpty()
+                || std::equal(capture.samples.begin() + written.first, capture.samples.begin() + written.last + 1,
+                              s.samples.begin() + written.first);
+    }
+
     void previousScreen()
     {
         if (sampling || screenCount() == 0)
             return;
-        const int number = shown ? shown->number - 1 : screenCount() - 2;
+        // From the live screen, the one before the last, or the last when
+        // the live sweep is not that one.
+        int number = shown ? shown->number - 1 : screenCount() - 2;
+        if (!shown && !liveIsLastScreen())
+            number = screenCount() - 1;
         if (number >= 0)
             showScreen(number);
     }
