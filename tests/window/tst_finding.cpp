@@ -4,6 +4,7 @@
 #include "support/waits.h"
 #include "window/devicewindow.h"
 #include "window/finddialog.h"
+#include "window/overviewwindow.h"
 #include "app/settingskeys.h"
 
 #include <QComboBox>
@@ -166,6 +167,7 @@ private slots:
     void findLandsOnTheMatch_data();
     void findLandsOnTheMatch();
     void nextAndPreviousWrapRound();
+    void matchesAreMarkedOnTheOverview();
     void pagingGoesOnFromTheMatch();
     void notFound();
     void f3WithNoSearchAsksForOne();
@@ -341,6 +343,43 @@ void TestFinding::findLandsOnTheMatch()
     QCOMPARE(w.hScroll2->value(), point);
     w.checkLandedOn(matches.front(), 1, int(matches.size()),
                     QStringLiteral("%1 s").arg(QString::number(double(matches.front()) * 0.08 / 1000, 'f', 3)));
+}
+
+// The runs of marked pixels along the overview's row of marks.
+int markRuns(const OverviewWindow &o)
+{
+    const QImage picture = o.plot().picture();
+    const int y = o.plot().markTop() + 2;
+    // The plot's right edge, a column no match lies in here.
+    const QRgb bare = picture.pixel(o.plot().left() + o.plot().columns() - 1, y);
+    int runs = 0;
+    bool in = false;
+    for (int x = o.plot().left(); x < o.plot().left() + o.plot().columns(); ++x) {
+        const bool marked = picture.pixel(x, y) != bare;
+        runs += marked && !in ? 1 : 0;
+        in = marked;
+    }
+    return runs;
+}
+
+void TestFinding::matchesAreMarkedOnTheOverview()
+{
+    FindingWindow w;
+    QVERIFY(w.exposed);
+    QVERIFY(w.open(eventfulSine()));
+    w.form.overview().open();
+    OverviewWindow *o = w.form.overview().window();
+    QVERIFY(o);
+    QTRY_VERIFY(o->isIndexComplete());
+    QCOMPARE(markRuns(*o), 0);
+    // Three bytes above 4.6 V, far enough apart to be marked apart.
+    QVERIFY(w.find(Kind::Above, 4.6));
+    QCOMPARE(w.form.finding().matches().size(), std::size_t(3));
+    QTRY_COMPARE(markRuns(*o), 3);
+    // A search that finds nothing takes them away.
+    QVERIFY(w.find(Kind::Above, 4.95));
+    QVERIFY(w.form.finding().matches().empty());
+    QTRY_COMPARE(markRuns(*o), 0);
 }
 
 void TestFinding::nextAndPreviousWrapRound()
