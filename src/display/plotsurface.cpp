@@ -43,6 +43,9 @@ PlotSurface::PlotSurface(const QImage &background)
 
 QImage PlotSurface::fitted(const QImage &background)
 {
+    // Shared as it is when it fits: no copy.
+    if (background.size() == QSize(Width, Height) && background.format() == QImage::Format_RGB32)
+        return background;
     QImage image(Width, Height, QImage::Format_RGB32);
     image.fill(Qt::black);
     if (!background.isNull()) {
@@ -65,6 +68,9 @@ void PlotSurface::replaceBackground(const QImage &background)
     int bottom = -1;
     for (int y = 0; y < Height; ++y) {
         const qsizetype row = qsizetype(y) * Width;
+        // Most rows are the same in both (a legend moved changes a strip).
+        if (std::memcmp(before + row, after + row, Width * sizeof(QRgb)) == 0)
+            continue;
         for (int x = 0; x < Width; ++x) {
             const qsizetype pixel = row + x;
             if (before[pixel] == after[pixel])

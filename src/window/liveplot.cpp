@@ -39,7 +39,7 @@ LivePlot::LivePlot(const CaptureSession &session, PlotSurface &surface, PlotView
     connect(&m_session, &CaptureSession::aboutToChange, this, &LivePlot::publish);
     connect(&m_session, &CaptureSession::settingsChanged, this, &LivePlot::describe);
     connect(&m_session, &CaptureSession::settingsChanged, this, &LivePlot::updateTriggerMark);
-    connect(&m_session, &CaptureSession::settingsChanged, this, &LivePlot::updateLabels);
+    connect(&m_session, &CaptureSession::settingsChanged, this, &LivePlot::relabel);
     m_frameTimer.setSingleShot(true);
     m_sincePublished.start();
     connect(&m_frameTimer, &QTimer::timeout, this, &LivePlot::publish);
@@ -53,35 +53,45 @@ LivePlot::LivePlot(const CaptureSession &session, PlotSurface &surface, PlotView
 void LivePlot::setBackground(const QImage &background)
 {
     m_plainBackground = background;
+    m_labelledBackgrounds = {};
     m_surface.setBackground(background);
     m_labelsDrawn.reset();
-    updateLabels();
+    relabel();
 }
 
 void LivePlot::setLabelsShown(bool shown)
 {
     m_labelsShown = shown;
-    updateLabels();
+    relabel();
 }
 
-ScaleLabels LivePlot::currentLabels() const
+void LivePlot::relabel()
 {
-    return scaleLabels(m_session, m_surface.xSpan(), m_surface.ySpan());
+    // Worked out here, not for every cursor move: laying out text costs
+    // more than the cursor's whole redraw. Shown or not, for a picture with
+    // labels.
+    ScaleLabels labels = scaleLabels(m_session, m_surface.xSpan(), m_surface.ySpan());
+    if (!(labels == m_labels))
+        m_labelledBackgrounds = {};
+    m_labels = std::move(labels);
+    m_legendAtLeft = legendRect(m_labels.legend, LegendPlace::BottomLeft, scaleLabelFont(m_view.font()));
+    updateLabels();
 }
 
 LegendPlace LivePlot::legendPlace() const
 {
-    if (m_cursorColumn < 0)
-        return LegendPlace::BottomLeft;
-    const QRect left = legendRect(currentLabels().legend, LegendPlace::BottomLeft, scaleLabelFont(m_view.font()));
-    return m_cursorColumn >= left.left() && m_cursorColumn <= left.right() ? LegendPlace::BottomRight
-                                                                          : LegendPlace::BottomLeft;
+    return m_cursorColumn >= m_legendAtLeft.left() && m_cursorColumn <= m_legendAtLeft.right()
+            ? LegendPlace::BottomRight
+            : LegendPlace::BottomLeft;
 }
 
-QImage LivePlot::labelledBackground(const ScaleLabels &labels, LegendPlace place) const
+const QImage &LivePlot::labelledBackground(LegendPlace place)
 {
-    QImage background = m_plainBackground.copy();
-    drawScaleLabels(background, labels, place, scaleLabelFont(m_view.font()));
+    QImage &background = m_labelledBackgrounds[place == LegendPlace::BottomLeft ? 0 : 1];
+    if (background.isNull()) {
+        background = m_plainBackground.copy();
+        drawScaleLabels(background, m_labels, place, scaleLabelFont(m_view.font()));
+    }
     return background;
 }
 
@@ -91,12 +101,12 @@ void LivePlot::updateLabels()
         return;
     std::optional<std::pair<ScaleLabels, LegendPlace>> wanted;
     if (m_labelsShown)
-        wanted.emplace(currentLabels(), legendPlace());
+        wanted.emplace(m_labels, legendPlace());
     // Called for every change of the settings and the cursor: the
     // background is made again only when what it shows changes.
     if (wanted == m_labelsDrawn)
         return;
-    m_surface.replaceBackground(wanted ? labelledBackground(wanted->first, wanted->second) : m_plainBackground);
+    m_surface.replaceBackground(wanted ? labelledBackground(wanted->second) : m_plainBackground);
     m_labelsDrawn = std::move(wanted);
     m_view.showChanges();
 }
@@ -168,7 +178,7 @@ void LivePlot::rescale()
     publish();
     m_surface.setSpans(m_session.shown().xSpan(), m_session.shown().ySpan());
     describe();
-    updateLabels();
+    relabel();
 }
 
 void LivePlot::setCursorDescription(const QString &text)
@@ -243,7 +253,7 @@ QImage LivePlot::picture(bool labelled)
         return m_view.shownPicture();
     // The labels under what is drawn, as the screen would show them.
     PlotSurface withLabels = m_surface;
-    withLabels.replaceBackground(labelledBackground(currentLabels(), legendPlace()));
+    withLabels.replaceBackground(labelledBackground(legendPlace()));
     return m_view.shownPicture(withLabels.image().copy());
 }
 
@@ -279,7 +289,7 @@ void LivePlot::bringBack()
     m_surface.setSpans(m_session.shown().xSpan(), m_session.shown().ySpan());
     // The background kept may hold other labels than are wanted now.
     m_labelsDrawn = m_keptLabels;
-    updateLabels();
+    relabel();
     // Not drawn through the surface: the whole of it is new.
     m_view.update();
 }

@@ -12,6 +12,7 @@
 #include <QObject>
 #include <QTimer>
 
+#include <array>
 #include <optional>
 
 class PlotView;
@@ -93,10 +94,13 @@ private:
     void showLastSample(const QString &shown);
     // The time base, ranges, time per sample and cursors, for a screen reader.
     void describe();
-    // The labels and the legend's place for the picture as it is now.
-    ScaleLabels currentLabels() const;
+    // The labels' texts worked out again, for the settings and the
+    // coordinate system now, then the background brought in line.
+    void relabel();
+    // The legend's place for the cursor line as it is now.
     LegendPlace legendPlace() const;
-    QImage labelledBackground(const ScaleLabels &labels, LegendPlace place) const;
+    // The background with the labels, the legend at that place.
+    const QImage &labelledBackground(LegendPlace place);
     // The background brought in line with the labels' state.
     void updateLabels();
 
@@ -109,6 +113,11 @@ private:
     std::optional<PlotSurface> m_kept;
     QImage m_plainBackground;
     bool m_labelsShown = false;
+    ScaleLabels m_labels; // as the settings make them now
+    QRect m_legendAtLeft; // where the legend stands unless the cursor is under it
+    // The backgrounds with m_labels, the legend left and right, made when
+    // first needed: the legend moves with every other cursor move.
+    std::array<QImage, 2> m_labelledBackgrounds;
     // What the background holds now: no labels, or these at this place.
     std::optional<std::pair<ScaleLabels, LegendPlace>> m_labelsDrawn;
     // The column of the cursor line on the picture, -1 while none is drawn.
