@@ -46,7 +46,6 @@ public:
     // coordinate system, the time per sample and the trigger by themselves.
     // Off, the plot is the plain graticule and what is drawn on it.
     void setLabelsShown(bool shown);
-    bool labelsShown() const { return m_labelsShown; }
 
     // What a block of received bytes changed, shown at the next frame.
     void add(const Sweep::Change &change);
