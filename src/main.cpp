@@ -7,14 +7,17 @@
 #include "window/form1.h"
 #include "app/quitsignals.h"
 #include "app/settingskeys.h"
+#include "app/startupcache.h"
 #include "app/translations.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QLibraryInfo>
+#include <QTimer>
 
 #include <cstdio>
+#include <ctime>
 #include <memory>
 
 namespace {
@@ -63,6 +66,27 @@ void reportLostRecording(const Recorder &recording)
                 QStringLiteral(" incomplete: %1 bytes lost (%2)")
                         .arg(QString::number(recording.lostBytes()), recording.errorText()));
 }
+
+// With QUORVEL_TRACE_FIRST_PAINT set, one line "first-paint NS" on stderr
+// once the window's first paint has been drawn and handed to the display
+// (NS on CLOCK_MONOTONIC): what bench/measure_startup.sh times start-up by.
+class FirstPaintTrace : public QObject
+{
+public:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint) {
+            watched->removeEventFilter(this);
+            // The children paint and the picture is flushed before this runs.
+            QTimer::singleShot(0, [] {
+                timespec now {};
+                clock_gettime(CLOCK_MONOTONIC, &now);
+                std::fprintf(stderr, "first-paint %lld\n", now.tv_sec * 1000000000LL + now.tv_nsec);
+            });
+        }
+        return false;
+    }
+};
 
 } // namespace
 
@@ -123,13 +147,15 @@ int main(int argc, char *argv[])
     QApplication::setOrganizationName(QLatin1String(settingskeys::Organization));
     QApplication::setApplicationName(QLatin1String(settingskeys::Application));
     QApplication::setApplicationVersion(QStringLiteral(QUORVEL_VERSION));
-    QApplication::setWindowIcon(applicationIcon());
+    // Worked out once and kept: the icon themes' answer, the captions' font.
+    const StartupCache cache;
+    QApplication::setWindowIcon(applicationIcon(cache));
     QuitSignals quitSignals;
     // The window's texts, and those Qt draws itself (dialog buttons, edit
     // menus), in the language asked for or the desktop's.
     const WindowLanguage language(chosenLanguage(command));
 
-    Form1 window;
+    Form1 window(cache);
     const PortChoice port = startupPort(command.port);
     window.setDevicePath(port.path);
     window.setPortNamed(port.source != PortSource::OnlyUsbAdapter && port.source != PortSource::Default);
@@ -140,6 +166,9 @@ int main(int argc, char *argv[])
         window.setRecorder(std::move(recorder));
     if (!command.open.isEmpty())
         window.showRecording(std::move(opened));
+    FirstPaintTrace firstPaint;
+    if (qEnvironmentVariableIsSet("QUORVEL_TRACE_FIRST_PAINT"))
+        window.installEventFilter(&firstPaint);
     window.show();
     const int status = app.exec();
     if (!window.leave()) {

@@ -649,5 +649,13 @@
         <source>居中</source>
         <translation>centre</translation>
     </message>
+    <message>
+        <source>导出附带说明</source>
+        <translation>Export with description</translation>
+    </message>
+    <message>
+        <source>第 %1 屏，共 ≥%2 屏，%3</source>
+        <translation>Screen %1 of ≥%2, %3</translation>
+    </message>
 </context>
 </TS>

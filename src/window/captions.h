@@ -63,6 +63,7 @@ inline constexpr char SampleIntervalPrompt[] = QT_TRANSLATE_NOOP("quorvel", "采
 inline constexpr char SavePicture[] = QT_TRANSLATE_NOOP("quorvel", "保存图片…");
 inline constexpr char CopyPicture[] = QT_TRANSLATE_NOOP("quorvel", "复制图片");
 inline constexpr char ExportData[] = QT_TRANSLATE_NOOP("quorvel", "导出数据…");
+inline constexpr char ExportWithDescription[] = QT_TRANSLATE_NOOP("quorvel", "导出附带说明");
 // The scale written on the plot, and in saved and copied pictures.
 inline constexpr char ScaleLabels[] = QT_TRANSLATE_NOOP("quorvel", "刻度标注");
 inline constexpr char LabelsInPictures[] = QT_TRANSLATE_NOOP("quorvel", "图片带刻度");
@@ -166,6 +167,8 @@ inline constexpr char DeviceFound[] = QT_TRANSLATE_NOOP("quorvel", "发现设备
 // Where the screen shown lies: its number, how many, and when its first
 // byte came (a clock time, or the time from a recording's start).
 inline constexpr char ScreenAt[] = QT_TRANSLATE_NOOP("quorvel", "第 %1 屏，共 %2 屏，%3");
+// While a recording's screens are still being counted.
+inline constexpr char ScreenAtSoFar[] = QT_TRANSLATE_NOOP("quorvel", "第 %1 屏，共 ≥%2 屏，%3");
 inline constexpr char SecondsFromStart[] = "%1 s";
 
 } // namespace status

@@ -29,6 +29,8 @@
 
 #include <memory>
 
+class StartupCache;
+
 // The oscilloscope's only window: the controls, laid out from the control
 // table, and the rooms that do each job over them: the live plot and its
 // frame clock, the status line, saving, the --record file, the port menu,
@@ -49,6 +51,9 @@ public:
     static constexpr int FrameIntervalMs = LivePlot::FrameIntervalMs;
 
     explicit Form1(QWidget *parent = nullptr);
+    // The same, the font that fits the captions kept in the cache rather than
+    // worked out at every start.
+    explicit Form1(const StartupCache &cache, QWidget *parent = nullptr);
     ~Form1() override;
 
     // The device the next connect opens.
@@ -94,7 +99,8 @@ public:
     bool framePending() const { return m_plot.isPending(); }
 
 private:
-    void layOutControls();
+    Form1(const StartupCache *cache, QWidget *parent);
+    void layOutControls(const StartupCache *cache);
     void connectEvents();
 
     void selectTimeBase(const timebase::TimeBase &base);

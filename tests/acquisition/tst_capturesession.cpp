@@ -76,6 +76,7 @@ private slots:
     void forcedStartOnAFlatLine();
     void browsingTheHistory();
     void aScreenIsSweptAgainFromItsByte();
+    void aScreenSweptFromAnyByte();
     void openingTheLine();
 };
 
@@ -445,6 +446,51 @@ void TestCaptureSession::aScreenIsSweptAgainFromItsByte()
     QCOMPARE(changed.count(), 1);
     QCOMPARE(session.shown().ySpan(), 200);
     QCOMPARE(session.shownScreen(), wide);
+}
+
+void TestCaptureSession::aScreenSweptFromAnyByte()
+{
+    CaptureSession session;
+    // Bytes that count up, so that each one names its offset; a rising
+    // trigger at 100 would wait for each screen's crossing.
+    QByteArray bytes;
+    for (int i = 0; i < 2000; ++i)
+        bytes.append(char(quint8(i % 251)));
+    session.setTrigger(CaptureSession::Trigger::Rising);
+    session.setTriggerLevel(100 * 5.0 / 255, 0);
+    session.setXSpan(400);
+    sample(session, {bytes});
+    // Not while sampling.
+    session.showFrom(700);
+    QVERIFY(!session.isBrowsing());
+    session.stopSampling();
+
+    // From the byte asked for, with no wait: 200 samples from 700 on.
+    session.showFrom(700);
+    QVERIFY(session.isBrowsing());
+    QCOMPARE(session.shownFirstByte(), 700);
+    std::vector<int> expected;
+    for (int i = 700; i < 900; ++i)
+        expected.push_back(i % 251);
+    QCOMPARE(samplesOf(session.shown()), expected);
+    // Numbered as the screen that holds it, and the next one follows it.
+    session.showScreenHolding(700);
+    const int holding = session.shownScreen();
+    session.showFrom(700);
+    QCOMPARE(session.shownScreen(), holding);
+    session.nextScreen();
+    QCOMPARE(session.shownScreen(), holding + 1);
+
+    // A time base changed sweeps it again from the same byte.
+    session.showFrom(1500);
+    session.setXSpan(800);
+    QCOMPARE(session.shownFirstByte(), 1500);
+    QCOMPARE(int(samplesOf(session.shown()).size()), 400);
+    // Near the end it holds what is left; past it, the last byte.
+    session.showFrom(1900);
+    QCOMPARE(int(samplesOf(session.shown()).size()), 100);
+    session.showFrom(5000);
+    QCOMPARE(session.shownFirstByte(), 1999);
 }
 
 void TestCaptureSession::openingTheLine()

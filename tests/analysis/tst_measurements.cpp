@@ -1,5 +1,6 @@
 // The measurement box's figures from a stored trace, and its text.
 #include "analysis/measurements.h"
+#include "analysis/sweepfigures.h"
 #include "acquisition/sweep.h"
 #include "window/measurementtext.h"
 
@@ -169,6 +170,7 @@ private slots:
     void boxText_data();
     void boxText();
     void boxTextWithoutSamples();
+    void figuresInTheirUnits();
 };
 
 void TestMeasurements::measuresTheReceivedSamples_data()
@@ -512,6 +514,56 @@ void TestMeasurements::boxTextWithoutSamples()
              QString::fromUtf8("最大值 —（无采样）\n最小值 —（无采样）\n峰峰值 —（无采样）\n平均值 —（无采样）\n"
                                "周期 —（无采样）\n频率 —（无采样）\n占空比 —（无采样）\n上升时间 —（无采样）\n"
                                "下降时间 —（无采样）\n有效值 —（无采样）"));
+}
+
+void TestMeasurements::figuresInTheirUnits()
+{
+    using Missing = SweepFigures::Missing;
+    // A whole cycle, both edges: 80 positions at 0.04 ms are 3.2 ms.
+    Measurements m;
+    m.count = 200;
+    m.maximum = 204;
+    m.minimum = 51;
+    m.mean = 127.5;
+    m.rms = 102;
+    m.cycles = 4;
+    m.period = 80;
+    m.dutyCycle = 0.25;
+    m.riseTime = 5;
+    m.fallTime = 10;
+    SweepFigures f = sweepFigures(m, MillisecondsPerPosition);
+    QCOMPARE(*f.of(Figure::Period), 3.2);
+    QCOMPARE(*f.of(Figure::Frequency), 312.5);
+    QCOMPARE(*f.of(Figure::Maximum), 4.0);
+    QCOMPARE(*f.of(Figure::Minimum), 1.0);
+    QCOMPARE(*f.of(Figure::PeakToPeak), 3.0);
+    QCOMPARE(*f.of(Figure::Mean), 2.5);
+    QCOMPARE(*f.of(Figure::Rms), 2.0);
+    QCOMPARE(*f.of(Figure::DutyCycle), 25.0);
+    QCOMPARE(*f.of(Figure::RiseTime), 0.2);
+    QCOMPARE(*f.of(Figure::FallTime), 0.4);
+    for (int i = 0; i < FigureCount; ++i)
+        QCOMPARE(f.whyNot(Figure(i)), Missing::None);
+
+    // No cycle and no edges: the levels stay, the rest says why not.
+    m.period.reset();
+    m.dutyCycle.reset();
+    m.riseTime.reset();
+    m.fallTime.reset();
+    f = sweepFigures(m, MillisecondsPerPosition);
+    QVERIFY(f.of(Figure::Mean));
+    for (Figure figure : {Figure::Period, Figure::Frequency, Figure::DutyCycle})
+        QCOMPARE(f.whyNot(figure), Missing::NoWholeCycle);
+    QCOMPARE(f.whyNot(Figure::RiseTime), Missing::NoRisingEdge);
+    QCOMPARE(f.whyNot(Figure::FallTime), Missing::NoFallingEdge);
+    QVERIFY(!f.of(Figure::FallTime));
+
+    // Nothing measured: nothing at all.
+    f = sweepFigures(Measurements{}, MillisecondsPerPosition);
+    for (int i = 0; i < FigureCount; ++i) {
+        QVERIFY(!f.of(Figure(i)));
+        QCOMPARE(f.whyNot(Figure(i)), Missing::NoSamples);
+    }
 }
 
 QTEST_APPLESS_MAIN(TestMeasurements)

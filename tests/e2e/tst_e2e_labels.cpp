@@ -25,8 +25,8 @@ QByteArray knownTrace()
 }
 
 // The plot menu's entries, counted down from its top: 触发, 单次, 测量…,
-// 采样间隔…, 按线路速率, then 保存图片…, 复制图片, 导出数据…, then 刻度标注
-// and 图片带刻度.
+// 采样间隔…, 按线路速率, then 保存图片…, 复制图片, 导出数据…, 导出附带说明,
+// then 刻度标注 and 图片带刻度.
 QStringList menuEntry(int downs)
 {
     QStringList names;
@@ -35,7 +35,7 @@ QStringList menuEntry(int downs)
     return names << QStringLiteral("Return");
 }
 const QStringList CopyPicture = menuEntry(7);
-const QStringList LabelsInPictures = menuEntry(10);
+const QStringList LabelsInPictures = menuEntry(11);
 
 // How many pixels differ between two pictures of one size, and the box
 // around them.
