@@ -146,6 +146,7 @@ private slots:
     void labelsForSpanIntervalAndRange_data();
     void labelsForSpanIntervalAndRange();
     void traceOverTheLabels();
+    void switchedWhileLookingBack();
     void legendMovesAwayFromTheCursor_data();
     void legendMovesAwayFromTheCursor();
     void labelsInPictures_data();
@@ -370,6 +371,31 @@ void TestScaleLabels::traceOverTheLabels()
     // 信息清除 leaves the labels alone.
     w.command4->click();
     QCOMPARE(w.picture(), labelled.image);
+}
+
+void TestScaleLabels::switchedWhileLookingBack()
+{
+    ShownForm w;
+    QVERIFY(w.exposed);
+    const QImage plain = plainBackground(w);
+    w.storeSweep(tallTrace());
+    const QImage stopped = w.picture();
+    QCOMPARE(stopped, literalPicture(plain, 400, 250, tallTrace()));
+    QVERIFY(chooseFromContextMenu(w.picture1, QString::fromUtf8(caption::PreviousScreen)));
+    QVERIFY(w.form.session().isBrowsing());
+    // Switched on over the screen looked back at, then 最新: the stopped
+    // picture comes back as it was, over the labels now.
+    QVERIFY(chooseFromContextMenu(w.picture1, ScaleLabelsEntry));
+    QVERIFY(w.picture() != stopped);
+    QVERIFY(chooseFromContextMenu(w.picture1, QString::fromUtf8(caption::NewestScreen)));
+    QVERIFY(!w.form.session().isBrowsing());
+    const Labelled labelled = labelledBackground(w, LegendPlace::BottomLeft);
+    QCOMPARE(w.picture(), literalPicture(labelled.image, 400, 250, tallTrace()));
+    // And off again the same way: the stopped picture as it first was.
+    QVERIFY(chooseFromContextMenu(w.picture1, QString::fromUtf8(caption::PreviousScreen)));
+    QVERIFY(chooseFromContextMenu(w.picture1, ScaleLabelsEntry));
+    QVERIFY(chooseFromContextMenu(w.picture1, QString::fromUtf8(caption::NewestScreen)));
+    QCOMPARE(w.picture(), stopped);
 }
 
 void TestScaleLabels::legendMovesAwayFromTheCursor_data()
