@@ -657,5 +657,25 @@
         <source>第 %1 屏，共 ≥%2 屏，%3</source>
         <translation>Screen %1 of ≥%2, %3</translation>
     </message>
+    <message>
+        <source>概览…</source>
+        <translation>Overview…</translation>
+    </message>
+    <message>
+        <source>概览</source>
+        <translation>Overview</translation>
+    </message>
+    <message>
+        <source>全部显示</source>
+        <translation>Show all</translation>
+    </message>
+    <message>
+        <source>概览图</source>
+        <translation>Overview plot</translation>
+    </message>
+    <message>
+        <source>无数据</source>
+        <translation>No data</translation>
+    </message>
 </context>
 </TS>

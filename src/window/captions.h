@@ -138,6 +138,11 @@ inline constexpr char SpectrumCursor[] = QT_TRANSLATE_NOOP("quorvel", "光标 %1
 inline constexpr char SpectrumName[] = QT_TRANSLATE_NOOP("quorvel", "频谱图");
 inline constexpr char SpectrumPeakName[] = QT_TRANSLATE_NOOP("quorvel", "峰值读数");
 inline constexpr char SpectrumCursorName[] = QT_TRANSLATE_NOOP("quorvel", "频谱光标读数");
+inline constexpr char OverviewEntry[] = QT_TRANSLATE_NOOP("quorvel", "概览…");
+inline constexpr char OverviewTitle[] = QT_TRANSLATE_NOOP("quorvel", "概览");
+inline constexpr char OverviewShowAll[] = QT_TRANSLATE_NOOP("quorvel", "全部显示"); // the whole history or recording
+inline constexpr char OverviewName[] = QT_TRANSLATE_NOOP("quorvel", "概览图");
+inline constexpr char OverviewEmpty[] = QT_TRANSLATE_NOOP("quorvel", "无数据"); // nothing received or opened yet
 
 } // namespace caption
 

@@ -159,6 +159,8 @@ void Form1::connectEvents()
     connect(&m_plotMenu, &PlotMenu::sampleIntervalChosen, this, &Form1::sampleIntervalChosen);
     m_plotMenu.addSection(m_browsing.actions());
     m_keys.addShortcuts(m_browsing.windowShortcuts());
+    m_plotMenu.addSection(m_overview.actions());
+    m_keys.addShortcuts(m_overview.actions());
     connect(&m_browsing, &Browsing::screenChanged, this, &Form1::screenShown);
     connect(&m_browsing, &Browsing::statusChanged, this, [this](const QString &where) {
         if (where.isEmpty())
