@@ -4,6 +4,7 @@
 // of a drag with the paint that shows it. Also what painting the whole plot view costs, the
 // most that a display frame paints while a trace is coming in.
 #include "acquisition/sweep.h"
+#include "app/settingskeys.h"
 #include "benchmain.h"
 #include "window/form1.h"
 
@@ -14,6 +15,8 @@
 #include <QRadioButton>
 #include <QRandomGenerator>
 #include <QScrollBar>
+#include <QSettings>
+#include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
 
@@ -22,6 +25,23 @@
 namespace {
 
 enum Wave { Sine, Noise };
+
+// The settings a window made now starts with, in a folder of their own:
+// the scale labels on or off.
+class LabelSettings
+{
+public:
+    explicit LabelSettings(bool labels)
+    {
+        QCoreApplication::setOrganizationName(QLatin1String(settingskeys::Organization));
+        QCoreApplication::setApplicationName(QLatin1String(settingskeys::Application));
+        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, m_folder.path());
+        QSettings().setValue(settingskeys::ScaleLabels, labels);
+    }
+
+private:
+    QTemporaryDir m_folder;
+};
 
 // A window on the 64 ms time base whose sweep has just filled all 3201
 // positions from its first byte (3200 itself is never written), the odd
@@ -44,6 +64,7 @@ bool fillTrace(Form1 &form, Wave wave)
 
 void BM_CursorChange(benchmark::State &st)
 {
+    const LabelSettings labels(st.range(1) != 0);
     Form1 form;
     form.show();
     const bool filled = fillTrace(form, Wave(st.range(0)));
@@ -142,9 +163,11 @@ void BM_PlotRepaint(benchmark::State &st)
 // One notification at the line rate on a shown window: 19 bytes (what 10 ms
 // of a 19200 baud line carry) handed over by the serial line, then
 // published at once as from idle: into the sweep, drawn, the view's repaint
-// asked for and Text2 set; no repaint itself. Argument: Text2 has the focus.
+// asked for and Text2 set; no repaint itself. Arguments: Text2 has the
+// focus; the scale labels are on.
 void BM_LineRateNotification(benchmark::State &st)
 {
+    const LabelSettings labels(st.range(1) != 0);
     Form1 form;
     form.show();
     auto *text2 = form.findChild<QLineEdit *>(QStringLiteral("Text2"));
@@ -184,8 +207,8 @@ void BM_Text2Repaint(benchmark::State &st)
 } // namespace
 
 BENCHMARK(BM_Text2Repaint)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_LineRateNotification)->ArgName("focus")->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_CursorChange)->ArgName("noise")->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_LineRateNotification)->ArgNames({"focus", "labels"})->ArgsProduct({{0, 1}, {0, 1}})->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_CursorChange)->ArgNames({"noise", "labels"})->ArgsProduct({{0, 1}, {0, 1}})->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_CursorClick)->ArgName("noise")->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_CursorDragStep)->ArgName("noise")->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_PlotRepaint)->ArgName("noise")->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);

@@ -618,6 +618,34 @@
         <translation>Measured: screen %1</translation>
     </message>
     <message>
+        <source>刻度标注</source>
+        <translation>Scale labels</translation>
+    </message>
+    <message>
+        <source>图片带刻度</source>
+        <translation>Labels in pictures</translation>
+    </message>
+    <message>
+        <source>%1/格  %2/格  采样间隔 %3  %4</source>
+        <translation>%1/div  %2/div  %3/sample  %4</translation>
+    </message>
+    <message>
+        <source>上升沿 %1</source>
+        <translation>rising %1</translation>
+    </message>
+    <message>
+        <source>下降沿 %1</source>
+        <translation>falling %1</translation>
+    </message>
+    <message>
+        <source>自动 %1</source>
+        <translation>auto %1</translation>
+    </message>
+    <message>
+        <source>居中</source>
+        <translation>centre</translation>
+    </message>
+    <message>
         <source>导出附带说明</source>
         <translation>Export with description</translation>
     </message>

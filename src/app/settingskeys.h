@@ -23,6 +23,10 @@ inline constexpr char TriggerBand[] = "triggerBandVolts";
 inline constexpr char TriggerPosition[] = "triggerPosition";
 // The holdoff in milliseconds.
 inline constexpr char Holdoff[] = "holdoffMs";
+// Whether the scale labels are written on the plot, and in every saved or
+// copied picture.
+inline constexpr char ScaleLabels[] = "scaleLabels";
+inline constexpr char LabelsInPictures[] = "labelsInPictures";
 // The folder of the last picture or data saved.
 inline constexpr char SaveFolder[] = "saveFolder";
 // The folder of the last recording opened through 打开记录….

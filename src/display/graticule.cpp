@@ -40,7 +40,7 @@ QImage makeGraticule()
     image.fill(Background);
 
     // Column dividers: 3 on, 3 off, solid where they cross the centre line.
-    for (int x : {50, 100, 150, 199, 248, 298, 348}) {
+    for (int x : GraticuleColumns) {
         for (int y = 4; y <= 312; ++y) {
             if ((y - 4) % 6 < 3)
                 image.setPixel(x, y, Grid);
@@ -49,7 +49,9 @@ QImage makeGraticule()
     }
 
     // Row dividers: a solid stub at the left edge, then dotted.
-    for (int y : {38, 78, 118, 196, 236, 276}) {
+    for (int y : GraticuleRows) {
+        if (y == CentreLine)
+            continue; // solid, below
         fillRow(image, y, 2, 9, Grid);
         for (int x = 13; x < GraticuleWidth; ++x) {
             if ((x - 13) % 6 < 3)

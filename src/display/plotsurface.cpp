@@ -41,15 +41,59 @@ PlotSurface::PlotSurface(const QImage &background)
     setBackground(background);
 }
 
-void PlotSurface::setBackground(const QImage &background)
+QImage PlotSurface::fitted(const QImage &background)
 {
-    m_background = QImage(Width, Height, QImage::Format_RGB32);
-    m_background.fill(Qt::black);
+    // Shared as it is when it fits: no copy.
+    if (background.size() == QSize(Width, Height) && background.format() == QImage::Format_RGB32)
+        return background;
+    QImage image(Width, Height, QImage::Format_RGB32);
+    image.fill(Qt::black);
     if (!background.isNull()) {
-        QPainter painter(&m_background);
+        QPainter painter(&image);
         painter.setCompositionMode(QPainter::CompositionMode_Source);
         painter.drawImage(0, 0, background);
     }
+    return image;
+}
+
+void PlotSurface::replaceBackground(const QImage &background)
+{
+    const QImage next = fitted(background);
+    const QRgb *before = reinterpret_cast<const QRgb *>(m_background.constBits());
+    const QRgb *after = reinterpret_cast<const QRgb *>(next.constBits());
+    QRgb *canvas = nullptr; // detached only when some pixel changes
+    int left = Width;
+    int right = -1;
+    int top = Height;
+    int bottom = -1;
+    for (int y = 0; y < Height; ++y) {
+        const qsizetype row = qsizetype(y) * Width;
+        // Most rows are the same in both (a legend moved changes a strip).
+        if (std::memcmp(before + row, after + row, Width * sizeof(QRgb)) == 0)
+            continue;
+        for (int x = 0; x < Width; ++x) {
+            const qsizetype pixel = row + x;
+            if (before[pixel] == after[pixel])
+                continue;
+            if (!canvas)
+                canvas = reinterpret_cast<QRgb *>(m_canvas.bits());
+            if (canvas[pixel] == before[pixel]) {
+                canvas[pixel] = after[pixel];
+                left = std::min(left, x);
+                right = std::max(right, x);
+                top = std::min(top, y);
+                bottom = std::max(bottom, y);
+            }
+        }
+    }
+    m_background = next;
+    if (left <= right)
+        m_changedRect |= QRect(QPoint(left, top), QPoint(right, bottom));
+}
+
+void PlotSurface::setBackground(const QImage &background)
+{
+    m_background = fitted(background);
     m_canvas = m_background.copy();
     m_changedRect = m_canvas.rect();
     m_dirtyTop.fill(Height);

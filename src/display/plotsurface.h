@@ -39,6 +39,11 @@ public:
     explicit PlotSurface(const QImage &background = QImage());
 
     void setBackground(const QImage &background);
+    // Another background under what is drawn, which stays: a pixel that
+    // differs from the old background is drawing, so the old background's
+    // colours must not be drawn where the two backgrounds differ. Only
+    // those pixels change.
+    void replaceBackground(const QImage &background);
 
     // The coordinate system; a zero span is refused. The pen keeps its
     // position in plot units.
@@ -74,6 +79,7 @@ public:
     QRect takeChangedRect();
 
 private:
+    static QImage fitted(const QImage &background);
     QPoint toPixel(int x, int y) const;
     int advanceDashPhase(QPoint from, QPoint to);
     void drawSegment(QPoint from, QPoint to, QRgb colour);

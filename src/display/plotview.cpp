@@ -77,7 +77,11 @@ QRect PlotView::triggerMarkRect() const
 
 QImage PlotView::shownPicture() const
 {
-    QImage picture = m_surface.image().copy();
+    return shownPicture(m_surface.image().copy());
+}
+
+QImage PlotView::shownPicture(QImage picture) const
+{
     QPainter painter(&picture);
     if (m_levelMark >= 0 && m_levelMark < picture.height())
         painter.fillRect(levelMarkIn(picture.size(), m_levelMark), LevelMarkColour);

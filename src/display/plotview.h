@@ -38,6 +38,8 @@ public:
     // the level and trigger point ticks, without the focus mark (which marks
     // the keyboard's place, not the signal).
     QImage shownPicture() const;
+    // The same ticks over another picture of the inside.
+    QImage shownPicture(QImage inside) const;
 
 protected:
     void paintEvent(QPaintEvent *event) override;

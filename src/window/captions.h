@@ -64,6 +64,15 @@ inline constexpr char SavePicture[] = QT_TRANSLATE_NOOP("quorvel", "保存图片
 inline constexpr char CopyPicture[] = QT_TRANSLATE_NOOP("quorvel", "复制图片");
 inline constexpr char ExportData[] = QT_TRANSLATE_NOOP("quorvel", "导出数据…");
 inline constexpr char ExportWithDescription[] = QT_TRANSLATE_NOOP("quorvel", "导出附带说明");
+// The scale written on the plot, and in saved and copied pictures.
+inline constexpr char ScaleLabels[] = QT_TRANSLATE_NOOP("quorvel", "刻度标注");
+inline constexpr char LabelsInPictures[] = QT_TRANSLATE_NOOP("quorvel", "图片带刻度");
+// Time and volts per division, the time per sample, the trigger.
+inline constexpr char ScaleLegend[] = QT_TRANSLATE_NOOP("quorvel", "%1/格  %2/格  采样间隔 %3  %4");
+inline constexpr char LegendRising[] = QT_TRANSLATE_NOOP("quorvel", "上升沿 %1"); // the level in volts
+inline constexpr char LegendFalling[] = QT_TRANSLATE_NOOP("quorvel", "下降沿 %1");
+inline constexpr char LegendAuto[] = QT_TRANSLATE_NOOP("quorvel", "自动 %1"); // the edge and its level
+inline constexpr char LegendAtCentre[] = QT_TRANSLATE_NOOP("quorvel", "居中"); // the crossing at the centre
 inline constexpr char PictureFilter[] = QT_TRANSLATE_NOOP("quorvel", "PNG 图片 (*.png)");
 inline constexpr char DataFilter[] = QT_TRANSLATE_NOOP("quorvel", "CSV 文件 (*.csv)");
 

@@ -38,7 +38,7 @@ Form1::Form1(const StartupCache &cache, QWidget *parent) : Form1(&cache, parent)
 
 Form1::Form1(const StartupCache *cache, QWidget *parent)
     : QWidget(parent),
-      m_saving(*this, m_settings, [this] { return describedPicture(m_plot.picture(), m_session); },
+      m_saving(*this, m_settings, [this] { return describedPicture(m_plot.picture(m_labelling.inPictures()), m_session); },
                [this] {
                    // The positions the sweep measured wrote, as the measurements take them.
                    const Sweep &sweep = m_session.measured();
@@ -89,7 +89,6 @@ void Form1::layOutControls(const StartupCache *cache)
 
     // A picture box takes the focus like any other tab stop.
     m_picture1.setFocusPolicy(Qt::StrongFocus);
-    m_surface.setBackground(pictureBackground(m_picture1.palette().color(QPalette::Button)));
 
     m_label1.setAlignment(Qt::AlignLeft | Qt::AlignTop);
     m_label1.setWordWrap(true);
@@ -117,6 +116,8 @@ void Form1::layOutControls(const StartupCache *cache)
     const QList<OtherCaption> others{{&m_command1, text(caption::StopSampling)},
                                      {&m_command2, text(caption::Disconnect)}};
     setFont(cache ? fittingFont(captioned, font(), others, *cache) : fittingFont(captioned, font(), others));
+    // After the font: the scale labels are written in it.
+    m_plot.setBackground(pictureBackground(m_picture1.palette().color(QPalette::Button)));
 
 }
 
@@ -142,6 +143,7 @@ void Form1::connectEvents()
     });
     connect(&m_reconnect, &Reconnect::switchedOffWhileWaiting, this, &Form1::stopWaitingForDevice);
     m_plotMenu.addSection(m_saving.actions());
+    m_plotMenu.addSection(m_labelling.actions());
     m_plotMenu.addSection(m_cursors.actions());
     // The cursors' differences are a status like any other: the next replaces them.
     connect(&m_cursors, &PlotCursors::deltaShown, &m_status, &StatusLine::showDelta);

@@ -15,6 +15,7 @@
 #include "window/reconnect.h"
 #include "window/recordersync.h"
 #include "window/saving.h"
+#include "window/scalelabelling.h"
 #include "app/settingsstore.h"
 #include "window/frequencywindow.h"
 #include "window/overviewwindow.h"
@@ -193,6 +194,7 @@ private:
     StatusLine m_status{m_label1, m_session};
     RecorderSync m_recorder{*this};
     Saving m_saving;
+    ScaleLabelling m_labelling{m_settings, m_plot};
     PortMenu m_portMenu{m_command2, m_settings};
     Reconnect m_reconnect{m_settings};
     std::unique_ptr<DeviceEvents> m_deviceEvents;

@@ -6,6 +6,7 @@
 #include "display/plotview.h"
 #include "display/tracepainter.h"
 #include "window/captions.h"
+#include "window/scaletext.h"
 
 #include <QLineEdit>
 
@@ -38,6 +39,7 @@ LivePlot::LivePlot(const CaptureSession &session, PlotSurface &surface, PlotView
     connect(&m_session, &CaptureSession::aboutToChange, this, &LivePlot::publish);
     connect(&m_session, &CaptureSession::settingsChanged, this, &LivePlot::describe);
     connect(&m_session, &CaptureSession::settingsChanged, this, &LivePlot::updateTriggerMark);
+    connect(&m_session, &CaptureSession::settingsChanged, this, &LivePlot::relabel);
     m_frameTimer.setSingleShot(true);
     m_sincePublished.start();
     connect(&m_frameTimer, &QTimer::timeout, this, &LivePlot::publish);
@@ -46,6 +48,67 @@ LivePlot::LivePlot(const CaptureSession &session, PlotSurface &surface, PlotView
         if (m_lastSampleBox.font().styleStrategy() & QFont::PreferNoShaping)
             m_lastSampleBox.setFont(QFont());
     });
+}
+
+void LivePlot::setBackground(const QImage &background)
+{
+    m_plainBackground = background;
+    m_labelledBackgrounds = {};
+    m_surface.setBackground(background);
+    m_labelsDrawn.reset();
+    relabel();
+}
+
+void LivePlot::setLabelsShown(bool shown)
+{
+    m_labelsShown = shown;
+    relabel();
+}
+
+void LivePlot::relabel()
+{
+    // Worked out here, not for every cursor move: laying out text costs
+    // more than the cursor's whole redraw. Shown or not, for a picture with
+    // labels.
+    ScaleLabels labels = scaleLabels(m_session, m_surface.xSpan(), m_surface.ySpan());
+    if (!(labels == m_labels))
+        m_labelledBackgrounds = {};
+    m_labels = std::move(labels);
+    m_legendAtLeft = legendRect(m_labels.legend, LegendPlace::BottomLeft, scaleLabelFont(m_view.font()));
+    updateLabels();
+}
+
+LegendPlace LivePlot::legendPlace() const
+{
+    return m_cursorColumn >= m_legendAtLeft.left() && m_cursorColumn <= m_legendAtLeft.right()
+            ? LegendPlace::BottomRight
+            : LegendPlace::BottomLeft;
+}
+
+const QImage &LivePlot::labelledBackground(LegendPlace place)
+{
+    QImage &background = m_labelledBackgrounds[place == LegendPlace::BottomLeft ? 0 : 1];
+    if (background.isNull()) {
+        background = m_plainBackground.copy();
+        drawScaleLabels(background, m_labels, place, scaleLabelFont(m_view.font()));
+    }
+    return background;
+}
+
+void LivePlot::updateLabels()
+{
+    if (m_plainBackground.isNull())
+        return;
+    std::optional<std::pair<ScaleLabels, LegendPlace>> wanted;
+    if (m_labelsShown)
+        wanted.emplace(m_labels, legendPlace());
+    // Called for every change of the settings and the cursor: the
+    // background is made again only when what it shows changes.
+    if (wanted == m_labelsDrawn)
+        return;
+    m_surface.replaceBackground(wanted ? labelledBackground(wanted->second) : m_plainBackground);
+    m_labelsDrawn = std::move(wanted);
+    m_view.showChanges();
 }
 
 void LivePlot::add(const Sweep::Change &change)
@@ -83,7 +146,12 @@ void LivePlot::publish()
     if (!m_frame.isPending())
         return;
     const int lastSample = m_frame.lastSample();
+    const bool clears = m_frame.clears();
     m_frame.paint(m_surface, m_session.live());
+    if (clears && m_cursorColumn >= 0) {
+        m_cursorColumn = -1;
+        updateLabels();
+    }
     m_view.showChanges();
     showLastSample(sampleText(lastSample));
     m_sincePublished.start();
@@ -110,6 +178,7 @@ void LivePlot::rescale()
     publish();
     m_surface.setSpans(m_session.shown().xSpan(), m_session.shown().ySpan());
     describe();
+    relabel();
 }
 
 void LivePlot::setCursorDescription(const QString &text)
@@ -161,6 +230,9 @@ void LivePlot::drawCursor(int position, int second)
     publish();
     const Sweep &shown = m_session.shown();
     tracepainter::paintCursor(m_surface, position, shown.trace().data(), shown.redrawFrom(), shown.redrawTo(), second);
+    // The column the surface drew the line in.
+    m_cursorColumn = int(std::lround(position * double(PlotSurface::Width - 1) / m_surface.xSpan()));
+    updateLabels();
     m_view.showChanges();
 }
 
@@ -169,13 +241,20 @@ void LivePlot::clear()
     publish();
     showLastSample(QString());
     m_surface.clear();
+    m_cursorColumn = -1;
+    updateLabels();
     m_view.showChanges();
 }
 
-QImage LivePlot::picture()
+QImage LivePlot::picture(bool labelled)
 {
     publish();
-    return m_view.shownPicture();
+    if (!labelled || m_labelsShown || m_plainBackground.isNull())
+        return m_view.shownPicture();
+    // The labels under what is drawn, as the screen would show them.
+    PlotSurface withLabels = m_surface;
+    withLabels.replaceBackground(labelledBackground(legendPlace()));
+    return m_view.shownPicture(withLabels.image().copy());
 }
 
 void LivePlot::showSweep(const TraceChange &change)
@@ -183,7 +262,9 @@ void LivePlot::showSweep(const TraceChange &change)
     publish();
     const Sweep &shown = m_session.shown();
     m_surface.clear();
+    m_cursorColumn = -1;
     tracepainter::paintLive(m_surface, change, shown.trace().data(), shown.xSpan(), shown.ySpan());
+    updateLabels();
     m_view.showChanges();
 }
 
@@ -193,6 +274,8 @@ void LivePlot::keepAside()
         return;
     publish();
     m_kept = m_surface;
+    m_keptCursorColumn = m_cursorColumn;
+    m_keptLabels = m_labelsDrawn;
 }
 
 void LivePlot::bringBack()
@@ -202,7 +285,11 @@ void LivePlot::bringBack()
     publish();
     m_surface = *m_kept;
     m_kept.reset();
+    m_cursorColumn = m_keptCursorColumn;
     m_surface.setSpans(m_session.shown().xSpan(), m_session.shown().ySpan());
+    // The background kept may hold other labels than are wanted now.
+    m_labelsDrawn = m_keptLabels;
+    relabel();
     // Not drawn through the surface: the whole of it is new.
     m_view.update();
 }

@@ -16,6 +16,8 @@ public:
     bool isPending() const { return m_pending; }
     // The last byte received, -1 when nothing is pending.
     int lastSample() const { return m_change.lastSample; }
+    // Whether drawing it starts with a clear.
+    bool clears() const { return m_pending && m_change.taken > 0 && m_change.cleared; }
 
     // Draws what waits onto the surface as the trace painter does for new
     // samples, then forgets it. The spans must not have changed since the

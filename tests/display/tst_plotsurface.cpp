@@ -45,7 +45,66 @@ private slots:
     void columnToPosition_data();
     void columnToPosition();
     void columnToPositionIsTheNearestDrawn();
+    void replacedBackgroundKeepsTheDrawing_data();
+    void replacedBackgroundKeepsTheDrawing();
 };
+
+void TestPlotSurface::replacedBackgroundKeepsTheDrawing_data()
+{
+    QTest::addColumn<QRect>("band"); // where the new background differs
+    QTest::newRow("a strip across the traces") << QRect(20, 100, 300, 40);
+    QTest::newRow("a strip at the bottom") << QRect(3, 300, 390, 14);
+    QTest::newRow("the whole plot") << QRect(0, 0, PlotSurface::Width, PlotSurface::Height);
+}
+
+void TestPlotSurface::replacedBackgroundKeepsTheDrawing()
+{
+    QFETCH(QRect, band);
+    const QImage plain = patternedBackground();
+    QImage marked = plain;
+    for (int y = band.top(); y <= band.bottom(); ++y)
+        for (int x = band.left(); x <= band.right(); ++x)
+            marked.setPixel(x, y, qRgb(230, 230, 170 - (x + y) % 40));
+    const auto draw = [](PlotSurface &surface) {
+        surface.setSpans(400, 250);
+        surface.setStyle(PlotSurface::Style::Solid);
+        surface.point(0, 30, Black);
+        const QPoint points[] = {{40, 200}, {120, 10}, {200, 150}, {398, 60}};
+        surface.polylineTo(points, 4, Red);
+        surface.setStyle(PlotSurface::Style::Dashed);
+        surface.line(77, 0, 77, 5000, White);
+    };
+    PlotSurface onPlain(plain);
+    draw(onPlain);
+    PlotSurface onMarked(marked);
+    draw(onMarked);
+
+    PlotSurface surface(plain);
+    draw(surface);
+    surface.takeChangedRect();
+    surface.replaceBackground(marked);
+    // The same pixels as drawing on the new background from the start; only
+    // the band changed.
+    QCOMPARE(surface.image(), onMarked.image());
+    const QRect changed = surface.takeChangedRect();
+    QVERIFY(band.contains(changed));
+    QVERIFY(!changed.isEmpty());
+    // A clear restores the new background, and what is drawn afterwards
+    // lies over it.
+    surface.clear();
+    QCOMPARE(surface.image(), marked);
+    draw(surface);
+    QCOMPARE(surface.image(), onMarked.image());
+    // Back to the old one: the drawing on it alone, not a pixel of the band.
+    surface.replaceBackground(plain);
+    QCOMPARE(surface.image(), onPlain.image());
+    surface.clear();
+    QCOMPARE(surface.image(), plain);
+    // The same background again changes nothing.
+    surface.takeChangedRect();
+    surface.replaceBackground(plain);
+    QVERIFY(surface.takeChangedRect().isEmpty());
+}
 
 void TestPlotSurface::mapsCoordinatesLinearly_data()
 {

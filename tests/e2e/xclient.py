@@ -3,8 +3,11 @@
 
   xclient.py close WINDOW    asks WINDOW to close, as a window manager's
                              close button does (a WM_DELETE_WINDOW message)
-  xclient.py clipboard       prints the CLIPBOARD selection as UTF-8 text;
-                             status 1 when no one owns it or it holds no text
+  xclient.py clipboard [TARGET]
+                             prints the CLIPBOARD selection as UTF-8 text, or
+                             as TARGET (a MIME type such as image/png) byte
+                             for byte; status 1 when no one owns it or it
+                             holds nothing of that type
 """
 
 import sys
@@ -27,11 +30,11 @@ def close(d, window_id):
     return 0
 
 
-def clipboard(d):
+def clipboard(d, target_name='UTF8_STRING'):
     selection = d.intern_atom('CLIPBOARD')
     if d.get_selection_owner(selection) == X.NONE:
         return 1
-    target = d.intern_atom('UTF8_STRING')
+    target = d.intern_atom(target_name)
     prop = d.intern_atom('XCLIENT_SELECTION')
     window = d.screen().root.create_window(0, 0, 1, 1, 0, X.CopyFromParent)
     window.convert_selection(selection, target, prop, X.CurrentTime)
@@ -44,6 +47,9 @@ def clipboard(d):
     reply = window.get_full_property(prop, X.AnyPropertyType)
     if reply is None:
         return 1
+    if reply.property_type == d.intern_atom('INCR'):
+        sys.stderr.write('the selection came in pieces (INCR), not read\n')
+        return 1
     value = reply.value
     if isinstance(value, str):
         value = value.encode('utf-8')
@@ -55,8 +61,8 @@ def main():
     d = display.Display()
     if len(sys.argv) == 3 and sys.argv[1] == 'close':
         return close(d, int(sys.argv[2], 0))
-    if len(sys.argv) == 2 and sys.argv[1] == 'clipboard':
-        return clipboard(d)
+    if len(sys.argv) in (2, 3) and sys.argv[1] == 'clipboard':
+        return clipboard(d, *sys.argv[2:])
     sys.stderr.write(__doc__)
     return 2
 
