@@ -130,6 +130,7 @@ private slots:
     void aRecordingGivesTheSameRows();
     void endsWhenAskedTo_data();
     void endsWhenAskedTo();
+    void aDeviceThatGoesEndsTheRun();
     void nothingRememberedIsUsed();
     void refusesADeviceItCannotHave_data();
     void refusesADeviceItCannotHave();
@@ -356,6 +357,24 @@ void TestE2eMeasure::endsWhenAskedTo()
     // Its lock is gone: the device is free for the next program.
     QVERIFY(!QFile::exists(QStringLiteral("/var/lock/LCK..") + QFile::symLinkTarget(m_link).mid(5).replace(
                                    QLatin1Char('/'), QLatin1Char('_'))));
+}
+
+void TestE2eMeasure::aDeviceThatGoesEndsTheRun()
+{
+    QVERIFY(startSimulator(false));
+    auto run = startMeasuring(false, {QStringLiteral("--measure"), QStringLiteral("--port"), m_link});
+    QVERIFY(waitUntil([&] { return rowsOf(run->out()).size() >= 2 || !run->running(); }));
+    QVERIFY(run->running());
+    // The simulator ends: its terminal goes, as an unplugged adapter does.
+    m_sim->process().terminate();
+    QVERIFY(m_sim->finished());
+    QVERIFY(run->finished());
+    QVERIFY(run->exitedWith(1));
+    QCOMPARE(run->err(), "quorvel: " + QFile::encodeName(m_link) + ": Device disappeared from the system\n");
+    // What was measured stays, in whole rows.
+    QVERIFY(run->out().startsWith(measurementLogHeader()));
+    QVERIFY(run->out().endsWith('\n'));
+    QVERIFY(rowsOf(run->out()).size() >= 2);
 }
 
 void TestE2eMeasure::nothingRememberedIsUsed()
