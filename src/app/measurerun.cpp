@@ -54,11 +54,11 @@ MeasureRun::MeasureRun(const CommandLine::Measure &options, int outputFd)
     m_deadlineTimer.setSingleShot(true);
     connect(&m_deadlineTimer, &QTimer::timeout, this, &MeasureRun::checkDeadline);
     m_recorderFlush.setInterval(RecorderFlushMs);
+    // As in the window, a recording that fails stops while the measuring
+    // goes on; the bytes it lost are said at the end.
     connect(&m_recorderFlush, &QTimer::timeout, this, [this] {
-        if (m_recorder && m_recorder->isOpen() && !m_recorder->flush()) {
-            m_failure = QStringLiteral("recording to %1 failed: %2").arg(m_recorder->path(), m_recorder->errorText());
-            end(1);
-        }
+        if (m_recorder && m_recorder->isOpen())
+            m_recorder->flush();
     });
 }
 
@@ -84,12 +84,8 @@ bool MeasureRun::startDevice(const QByteArray &device, std::unique_ptr<Recorder>
     line.setLastWords(StopCode);
     m_recorder = std::move(recorder);
     if (m_recorder && m_recorder->isOpen()) {
-        connect(&m_session, &CaptureSession::received, this, [this](const QByteArray &bytes) {
-            if (!m_recorder->append(bytes)) {
-                m_failure = QStringLiteral("recording to %1 failed: %2").arg(m_recorder->path(), m_recorder->errorText());
-                end(1);
-            }
-        });
+        connect(&m_session, &CaptureSession::received, this,
+                [this](const QByteArray &bytes) { m_recorder->append(bytes); });
         m_recorderFlush.start();
     }
     if (!m_session.open(device)) {
@@ -234,13 +230,14 @@ int MeasureRun::finish()
     m_deadlineTimer.stop();
     m_recorderFlush.stop();
     m_session.close();
-    if (m_recorder && m_recorder->isOpen() && !m_recorder->flush() && m_failure.isEmpty())
-        m_failure = QStringLiteral("recording to %1 failed: %2").arg(m_recorder->path(), m_recorder->errorText());
+    if (m_recorder && m_recorder->isOpen())
+        m_recorder->flush();
     if (m_recorder && m_recorder->lostBytes() > 0) {
-        m_failure = QStringLiteral("recording to %1 incomplete: %2 bytes lost (%3)")
-                            .arg(m_recorder->path(), QString::number(m_recorder->lostBytes()),
-                                 m_recorder->errorText());
-        m_status = 1;
+        // Said after any other failure, as the window says it on the way out.
+        const QString lost = QStringLiteral("recording to %1 incomplete: %2 bytes lost (%3)")
+                                     .arg(m_recorder->path(), QString::number(m_recorder->lostBytes()),
+                                          m_recorder->errorText());
+        m_failure = m_failure.isEmpty() ? lost : m_failure + QStringLiteral("\nquorvel: ") + lost;
     }
     if (!m_failure.isEmpty())
         m_status = 1;

@@ -6,6 +6,7 @@
 #include "analysis/measurementlog.h"
 #include "e2e/e2esession.h"
 #include "support/ordinaryuser.h"
+#include "support/smalldisk.h"
 
 #include <QtTest>
 
@@ -28,6 +29,9 @@ QProcessEnvironment noDisplay(const QString &configDir)
     env.insert(QStringLiteral("LC_ALL"), QStringLiteral("C.UTF-8"));
     env.insert(QStringLiteral("XDG_CONFIG_HOME"), configDir);
     env.insert(QStringLiteral("HOME"), configDir);
+    // A zone of its own, half an hour off the hour: the rows' offset is
+    // the local one, whatever the machine's.
+    env.insert(QStringLiteral("TZ"), QStringLiteral("<+0530>-5:30"));
     return env;
 }
 
@@ -127,10 +131,13 @@ private slots:
 
     void measuresTheSimulatorsSquare_data();
     void measuresTheSimulatorsSquare();
+    void aRecordingGivesTheSameRows_data();
     void aRecordingGivesTheSameRows();
     void endsWhenAskedTo_data();
     void endsWhenAskedTo();
     void aDeviceThatGoesEndsTheRun();
+    void aFullDisk_data();
+    void aFullDisk();
     void nothingRememberedIsUsed();
     void refusesADeviceItCannotHave_data();
     void refusesADeviceItCannotHave();
@@ -241,7 +248,7 @@ void TestE2eMeasure::measuresTheSimulatorsSquare()
     const QList<QByteArray> rows = rowsOf(out);
     QCOMPARE(rows.size(), 20);
     static const QRegularExpression localTime(
-            QStringLiteral("^\\d{4}-\\d\\d-\\d\\dT\\d\\d:\\d\\d:\\d\\d\\.\\d{3}[+-]\\d\\d:\\d\\d$"));
+            QStringLiteral("^\\d{4}-\\d\\d-\\d\\dT\\d\\d:\\d\\d:\\d\\d\\.\\d{3}\\+05:30$"));
     QDateTime before;
     for (int i = 0; i < rows.size(); ++i) {
         const QList<QByteArray> fields = rows[i].split(',');
@@ -260,12 +267,26 @@ void TestE2eMeasure::measuresTheSimulatorsSquare()
     }
 }
 
+void TestE2eMeasure::aRecordingGivesTheSameRows_data()
+{
+    QTest::addColumn<bool>("ordinary");
+
+    QTest::newRow("root or the user running the tests") << false;
+    QTest::newRow("ordinary user") << true;
+}
+
 void TestE2eMeasure::aRecordingGivesTheSameRows()
 {
-    QVERIFY(startSimulator(false));
-    const QString recording = m_dir->filePath(QStringLiteral("square.raw"));
+    QFETCH(bool, ordinary);
+
+    QVERIFY(startSimulator(ordinary));
+    // A folder the user may write the recording in.
+    const QString folder = m_dir->filePath(QStringLiteral("recordings"));
+    QVERIFY(QDir().mkpath(folder));
+    QVERIFY(handToOrdinaryUser(folder));
+    const QString recording = folder + QStringLiteral("/square.raw");
     const QStringList interval{QStringLiteral("--sample-interval"), QStringLiteral("0.5208")};
-    auto live = startMeasuring(false, QStringList{QStringLiteral("--measure"), QStringLiteral("--port"), m_link,
+    auto live = startMeasuring(ordinary, QStringList{QStringLiteral("--measure"), QStringLiteral("--port"), m_link,
                                                   QStringLiteral("--sweeps"), QStringLiteral("10"),
                                                   QStringLiteral("--record"), recording}
                                               + interval);
@@ -277,7 +298,7 @@ void TestE2eMeasure::aRecordingGivesTheSameRows()
 
     // What the device sent until it heard "d" was recorded too: the file
     // holds the ten sweeps and may hold the start of another.
-    auto opened = startMeasuring(false, QStringList{QStringLiteral("--measure"), QStringLiteral("--open"), recording}
+    auto opened = startMeasuring(ordinary, QStringList{QStringLiteral("--measure"), QStringLiteral("--open"), recording}
                                                 + interval);
     QVERIFY(opened->finished());
     QVERIFY(opened->exitedWith(0));
@@ -377,6 +398,61 @@ void TestE2eMeasure::aDeviceThatGoesEndsTheRun()
     QVERIFY(rowsOf(run->out()).size() >= 2);
 }
 
+void TestE2eMeasure::aFullDisk_data()
+{
+    QTest::addColumn<bool>("output"); // the rows go to the full disk, else the recording does
+    QTest::addColumn<bool>("ordinary");
+
+    for (const bool ordinary : {false, true}) {
+        const char *who = ordinary ? ", ordinary user" : "";
+        QTest::addRow("the rows%s", who) << true << ordinary;
+        QTest::addRow("the recording%s", who) << false << ordinary;
+    }
+}
+
+void TestE2eMeasure::aFullDisk()
+{
+    QFETCH(bool, output);
+    QFETCH(bool, ordinary);
+
+    SmallDisk disk(64);
+    if (!disk.isMounted())
+        QSKIP(qPrintable(QStringLiteral("no tmpfs to fill: ") + disk.errorText()));
+    QVERIFY(startSimulator(ordinary));
+    const QString file = disk.filePath(output ? QStringLiteral("log.csv") : QStringLiteral("square.raw"));
+    QStringList arguments{QStringLiteral("--measure"), QStringLiteral("--port"), m_link, QStringLiteral("--sweeps"),
+                          QStringLiteral("5")};
+    if (!output)
+        arguments << QStringLiteral("--record") << file;
+    QVERIFY(disk.fill());
+    const QString program = buildPath(QStringLiteral("quorvel"));
+    QStringList command = ordinary ? asOrdinaryUser(program, arguments) : QStringList{program} + arguments;
+    QProcess process;
+    process.setProcessEnvironment(noDisplay(m_config));
+    if (output)
+        process.setStandardOutputFile(file);
+    process.start(command.takeFirst(), command);
+    QVERIFY(process.waitForFinished(ConditionDeadlineMs));
+    QCOMPARE(process.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(process.exitCode(), 1);
+    const QByteArray err = process.readAllStandardError();
+    if (output) {
+        // Not even the header fitted: the device, told to stop at the
+        // connect, was never started, and is told to stop at the end.
+        QVERIFY(waitUntil([&] { return heard(*m_sim) == "dd"; }));
+        QCOMPARE(err, QByteArray("quorvel: cannot write the measurements: No space left on device\n"));
+        QCOMPARE(QFileInfo(file).size(), 0);
+    } else {
+        QVERIFY(waitUntil([&] { return heard(*m_sim) == "dod"; }));
+        // The rows all came; the recording lost what the disk would not take.
+        QCOMPARE(rowsOf(process.readAllStandardOutput()).size(), 5);
+        const QRegularExpression lost(QStringLiteral(
+                "^quorvel: recording to %1 incomplete: [1-9]\\d* bytes lost \\(No space left on device\\)\\n$")
+                                                     .arg(QRegularExpression::escape(file)));
+        QVERIFY2(lost.match(QString::fromLocal8Bit(err)).hasMatch(), err.constData());
+    }
+}
+
 void TestE2eMeasure::nothingRememberedIsUsed()
 {
     // The window remembered the simulator as its device; --measure reads
@@ -407,24 +483,27 @@ void TestE2eMeasure::nothingRememberedIsUsed()
 
 void TestE2eMeasure::refusesADeviceItCannotHave_data()
 {
-    QTest::addColumn<bool>("held"); // else missing
+    QTest::addColumn<QString>("what");
     QTest::addColumn<bool>("ordinary");
 
     for (const bool ordinary : {false, true}) {
         const char *who = ordinary ? ", ordinary user" : "";
-        QTest::addRow("missing%s", who) << false << ordinary;
-        QTest::addRow("held by another program%s", who) << true << ordinary;
+        QTest::addRow("missing%s", who) << QStringLiteral("missing") << ordinary;
+        QTest::addRow("held by another program%s", who) << QStringLiteral("held") << ordinary;
+        QTest::addRow("a recording that is not there%s", who) << QStringLiteral("recording") << ordinary;
     }
 }
 
 void TestE2eMeasure::refusesADeviceItCannotHave()
 {
-    QFETCH(bool, held);
+    QFETCH(QString, what);
     QFETCH(bool, ordinary);
 
+    const bool held = what == QLatin1String("held");
     std::unique_ptr<Run> holder;
     QString device = m_dir->filePath(QStringLiteral("nothing-here"));
     QByteArray line = "quorvel: cannot open " + QFile::encodeName(device) + ": No such file or directory\n";
+    const QString option = what == QLatin1String("recording") ? QStringLiteral("--open") : QStringLiteral("--port");
     if (held) {
         QVERIFY(startSimulator(ordinary));
         device = m_link;
@@ -434,7 +513,7 @@ void TestE2eMeasure::refusesADeviceItCannotHave()
         line = "quorvel: cannot open " + QFile::encodeName(device) + ": in use by another program (process "
                + QByteArray::number(holder->pid()) + ")\n";
     }
-    auto run = startMeasuring(ordinary, {QStringLiteral("--measure"), QStringLiteral("--port"), device});
+    auto run = startMeasuring(ordinary, {QStringLiteral("--measure"), option, device});
     QVERIFY(run->finished());
     QVERIFY(run->exitedWith(1));
     QCOMPARE(run->err(), line);
