@@ -260,7 +260,7 @@ void MeasurementLog::flush()
     // Back to the last whole row the write got out.
     const qsizetype whole = written > 0 ? m_held.lastIndexOf('\n', written - 1) + 1 : 0;
     if (whole < written && ::ftruncate(m_fd, m_size + whole) != 0)
-        qWarning("%s: a part row could not be taken back", QFile::encodeName(m_path).constData());
+        qWarning("%s: a partial row could not be taken back", QFile::encodeName(m_path).constData());
     m_size += whole;
     m_rowsOnDisk += m_held.left(whole).count('\n');
     stop(Trouble::System, error);

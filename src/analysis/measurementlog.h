@@ -28,7 +28,7 @@ QByteArray measurementLogNumber(std::optional<double> value);
 // Rows appended to a file. They are held in memory and written at least
 // once a second (a timer started by the first row held, so a row waits no
 // longer however rare the sweeps), and whenever much is held; the file
-// always ends in a whole row, even when a write fails part way.
+// always ends in a whole row, even when a write fails midway.
 class MeasurementLog : public QObject
 {
     Q_OBJECT

@@ -454,7 +454,7 @@ void TestMeasurementLog::fullDiskStops_data()
             continue;
         // No room for the header: refused, and no file made.
         QTest::addRow("no room from the start%s", who) << -2 << 5 << asUser;
-        // The write gets part of a row out: cut back to the last whole one.
+        // The write gets only some of a row out: cut back to the last whole one.
         QTest::addRow("room for some rows%s", who) << 4096 << 200 << asUser;
         // The disk fills while the rows are written as they come, past what is held.
         QTest::addRow("filling during a burst%s", who) << -1 << 2000 << asUser;
