@@ -1,13 +1,18 @@
 // Looking back, in a real window: a screen of the history browsed on the
 // 64ms span (the index made once, then each 上一屏 and 下一屏 sweeping the
 // screen again and drawing it), the first 上一屏 after a stop (the index of
-// a full history made first), and a recording of 100 MB opened (mapped,
-// indexed, its first screen drawn) and browsed to its end (最新) and across
-// (下一屏 a thousand times from its start).
+// a full history made first), and a recording of 100 MB opened (its first
+// screen drawn), browsed across while its index is built (下一屏 a thousand
+// times from its start), indexed to its end between events and browsed to
+// its end (最新).
+//
+// Then opening at once: the first screen of a 1 MB and of a 1 GB recording,
+// and the index of a 10 GB one built between events: the longest the event
+// loop waited meanwhile and the memory the index took.
 //
 // Counters: browse_max_ms (the slowest screen of the run; the run ends with
 // an error past 20 ms, or an open past a second, except in a smoke run),
-// screens, open_ms, newest_ms, rss_MB.
+// screens, open_ms, index_ms, newest_ms, loop_gap_max_ms, rss_growth_MB.
 #include "benchmain.h"
 #include "window/form1.h"
 
@@ -16,6 +21,7 @@
 #include <QFile>
 #include <QRadioButton>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <benchmark/benchmark.h>
 
@@ -25,6 +31,42 @@ namespace {
 
 constexpr double BrowseTargetMs = 20;
 constexpr double OpenTargetMs = 1000;
+
+// How long the event loop goes without turning while f runs it: the
+// longest wait between two turns of a timer that asks to run at once.
+class LoopGaps
+{
+public:
+    LoopGaps()
+    {
+        m_ticks.setInterval(0);
+        QObject::connect(&m_ticks, &QTimer::timeout, [this] {
+            m_longest = std::max(m_longest, m_since.nsecsElapsed() / 1e6);
+            m_since.restart();
+        });
+        m_since.start();
+        m_ticks.start();
+    }
+    double longestMs() const { return m_longest; }
+
+private:
+    QTimer m_ticks;
+    QElapsedTimer m_since;
+    double m_longest = 0;
+};
+
+// Runs the event loop until the session has counted every screen.
+bool indexToTheEnd(CaptureSession &session, int timeoutMs)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (!session.screensAllCounted()) {
+        if (clock.elapsed() > timeoutMs)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    }
+    return true;
+}
 
 double residentMegabytes()
 {
@@ -48,6 +90,15 @@ QByteArray signal(qint64 count)
         bytes[i] = char(quint8(std::abs(int(i % 173) - 86) * 2 + 40 + int((seed >> 16) % 7)));
     }
     return bytes;
+}
+
+// A recording of this many bytes: the signal for its first MB, then a hole
+// (the file takes no more disk).
+bool writeRecording(const QString &path, qint64 bytes)
+{
+    QFile file(path);
+    const QByteArray start = signal(std::min<qint64>(bytes, 1 << 20));
+    return file.open(QIODevice::WriteOnly) && file.write(start) == start.size() && file.resize(bytes);
 }
 
 void chooseOption(Form1 &form, const char *name)
@@ -145,23 +196,24 @@ void BM_Recording100MB(benchmark::State &st)
         form.publishFrame();
         const double openMs = timer.nsecsElapsed() / 1e6;
         CaptureSession &browsing = form.session();
-        timer.restart();
-        browsing.newestScreen();
-        const double newestMs = timer.nsecsElapsed() / 1e6;
-        const bool atEnd = browsing.shownScreen() == browsing.screenCount() - 1;
-        browsing.previousScreen();
-        browsing.previousScreen();
         double slowest = 0;
-        // Across the file: a thousand screens from its start.
+        // Across the file while it is indexed: a thousand screens from its start.
         for (int i = 0; i < 1000; ++i) {
             timer.restart();
             browsing.nextScreen();
             slowest = std::max(slowest, timer.nsecsElapsed() / 1e6);
-            if (browsing.shownScreen() == browsing.screenCount() - 1)
-                break;
+            QCoreApplication::processEvents();
         }
+        timer.restart();
+        const bool indexed = indexToTheEnd(browsing, 60000);
+        const double indexMs = timer.nsecsElapsed() / 1e6;
+        timer.restart();
+        browsing.newestScreen();
+        const double newestMs = timer.nsecsElapsed() / 1e6;
+        const bool atEnd = indexed && browsing.shownScreen() == browsing.screenCount() - 1;
         st.SetIterationTime(openMs / 1000);
         st.counters["open_ms"] = openMs;
+        st.counters["index_ms"] = indexMs;
         st.counters["newest_ms"] = newestMs;
         st.counters["browse_max_ms"] = slowest;
         st.counters["screens"] = browsing.screenCount();
@@ -175,11 +227,74 @@ void BM_Recording100MB(benchmark::State &st)
     }
 }
 
+// The first screen of a recording of range(0) MB, drawn.
+void BM_OpenAtOnce(benchmark::State &st)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("open.raw"));
+    if (!writeRecording(path, st.range(0) << 20)) {
+        st.SkipWithError("cannot write the recording");
+        return;
+    }
+    Form1 form;
+    form.show();
+    for (auto _ : st) {
+        QElapsedTimer timer;
+        timer.start();
+        if (!form.openRecording(path)) {
+            st.SkipWithError("the recording did not open");
+            return;
+        }
+        form.publishFrame();
+        // Painted now, not when the event loop comes to it.
+        form.findChild<QWidget *>(QStringLiteral("Picture1"))->repaint();
+        st.SetIterationTime(timer.nsecsElapsed() / 1e9);
+        st.PauseTiming();
+        form.session().backToLive();
+        st.ResumeTiming();
+    }
+}
+
+// A 10 GB recording opened and indexed to its end between events.
+void BM_IndexTenGigabytes(benchmark::State &st)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("10GB.raw"));
+    if (!writeRecording(path, qint64(10) << 30)) {
+        st.SkipWithError("cannot write the recording");
+        return;
+    }
+    for (auto _ : st) {
+        Form1 form;
+        form.show();
+        QCoreApplication::processEvents();
+        const double rssBefore = residentMegabytes();
+        QElapsedTimer timer;
+        timer.start();
+        LoopGaps gaps;
+        if (!form.openRecording(path)) {
+            st.SkipWithError("the recording did not open");
+            return;
+        }
+        const double openMs = timer.nsecsElapsed() / 1e6;
+        const bool indexed = indexToTheEnd(form.session(), 600000);
+        st.SetIterationTime(timer.nsecsElapsed() / 1e9);
+        st.counters["open_ms"] = openMs;
+        st.counters["loop_gap_max_ms"] = gaps.longestMs();
+        st.counters["screens"] = form.session().screenCount();
+        st.counters["rss_growth_MB"] = residentMegabytes() - rssBefore;
+        if (!indexed)
+            st.SkipWithError("the index did not reach the end");
+    }
+}
+
 } // namespace
 
 BENCHMARK(BM_BrowseScreen)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(400);
 BENCHMARK(BM_FirstBrowseAfterStop)->ArgNames({"xSpan"})->Arg(3200)->Arg(50)->Iterations(3)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Recording100MB)->ArgNames({"xSpan"})->Arg(400)->Arg(50)->Arg(3200)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OpenAtOnce)->ArgNames({"MB"})->Arg(1)->Arg(1024)->Iterations(20)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_IndexTenGigabytes)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
 
 int main(int argc, char **argv)
 {

@@ -18,7 +18,7 @@ shift || true
 
 run_packages=(
   cmake ninja-build g++ pkg-config
-  qt6-base-dev qt6-serialport-dev libgl-dev libudev-dev libkissfft-dev qt6-tools-dev qt6-l10n-tools
+  qt6-base-dev qt6-serialport-dev libgl-dev libudev-dev libkissfft-dev libfontconfig-dev qt6-tools-dev qt6-l10n-tools
   fonts-noto-cjk qt6-translations-l10n
 )
 # CPack's Debian generator works out the dependencies with dpkg-shlibdeps and

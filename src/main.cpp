@@ -8,6 +8,7 @@
 #include "window/form1.h"
 #include "app/quitsignals.h"
 #include "app/settingskeys.h"
+#include "app/startupcache.h"
 #include "app/translations.h"
 
 #include <QApplication>
@@ -15,8 +16,10 @@
 #include <QDir>
 #include <QFile>
 #include <QLibraryInfo>
+#include <QTimer>
 
 #include <cstdio>
+#include <ctime>
 #include <memory>
 
 namespace {
@@ -96,6 +99,27 @@ int measureWithoutWindow(int argc, char *argv[], const CommandLine &command, std
     return status;
 }
 
+// With QUORVEL_TRACE_FIRST_PAINT set, one line "first-paint NS" on stderr
+// once the window's first paint has been drawn and handed to the display
+// (NS on CLOCK_MONOTONIC): what bench/measure_startup.sh times start-up by.
+class FirstPaintTrace : public QObject
+{
+public:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint) {
+            watched->removeEventFilter(this);
+            // The children paint and the picture is flushed before this runs.
+            QTimer::singleShot(0, [] {
+                timespec now {};
+                clock_gettime(CLOCK_MONOTONIC, &now);
+                std::fprintf(stderr, "first-paint %lld\n", now.tv_sec * 1000000000LL + now.tv_nsec);
+            });
+        }
+        return false;
+    }
+};
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -158,13 +182,15 @@ int main(int argc, char *argv[])
     QApplication::setOrganizationName(QLatin1String(settingskeys::Organization));
     QApplication::setApplicationName(QLatin1String(settingskeys::Application));
     QApplication::setApplicationVersion(QStringLiteral(QUORVEL_VERSION));
-    QApplication::setWindowIcon(applicationIcon());
+    // Worked out once and kept: the icon themes' answer, the captions' font.
+    const StartupCache cache;
+    QApplication::setWindowIcon(applicationIcon(cache));
     QuitSignals quitSignals;
     // The window's texts, and those Qt draws itself (dialog buttons, edit
     // menus), in the language asked for or the desktop's.
     const WindowLanguage language(chosenLanguage(command));
 
-    Form1 window;
+    Form1 window(cache);
     const PortChoice port = startupPort(command.port);
     window.setDevicePath(port.path);
     window.setPortNamed(port.source != PortSource::OnlyUsbAdapter && port.source != PortSource::Default);
@@ -175,6 +201,9 @@ int main(int argc, char *argv[])
         window.setRecorder(std::move(recorder));
     if (!command.open.isEmpty())
         window.showRecording(std::move(opened));
+    FirstPaintTrace firstPaint;
+    if (qEnvironmentVariableIsSet("QUORVEL_TRACE_FIRST_PAINT"))
+        window.installEventFilter(&firstPaint);
     window.show();
     const int status = app.exec();
     if (!window.leave()) {

@@ -621,5 +621,33 @@
         <source>测量：第 %1 屏</source>
         <translation>Measured: screen %1</translation>
     </message>
+    <message>
+        <source>导出附带说明</source>
+        <translation>Export with description</translation>
+    </message>
+    <message>
+        <source>第 %1 屏，共 ≥%2 屏，%3</source>
+        <translation>Screen %1 of ≥%2, %3</translation>
+    </message>
+    <message>
+        <source>概览…</source>
+        <translation>Overview…</translation>
+    </message>
+    <message>
+        <source>概览</source>
+        <translation>Overview</translation>
+    </message>
+    <message>
+        <source>全部显示</source>
+        <translation>Show all</translation>
+    </message>
+    <message>
+        <source>概览图</source>
+        <translation>Overview plot</translation>
+    </message>
+    <message>
+        <source>无数据</source>
+        <translation>No data</translation>
+    </message>
 </context>
 </TS>

@@ -33,6 +33,8 @@ CaptureSession::CaptureSession()
     m_live.apply(m_settings);
     m_live.restart();
     connect(&m_line, &SerialLine::sendStalled, this, [this] { m_stalled = true; });
+    m_indexing.setInterval(0);
+    connect(&m_indexing, &QTimer::timeout, this, &CaptureSession::indexSome);
 }
 
 bool CaptureSession::open(const QByteArray &path)
@@ -302,14 +304,52 @@ const ByteSource &CaptureSession::source() const
 
 ScreenIndex &CaptureSession::index()
 {
-    if (!m_index || m_index->settings() != m_settings.forScreens())
+    if (!m_index || m_index->settings() != m_settings.forScreens()) {
         m_index = std::make_unique<ScreenIndex>(source(), m_settings);
+        // The history (ten minutes at the line rate) is indexed in a few ms;
+        // a recording as far as its first MB at once, the same for every
+        // size (a small one is then whole), the rest between events.
+        if (m_recording) {
+            m_index->extendPast(m_recording->begin() + IndexAtOnceBytes - 1);
+            m_lastCounted.start();
+            if (!m_index->isComplete())
+                m_indexing.start();
+        } else {
+            m_index->extendAll();
+        }
+    }
     return *m_index;
+}
+
+void CaptureSession::indexSome()
+{
+    if (!m_index || m_index->isComplete()) {
+        m_indexing.stop();
+        return;
+    }
+    const bool complete = m_index->extend(IndexSliceMs);
+    if (complete)
+        m_indexing.stop();
+    if (complete || m_lastCounted.elapsed() >= CountedIntervalMs) {
+        m_lastCounted.start();
+        emit screensCounted();
+    }
+}
+
+int CaptureSession::screenHoldingByte(qint64 offset)
+{
+    index().extendPast(offset);
+    return index().screenHolding(offset);
 }
 
 int CaptureSession::screenCount()
 {
     return source().end() > source().begin() ? index().count() : 0;
+}
+
+bool CaptureSession::screensAllCounted()
+{
+    return source().end() <= source().begin() || index().isComplete();
 }
 
 void CaptureSession::showScreen(int number)
@@ -332,7 +372,7 @@ void CaptureSession::showScreenHolding(qint64 offset)
 {
     if (m_sampling || screenCount() == 0)
         return;
-    showScreen(index().screenHolding(offset));
+    showScreen(screenHoldingByte(offset));
 }
 
 void CaptureSession::showFrom(qint64 firstByte)
@@ -351,7 +391,7 @@ void CaptureSession::showFrom(qint64 firstByte)
     sweep.setHoldWhenFull(m_settings.hold);
     m_screen = sweep;
     m_shownChange = change;
-    m_shownNumber = index().screenHolding(firstByte);
+    m_shownNumber = screenHoldingByte(firstByte);
     m_shownFirstByte = firstStored >= 0 ? firstStored : firstByte;
     m_shownBegin = firstByte;
     m_shownFrom = true;
@@ -366,7 +406,7 @@ void CaptureSession::resweepShown()
     if (m_shownFrom)
         showFrom(m_shownBegin);
     else
-        showScreen(index().screenHolding(m_shownBegin));
+        showScreen(screenHoldingByte(m_shownBegin));
 }
 
 void CaptureSession::previousScreen()
@@ -381,7 +421,10 @@ void CaptureSession::previousScreen()
 
 void CaptureSession::nextScreen()
 {
-    if (m_sampling || !isBrowsing() || m_shownNumber + 1 >= index().count())
+    if (m_sampling || !isBrowsing())
+        return;
+    index().extendToScreen(m_shownNumber + 1);
+    if (m_shownNumber + 1 >= index().count())
         return;
     showScreen(m_shownNumber + 1);
 }

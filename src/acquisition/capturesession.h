@@ -9,7 +9,9 @@
 #include "history/screenindex.h"
 
 #include <QByteArray>
+#include <QElapsedTimer>
 #include <QObject>
+#include <QTimer>
 
 #include <memory>
 #include <optional>
@@ -31,6 +33,12 @@ class CaptureSession : public QObject
 
 public:
     using Trigger = Sweep::Trigger;
+
+    // How long the indexing of a recording holds the event loop at a time,
+    // and how often at most it says how far it has come.
+    static constexpr double IndexSliceMs = 10;
+    static constexpr qint64 IndexAtOnceBytes = 1 << 20;
+    static constexpr int CountedIntervalMs = 100;
 
     // Which sweep the readers read (measured()).
     enum class Measured {
@@ -125,7 +133,10 @@ public:
     qint64 shownFirstByte() const { return m_shownFirstByte; }
     // What the screen shown asks to be drawn on a bare plot.
     const Sweep::Change &shownChange() const { return m_shownChange; }
+    // The screens found so far: a recording is indexed a piece at a time
+    // between events, the history at once.
     int screenCount();
+    bool screensAllCounted();
     // The history's or the recording's screen, from 0; none while sampling.
     void showScreen(int number);
     void previousScreen();
@@ -168,10 +179,16 @@ signals:
     // Another screen is shown, or the live one again, or a recording
     // opened or closed.
     void screenChanged();
+    // More of a recording's screens were found (at most ten times a
+    // second), or all of them.
+    void screensCounted();
 
 private:
     const ByteSource &source() const;
     ScreenIndex &index();
+    // The screen that holds the byte, indexed as far as it if need be.
+    int screenHoldingByte(qint64 offset);
+    void indexSome();
     void applySettings(const SweepSettings &settings);
     void resweepShown();
     void keepCompleteSweep();
@@ -196,6 +213,9 @@ private:
     History m_history;
     std::unique_ptr<RecordingFile> m_recording;
     std::unique_ptr<ScreenIndex> m_index;
+    // Indexes a recording a slice at a time while the event loop runs.
+    QTimer m_indexing;
+    QElapsedTimer m_lastCounted;
     std::optional<Sweep> m_screen;
     Sweep::Change m_shownChange;
     int m_shownNumber = -1;

@@ -301,24 +301,26 @@ QByteArray startupDevice(const QByteArray &commandLinePort)
     return startupPort(commandLinePort).path;
 }
 
-PortChoice measurePort(const QByteArray &commandLinePort)
+PortChoice measurePort(const QByteArray &commandLinePort, const QByteArray &deviceFolder)
 {
+    // As at start-up, without the device remembered.
     const QByteArray environment = qgetenv("QUORVEL_PORT");
-    QList<FoundPort> found;
+    QList<PortCandidate> found;
     if (commandLinePort.isEmpty() && environment.isEmpty())
-        found = availablePorts();
-    return choosePort(commandLinePort, environment, QByteArray(), QList<PortCandidate>(found.cbegin(), found.cend()));
+        found = usbAdapterNodes(deviceFolder);
+    return choosePort(commandLinePort, environment, QByteArray(), found);
 }
 
-PortChoice startupPort(const QByteArray &commandLinePort)
+PortChoice startupPort(const QByteArray &commandLinePort, const QByteArray &deviceFolder)
 {
     const QByteArray environment = qgetenv("QUORVEL_PORT");
     const QByteArray remembered = SettingsStore().value(settingskeys::Port).toByteArray();
-    // The ports present only count when nothing before them names a device;
-    // finding them asks the system about every serial device it has.
-    QList<FoundPort> found;
+    // The adapters present only count when nothing before them names a
+    // device. The folder's nodes are enough to count them: the full listing
+    // (descriptions, holders) walks all of /sys/class/tty, which would
+    // delay the window; the port menu lists after the first paint.
+    QList<PortCandidate> found;
     if (commandLinePort.isEmpty() && environment.isEmpty() && remembered.isEmpty())
-        found = availablePorts();
-    return choosePort(commandLinePort, environment, remembered,
-                      QList<PortCandidate>(found.cbegin(), found.cend()));
+        found = usbAdapterNodes(deviceFolder);
+    return choosePort(commandLinePort, environment, remembered, found);
 }

@@ -53,9 +53,10 @@ QString versionLine();
 // The device port 1 is at start-up: the command line's, QUORVEL_PORT's, the
 // one last chosen in the window, the only USB adapter, or /dev/ttyS0.
 QByteArray startupDevice(const QByteArray &commandLinePort);
-// The same, with where it came from.
-PortChoice startupPort(const QByteArray &commandLinePort);
+// The same, with where it came from. The only USB adapter is looked for
+// among deviceFolder's nodes, and only when nothing before it names a device.
+PortChoice startupPort(const QByteArray &commandLinePort, const QByteArray &deviceFolder = QByteArrayLiteral("/dev"));
 // The port --measure uses: as at start-up, but nothing remembered is read.
-PortChoice measurePort(const QByteArray &commandLinePort);
+PortChoice measurePort(const QByteArray &commandLinePort, const QByteArray &deviceFolder = QByteArrayLiteral("/dev"));
 
 #endif // COMMANDLINE_H

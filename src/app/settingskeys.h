@@ -27,6 +27,8 @@ inline constexpr char Holdoff[] = "holdoffMs";
 inline constexpr char SaveFolder[] = "saveFolder";
 // Whether a port that went away is opened again when it comes back.
 inline constexpr char AutoReconnect[] = "autoReconnect";
+// Whether an export also writes the description of what it holds.
+inline constexpr char ExportDescription[] = "exportDescription";
 
 } // namespace settingskeys
 

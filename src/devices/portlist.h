@@ -14,6 +14,12 @@ struct FoundPort : PortCandidate
 // The serial ports of this machine, as QSerialPortInfo finds them.
 QList<FoundPort> availablePorts();
 
+// The USB serial adapters' nodes in folder (ttyUSBn and ttyACMn that are
+// character devices), in naturalLess order, read from the folder itself:
+// what the only-adapter rule needs at start-up, without asking the system
+// about every serial device it has as availablePorts() does.
+QList<PortCandidate> usbAdapterNodes(const QByteArray &folder = QByteArrayLiteral("/dev"));
+
 // One line for a port: its path, then its description where known.
 QString describePort(const FoundPort &port);
 

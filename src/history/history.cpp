@@ -3,6 +3,19 @@
 #include <algorithm>
 #include <cstring>
 
+qint64 ByteSource::copy(qint64 offset, qint64 count, quint8 *into) const
+{
+    qint64 copied = 0;
+    while (copied < count) {
+        const QByteArrayView part = piece(offset + copied, count - copied);
+        if (part.isEmpty())
+            break;
+        std::memcpy(into + copied, part.data(), std::size_t(part.size()));
+        copied += part.size();
+    }
+    return copied;
+}
+
 History::History(qint64 capacity)
     : m_ring(std::size_t(std::max<qint64>(capacity, 1)))
 {

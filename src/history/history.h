@@ -19,6 +19,9 @@ public:
     // Bytes from offset on, as many as lie together, at most count: at
     // least one while offset is held. Valid until the source changes.
     virtual QByteArrayView piece(qint64 offset, qint64 count) const = 0;
+    // Bytes from offset on copied into into, at most count: how many. For a
+    // few bytes here and there; what piece() gave stays valid.
+    virtual qint64 copy(qint64 offset, qint64 count, quint8 *into) const;
 };
 
 // The last bytes received while sampling, in a ring of a fixed size, with

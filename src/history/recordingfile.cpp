@@ -3,6 +3,7 @@
 #include <QFile>
 
 #include <algorithm>
+#include <cstring>
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -94,4 +95,17 @@ QByteArrayView RecordingFile::piece(qint64 offset, qint64 count) const
     }
     const qint64 at = offset - m_pieceStart;
     return QByteArrayView(m_piece).sliced(at, std::min(count, qint64(m_piece.size()) - at));
+}
+
+qint64 RecordingFile::copy(qint64 offset, qint64 count, quint8 *into) const
+{
+    if (m_fd < 0 || offset < 0 || offset >= m_size || count <= 0)
+        return 0;
+    // What the piece holds already costs no read.
+    if (offset >= m_pieceStart && offset + count <= m_pieceStart + m_piece.size()) {
+        std::memcpy(into, m_piece.constData() + (offset - m_pieceStart), std::size_t(count));
+        return count;
+    }
+    const ssize_t got = ::pread(m_fd, into, std::size_t(std::min(count, m_size - offset)), offset);
+    return got > 0 ? qint64(got) : 0;
 }

@@ -36,6 +36,8 @@ public:
     qint64 begin() const override { return 0; }
     qint64 end() const override { return m_size; }
     QByteArrayView piece(qint64 offset, qint64 count) const override;
+    // Read from the disk as asked, not as a piece.
+    qint64 copy(qint64 offset, qint64 count, quint8 *into) const override;
 
 private:
     bool fail(Fault fault, int error = 0);

@@ -1,5 +1,7 @@
 #include "history/screenindex.h"
 
+#include <QElapsedTimer>
+
 #include <algorithm>
 
 qint64 ScreenIndex::sweepScreen(Sweep &sweep, const ByteSource &source, qint64 begin, Sweep::Change *change,
@@ -51,27 +53,81 @@ qint64 ScreenIndex::sweepScreen(Sweep &sweep, const ByteSource &source, qint64 b
     return cutShort ? end : at;
 }
 
-ScreenIndex::ScreenIndex(const ByteSource &source, const SweepSettings &settings)
-    : m_source(source), m_settings(settings.forScreens())
+ScreenIndex::ScreenIndex(const ByteSource &source, const SweepSettings &settings, Checkpoints checkpoints)
+    : m_source(source), m_settings(settings.forScreens()), m_checkpointBytes(std::max<qint64>(checkpoints.everyBytes, 1)),
+      m_maxCheckpoints(std::max<std::size_t>(checkpoints.atMost, 2)), m_sweep(settings), m_at(source.begin()),
+      m_lastCheckpoint(source.begin())
 {
-    Sweep sweep(settings);
-    sweep.setHoldWhenFull(false);
-    qint64 at = source.begin();
-    const qint64 end = source.end();
-    int number = 0;
-    qint64 lastCheckpoint = at;
-    m_checkpoints.push_back({0, at, sweep});
-    for (;;) {
-        at = sweepScreen(sweep, source, at);
-        if (at >= end)
-            break;
-        ++number;
-        if (at - lastCheckpoint >= CheckpointBytes) {
-            m_checkpoints.push_back({number, at, sweep});
-            lastCheckpoint = at;
+    m_sweep.setHoldWhenFull(false);
+    // Never moved as they grow: a copy of them all would hold the event
+    // loop (reserved, not yet touched, they take no memory).
+    m_checkpoints.reserve(m_maxCheckpoints + 1);
+    m_checkpoints.push_back({0, m_at, m_sweep});
+    m_complete = m_at >= source.end();
+}
+
+bool ScreenIndex::extend(double budgetMs)
+{
+    QElapsedTimer clock;
+    clock.start();
+    // The clock is read every so many bytes rather than every screen.
+    qint64 lookAt = m_at + LookBytes;
+    while (indexNextScreen()) {
+        if (m_at >= lookAt) {
+            lookAt = m_at + LookBytes;
+            if (double(clock.nsecsElapsed()) / 1e6 >= budgetMs)
+                break;
         }
     }
-    m_count = number + 1;
+    return m_complete;
+}
+
+bool ScreenIndex::indexNextScreen()
+{
+    if (m_complete)
+        return false;
+    const qint64 next = sweepScreen(m_sweep, m_source, m_at);
+    if (next >= m_source.end()) {
+        m_complete = true;
+        return false;
+    }
+    m_at = next;
+    ++m_number;
+    if (m_at - m_lastCheckpoint >= m_checkpointBytes) {
+        m_checkpoints.push_back({m_number, m_at, m_sweep});
+        m_lastCheckpoint = m_at;
+        if (m_checkpoints.size() > m_maxCheckpoints)
+            thinCheckpoints();
+    }
+    return true;
+}
+
+void ScreenIndex::extendPast(qint64 offset)
+{
+    while (m_at <= offset && indexNextScreen()) {
+    }
+}
+
+void ScreenIndex::extendToScreen(int number)
+{
+    while (m_number < number && indexNextScreen()) {
+    }
+}
+
+void ScreenIndex::extendAll()
+{
+    while (!extend(1000)) {
+    }
+}
+
+void ScreenIndex::thinCheckpoints()
+{
+    // The first stays: every screen is found from one at or before it.
+    std::size_t kept = 1;
+    for (std::size_t i = 2; i < m_checkpoints.size(); i += 2)
+        m_checkpoints[kept++] = std::move(m_checkpoints[i]);
+    m_checkpoints.resize(kept);
+    m_checkpointBytes *= 2;
 }
 
 const ScreenIndex::Checkpoint &ScreenIndex::checkpointFor(int number) const
@@ -84,6 +140,8 @@ const ScreenIndex::Checkpoint &ScreenIndex::checkpointFor(int number) const
 
 int ScreenIndex::screenHolding(qint64 offset) const
 {
+    if (offset >= m_at)
+        return m_number;
     auto after = std::upper_bound(m_checkpoints.begin(), m_checkpoints.end(), offset,
                                   [](qint64 o, const Checkpoint &c) { return o < c.begin; });
     const Checkpoint &from = after == m_checkpoints.begin() ? m_checkpoints.front() : *std::prev(after);
@@ -101,7 +159,7 @@ int ScreenIndex::screenHolding(qint64 offset) const
 
 ScreenIndex::Screen ScreenIndex::screen(int number) const
 {
-    number = std::clamp(number, 0, m_count - 1);
+    number = std::clamp(number, 0, m_number);
     // From the screen before, so that what this one leaves unwritten holds
     // what the sweep before it left there, as it did when it was received.
     const Checkpoint &from = checkpointFor(std::max(number - 1, 0));

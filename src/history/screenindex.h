@@ -6,6 +6,13 @@
 
 #include <vector>
 
+// How many sweeps a screen index keeps, and how far apart at first.
+struct IndexCheckpoints
+{
+    qint64 everyBytes = 64 * 1024;
+    std::size_t atMost = 8192; // about 34 MB of sweeps
+};
+
 // The screens of a run of bytes: the sweeps the sweep would have drawn,
 // taking them from the first byte held on (as after a connect) with the
 // time base and trigger of a given sweep. A screen begins with the byte
@@ -17,7 +24,11 @@
 //
 // The index keeps the sweep as it stood at a screen's beginning every so
 // many bytes, so that any screen is swept again from the nearest of those
-// rather than from the start.
+// rather than from the start. It is built a piece at a time (extend()), so
+// that a large recording's first screens are shown at once and the rest is
+// indexed while the window goes on; until it is complete, count() is the
+// screens found so far. However many bytes there are, it keeps at most so
+// many sweeps, further apart the more bytes there are.
 class ScreenIndex
 {
 public:
@@ -33,15 +44,32 @@ public:
         Sweep::Change change;
     };
 
-    // The sweep runs as settings says, but never holds when full.
-    ScreenIndex(const ByteSource &source, const SweepSettings &settings);
+    using Checkpoints = IndexCheckpoints;
+
+    // The sweep runs as settings says, but never holds when full. Only the
+    // first screen's beginning is known until extend() is called.
+    ScreenIndex(const ByteSource &source, const SweepSettings &settings, Checkpoints checkpoints = {});
+
+    // Sweeps on for about budgetMs (at least one screen); true once every
+    // byte is indexed.
+    bool extend(double budgetMs);
+    void extendAll();
+    // Sweeps on until the screen that holds offset is found, or this screen.
+    void extendPast(qint64 offset);
+    void extendToScreen(int number);
+    bool isComplete() const { return m_complete; }
+    // How far the screens are known: where the last one found begins.
+    qint64 indexedTo() const { return m_at; }
+    // The sweeps kept, for the memory they take.
+    std::size_t checkpointCount() const { return m_checkpoints.size(); }
 
     // What decides its screens: the settings it was made with, forScreens().
     const SweepSettings &settings() const { return m_settings; }
 
-    int count() const { return m_count; }
+    int count() const { return m_number + 1; }
     // The screen that holds this byte (the first or the last one for a byte
-    // before or after those held).
+    // before or after those held; the last one found for a byte not yet
+    // indexed: extendPast() first).
     int screenHolding(qint64 offset) const;
     Screen screen(int number) const;
 
@@ -50,10 +78,10 @@ public:
                               Sweep::Change *change = nullptr, qint64 *firstStored = nullptr);
 
 private:
-    // How far apart the kept sweeps are at least, in bytes.
-    static constexpr qint64 CheckpointBytes = 64 * 1024;
     // How much of a trigger's wait is read at a time.
     static constexpr qint64 WaitPiece = 4096;
+    // How many bytes are indexed between two looks at the clock.
+    static constexpr qint64 LookBytes = 64 * 1024;
 
     struct Checkpoint
     {
@@ -62,11 +90,23 @@ private:
         Sweep sweep; // before the screen's first byte
     };
     const Checkpoint &checkpointFor(int number) const;
+    // Every other sweep kept is let go, and they are kept twice as far apart.
+    void thinCheckpoints();
+    // One screen more: false when there is none.
+    bool indexNextScreen();
 
     const ByteSource &m_source;
     SweepSettings m_settings;
     std::vector<Checkpoint> m_checkpoints;
-    int m_count = 0;
+    qint64 m_checkpointBytes;
+    std::size_t m_maxCheckpoints;
+    // The indexing under way: the sweep at the beginning of screen m_number,
+    // which begins at m_at.
+    Sweep m_sweep;
+    qint64 m_at = 0;
+    int m_number = 0;
+    qint64 m_lastCheckpoint = 0;
+    bool m_complete = false;
 };
 
 #endif // SCREENINDEX_H

@@ -55,6 +55,7 @@ Browsing::Browsing(QWidget &window, QWidget &plot, CaptureSession &session, Live
     connect(&m_next, &QAction::triggered, &m_session, &CaptureSession::nextScreen);
     connect(&m_newest, &QAction::triggered, &m_session, &CaptureSession::newestScreen);
     connect(&m_session, &CaptureSession::screenChanged, this, &Browsing::sessionScreenChanged);
+    connect(&m_session, &CaptureSession::screensCounted, this, &Browsing::showStatus);
     connect(&m_session, &CaptureSession::samplingChanged, this, &Browsing::updateActions);
     connect(&m_open, &QAction::triggered, this, &Browsing::askForRecording);
     window.setAcceptDrops(true);
@@ -104,7 +105,8 @@ void Browsing::showStatus()
         const qint64 arrived = m_session.history().arrivalOf(first);
         when = QDateTime::fromMSecsSinceEpoch(arrived).toString(QStringLiteral("HH:mm:ss"));
     }
-    emit statusChanged(text(status::ScreenAt).arg(m_session.shownScreen() + 1).arg(m_session.screenCount()).arg(when));
+    const char *form = m_session.screensAllCounted() ? status::ScreenAt : status::ScreenAtSoFar;
+    emit statusChanged(text(form).arg(m_session.shownScreen() + 1).arg(m_session.screenCount()).arg(when));
 }
 
 void Browsing::askForRecording()

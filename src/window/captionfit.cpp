@@ -1,6 +1,9 @@
 #include "window/captionfit.h"
 
+#include "app/startupcache.h"
+
 #include <QAbstractButton>
+#include <QFile>
 #include <QFontMetrics>
 #include <QGroupBox>
 #include <QLabel>
@@ -8,6 +11,8 @@
 #include <QRadioButton>
 #include <QStyle>
 #include <QStyleOption>
+
+#include <fontconfig/fontconfig.h>
 
 namespace {
 // Below this the captions would not be readable anyway.
@@ -85,5 +90,73 @@ QFont fittingFont(const QList<const QWidget *> &controls, const QFont &base, con
         if (allFit(font))
             return font;
     }
+    return font;
+}
+
+namespace {
+
+const QString CaptionFitName = QStringLiteral("captionfit");
+
+QStringList fontconfigList(FcStrList *list)
+{
+    QStringList paths;
+    if (!list)
+        return paths;
+    while (const FcChar8 *path = FcStrListNext(list))
+        paths << QFile::decodeName(reinterpret_cast<const char *>(path));
+    FcStrListDone(list);
+    return paths;
+}
+
+} // namespace
+
+QByteArray fontFilesKey()
+{
+    // The configuration Qt's font database reads too.
+    FcConfig *config = FcConfigGetCurrent();
+    QStringList paths = fontconfigList(FcConfigGetFontDirs(config));
+    paths << fontconfigList(FcConfigGetConfigFiles(config));
+    return fileStamps(paths);
+}
+
+QByteArray captionFitKey(const QList<const QWidget *> &controls, const QFont &base, const QList<OtherCaption> &others)
+{
+    QByteArray key = "Qt " QT_VERSION_STR "\n";
+    key += fontFilesKey();
+    key += "font " + base.toString().toUtf8() + '\n';
+    const auto describe = [&key](const QWidget &control, const QString &caption) {
+        key += control.metaObject()->className();
+        key += ' ' + control.style()->name().toUtf8();
+        key += ' ' + QByteArray::number(control.logicalDpiX()) + ' ' + QByteArray::number(control.logicalDpiY());
+        key += ' ' + QByteArray::number(control.devicePixelRatioF());
+        key += ' ' + QByteArray::number(control.width());
+        if (const auto *label = qobject_cast<const QLabel *>(&control))
+            key += ' ' + QByteArray::number(label->margin()) + (label->wordWrap() ? " wraps" : "");
+        key += ' ' + caption.toUtf8().toHex() + '\n';
+    };
+    for (const QWidget *control : controls)
+        describe(*control, shownCaption(*control));
+    for (const OtherCaption &other : others)
+        describe(*other.control, other.caption);
+    return key;
+}
+
+QFont fittingFont(const QList<const QWidget *> &controls, const QFont &base, const QList<OtherCaption> &others,
+                  const StartupCache &cache)
+{
+    const QByteArray key = captionFitKey(controls, base, others);
+    if (const std::optional<QByteArray> kept = cache.value(CaptionFitName, key)) {
+        if (*kept == "base")
+            return base;
+        bool ok = false;
+        const qreal size = kept->toDouble(&ok);
+        if (ok && size >= SmallestPointSize - CaptionFontStep && size < 1000) {
+            QFont font = base;
+            font.setPointSizeF(size);
+            return font;
+        }
+    }
+    const QFont font = fittingFont(controls, base, others);
+    cache.keep(CaptionFitName, key, font == base ? QByteArray("base") : QByteArray::number(font.pointSizeF(), 'g', 17));
     return font;
 }

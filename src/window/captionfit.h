@@ -6,6 +6,7 @@
 #include <QString>
 
 class QWidget;
+class StartupCache;
 
 // The width a control's caption needs in this font: the text plus the
 // style's margins, frame and indicator around it. 0 for controls whose text
@@ -29,5 +30,19 @@ inline constexpr qreal CaptionFontStep = 0.5;
 // which they all do.
 QFont fittingFont(const QList<const QWidget *> &controls, const QFont &base,
                   const QList<OtherCaption> &others = {});
+
+// What fittingFont()'s answer depends on: the fonts installed and
+// fontconfig's configuration (fontFilesKey()), the screen's dots per inch,
+// the style, the base font, and every control's kind, width and captions.
+QByteArray captionFitKey(const QList<const QWidget *> &controls, const QFont &base,
+                         const QList<OtherCaption> &others = {});
+// The same answer, kept in the cache under captionFitKey(): measuring every
+// caption at every size tried is done once, not at every start.
+QFont fittingFont(const QList<const QWidget *> &controls, const QFont &base, const QList<OtherCaption> &others,
+                  const StartupCache &cache);
+
+// fontconfig's font folders and configuration files as they stand: a font
+// added, removed or replaced changes its folder, and so this.
+QByteArray fontFilesKey();
 
 #endif // CAPTIONFIT_H

@@ -63,6 +63,7 @@ inline constexpr char SampleIntervalPrompt[] = QT_TRANSLATE_NOOP("quorvel", "采
 inline constexpr char SavePicture[] = QT_TRANSLATE_NOOP("quorvel", "保存图片…");
 inline constexpr char CopyPicture[] = QT_TRANSLATE_NOOP("quorvel", "复制图片");
 inline constexpr char ExportData[] = QT_TRANSLATE_NOOP("quorvel", "导出数据…");
+inline constexpr char ExportWithDescription[] = QT_TRANSLATE_NOOP("quorvel", "导出附带说明");
 inline constexpr char PictureFilter[] = QT_TRANSLATE_NOOP("quorvel", "PNG 图片 (*.png)");
 inline constexpr char DataFilter[] = QT_TRANSLATE_NOOP("quorvel", "CSV 文件 (*.csv)");
 
@@ -128,6 +129,11 @@ inline constexpr char SpectrumCursor[] = QT_TRANSLATE_NOOP("quorvel", "光标 %1
 inline constexpr char SpectrumName[] = QT_TRANSLATE_NOOP("quorvel", "频谱图");
 inline constexpr char SpectrumPeakName[] = QT_TRANSLATE_NOOP("quorvel", "峰值读数");
 inline constexpr char SpectrumCursorName[] = QT_TRANSLATE_NOOP("quorvel", "频谱光标读数");
+inline constexpr char OverviewEntry[] = QT_TRANSLATE_NOOP("quorvel", "概览…");
+inline constexpr char OverviewTitle[] = QT_TRANSLATE_NOOP("quorvel", "概览");
+inline constexpr char OverviewShowAll[] = QT_TRANSLATE_NOOP("quorvel", "全部显示"); // the whole history or recording
+inline constexpr char OverviewName[] = QT_TRANSLATE_NOOP("quorvel", "概览图");
+inline constexpr char OverviewEmpty[] = QT_TRANSLATE_NOOP("quorvel", "无数据"); // nothing received or opened yet
 
 } // namespace caption
 
@@ -157,6 +163,8 @@ inline constexpr char DeviceFound[] = QT_TRANSLATE_NOOP("quorvel", "发现设备
 // Where the screen shown lies: its number, how many, and when its first
 // byte came (a clock time, or the time from a recording's start).
 inline constexpr char ScreenAt[] = QT_TRANSLATE_NOOP("quorvel", "第 %1 屏，共 %2 屏，%3");
+// While a recording's screens are still being counted.
+inline constexpr char ScreenAtSoFar[] = QT_TRANSLATE_NOOP("quorvel", "第 %1 屏，共 ≥%2 屏，%3");
 inline constexpr char SecondsFromStart[] = "%1 s";
 
 } // namespace status

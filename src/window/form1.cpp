@@ -32,7 +32,11 @@ QImage pictureBackground(const QColor &backColour)
 
 } // namespace
 
-Form1::Form1(QWidget *parent)
+Form1::Form1(QWidget *parent) : Form1(nullptr, parent) {}
+
+Form1::Form1(const StartupCache &cache, QWidget *parent) : Form1(&cache, parent) {}
+
+Form1::Form1(const StartupCache *cache, QWidget *parent)
     : QWidget(parent),
       m_saving(*this, m_settings, [this] { return describedPicture(m_plot.picture(), m_session); },
                [this] {
@@ -41,16 +45,18 @@ Form1::Form1(QWidget *parent)
                    const TraceRange written = sweep.writtenPositions();
                    return traceCsv(sweep.trace().data(), written.first, written.last,
                                    m_session.millisecondsPerUnit());
-               })
+               },
+               [this] { return exportDescription(m_session); })
 {
-    layOutControls();
+    layOutControls(cache);
     connectEvents();
     form1Load();
+    m_portMenu.listAfterFirstPaint();
 }
 
 Form1::~Form1() = default;
 
-void Form1::layOutControls()
+void Form1::layOutControls(const StartupCache *cache)
 {
     setWindowTitle(text(caption::WindowTitle));
     resize(controls::ClientWidthTwips / controls::TwipsPerPixel,
@@ -110,7 +116,7 @@ void Form1::layOutControls()
     // The buttons' second captions fit too: in English they are longer.
     const QList<OtherCaption> others{{&m_command1, text(caption::StopSampling)},
                                      {&m_command2, text(caption::Disconnect)}};
-    setFont(fittingFont(captioned, font(), others));
+    setFont(cache ? fittingFont(captioned, font(), others, *cache) : fittingFont(captioned, font(), others));
 
 }
 
@@ -132,7 +138,7 @@ void Form1::connectEvents()
     m_portMenu.addSection(m_reconnect.actions());
     connect(&m_reconnect, &Reconnect::deviceBack, this, &Form1::deviceBack);
     connect(&m_reconnect, &Reconnect::differentDevice, this, [this](const QByteArray &path) {
-        m_status.setActionText(text(status::DifferentDevice) + PortMenu::deviceName(path));
+        m_status.setActionText(text(status::DifferentDevice) + m_portMenu.deviceName(path));
     });
     connect(&m_reconnect, &Reconnect::switchedOffWhileWaiting, this, &Form1::stopWaitingForDevice);
     m_plotMenu.addSection(m_saving.actions());
@@ -151,6 +157,8 @@ void Form1::connectEvents()
     connect(&m_plotMenu, &PlotMenu::sampleIntervalChosen, this, &Form1::sampleIntervalChosen);
     m_plotMenu.addSection(m_browsing.actions());
     m_keys.addShortcuts(m_browsing.windowShortcuts());
+    m_plotMenu.addSection(m_overview.actions());
+    m_keys.addShortcuts(m_overview.actions());
     connect(&m_browsing, &Browsing::screenChanged, this, &Form1::screenShown);
     connect(&m_browsing, &Browsing::statusChanged, this, [this](const QString &where) {
         if (where.isEmpty())
@@ -506,16 +514,19 @@ void Form1::followDevices(std::unique_ptr<DeviceEvents> events)
     m_deviceEvents = std::move(events);
     m_reconnect.setDeviceEvents(m_deviceEvents.get());
     connect(m_deviceEvents.get(), &DeviceEvents::appeared, this, &Form1::deviceAppeared);
-    connect(m_deviceEvents.get(), &DeviceEvents::gone, &m_portMenu, &PortMenu::refresh);
+    connect(m_deviceEvents.get(), &DeviceEvents::gone, &m_portMenu, &PortMenu::portsChanged);
+    m_portMenu.setFollowsDevices(m_deviceEvents->reportsDevices());
 }
 
 void Form1::deviceAppeared(const DeviceIdentity &device)
 {
+    // What follows names and counts the ports with this one among them.
+    m_portMenu.portsChanged();
     if (m_reconnect.isWaiting()) {
         m_reconnect.deviceAppeared(device);
     } else if (!m_session.isConnected() && m_portMenu.takeFoundAdapter(device)) {
         // While the port is closed, the adapter the port menu takes as port 1 is said.
-        m_status.setActionText(text(status::DeviceFound) + PortMenu::deviceName(devicePath()));
+        m_status.setActionText(text(status::DeviceFound) + m_portMenu.deviceName(devicePath()));
     }
     m_portMenu.refresh();
 }
@@ -554,5 +565,5 @@ void Form1::deviceBack(const QByteArray &found)
         m_session.resumeSampling();
         m_status.samplingStarted();
     }
-    m_status.setActionText(text(status::Reconnected) + PortMenu::deviceName(path));
+    m_status.setActionText(text(status::Reconnected) + m_portMenu.deviceName(path));
 }

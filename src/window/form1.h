@@ -16,6 +16,7 @@
 #include "window/saving.h"
 #include "app/settingsstore.h"
 #include "window/frequencywindow.h"
+#include "window/overviewwindow.h"
 #include "window/statusline.h"
 #include "window/windowkeys.h"
 
@@ -28,11 +29,13 @@
 
 #include <memory>
 
+class StartupCache;
+
 // The oscilloscope's only window: the controls, laid out from the control
 // table, and the rooms that do each job over them: the live plot and its
 // frame clock, the status line, saving, the --record file, the port menu,
-// 自动重连, the plot menu, the cursors, browsing, the spectrum and the
-// keyboard. What is acquired and shown is the capture session's; the
+// 自动重连, the plot menu, the cursors, browsing, the spectrum, the overview
+// and the keyboard. What is acquired and shown is the capture session's; the
 // handlers are short calls into it, and every connection is made in
 // connectEvents(). The constructor runs form1Load(), so a new Form1 is in
 // its start-up state.
@@ -48,6 +51,9 @@ public:
     static constexpr int FrameIntervalMs = LivePlot::FrameIntervalMs;
 
     explicit Form1(QWidget *parent = nullptr);
+    // The same, the font that fits the captions kept in the cache rather than
+    // worked out at every start.
+    explicit Form1(const StartupCache &cache, QWidget *parent = nullptr);
     ~Form1() override;
 
     // The device the next connect opens.
@@ -88,12 +94,16 @@ public:
     bool openRecording(const QString &path) { return m_browsing.openRecording(path); }
     void showRecording(std::unique_ptr<RecordingFile> file) { m_browsing.showRecording(std::move(file)); }
 
+    // The overview window's entry, and the window once opened.
+    OverviewWindowOwner &overview() { return m_overview; }
+
     // Publishes at once what waits for the next frame.
     void publishFrame() { m_plot.publish(); }
     bool framePending() const { return m_plot.isPending(); }
 
 private:
-    void layOutControls();
+    Form1(const StartupCache *cache, QWidget *parent);
+    void layOutControls(const StartupCache *cache);
     void connectEvents();
 
     void selectTimeBase(const timebase::TimeBase &base);
@@ -183,6 +193,7 @@ private:
     PlotCursors m_cursors{m_picture1, m_hScroll2, m_session, m_plot};
     Browsing m_browsing{*this, m_picture1, m_session, m_plot};
     SpectrumWindowOwner m_spectrum{*this, m_settings, m_session};
+    OverviewWindowOwner m_overview{*this, m_settings, m_session};
     // Last: it watches every control made before it.
     WindowKeys m_keys{*this, m_saving.actions()};
 };

@@ -77,6 +77,13 @@ QString pictureDescription(const CaptureSession &session)
     return lines.join(QLatin1Char('\n'));
 }
 
+QString exportDescription(const CaptureSession &session, const QDateTime &now)
+{
+    return QStringLiteral("software=Quorvel " QUORVEL_VERSION "\ncreation_time=") + creationTime(now)
+            + QStringLiteral("\nsource=") + sourceText(session) + QLatin1Char('\n') + pictureDescription(session)
+            + QLatin1Char('\n');
+}
+
 QImage describedPicture(QImage picture, const CaptureSession &session, const QDateTime &now)
 {
     picture.setText(QStringLiteral("Software"), QStringLiteral("Quorvel " QUORVEL_VERSION));

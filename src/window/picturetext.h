@@ -19,6 +19,10 @@
 //   holdoff_ms=0                         (with an edge or auto)
 //   screen=live                          (history 14:05:09.123, recording 12.345 s)
 QString pictureDescription(const CaptureSession &session);
+// The text beside an export: the chunks' contents as key=value lines
+// (software, creation_time, source, then the description), each ended by a
+// newline.
+QString exportDescription(const CaptureSession &session, const QDateTime &now = QDateTime::currentDateTime());
 QImage describedPicture(QImage picture, const CaptureSession &session,
                         const QDateTime &now = QDateTime::currentDateTime());
 

@@ -8,10 +8,12 @@
 #include "app/settingskeys.h"
 #include "app/settingsstore.h"
 
+#include <QEvent>
 #include <QFile>
 #include <QInputDialog>
 #include <QMenu>
 #include <QPushButton>
+#include <QTimer>
 
 #include <algorithm>
 
@@ -41,7 +43,7 @@ bool PortMenu::takeFoundAdapter(const DeviceIdentity &device)
         return false;
     // Port 1 as at start-up, with this adapter among those present.
     QList<PortCandidate> present;
-    for (const FoundPort &port : availablePorts()) {
+    for (const FoundPort &port : std::as_const(m_ports)) {
         if (port.path != device.devnode)
             present << port;
     }
@@ -57,14 +59,45 @@ bool PortMenu::takeFoundAdapter(const DeviceIdentity &device)
     return true;
 }
 
-QString PortMenu::deviceName(const QByteArray &path)
+QString PortMenu::deviceName(const QByteArray &path) const
 {
     QString shown = QFile::decodeName(path);
-    for (const FoundPort &port : availablePorts()) {
+    for (const FoundPort &port : m_ports) {
         if (port.path == path)
             shown = describePort(port);
     }
     return shown;
+}
+
+void PortMenu::listAfterFirstPaint()
+{
+    m_button.window()->installEventFilter(this);
+}
+
+bool PortMenu::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::Paint) {
+        watched->removeEventFilter(this);
+        // After the paint has been flushed; a listing made meanwhile (a
+        // device event, the menu) makes this one needless.
+        QTimer::singleShot(0, this, [this] {
+            if (!m_listed)
+                portsChanged();
+        });
+    }
+    return false;
+}
+
+void PortMenu::listPorts()
+{
+    m_ports = availablePorts();
+    m_listed = true;
+}
+
+void PortMenu::portsChanged()
+{
+    listPorts();
+    refresh();
 }
 
 void PortMenu::updateTip()
@@ -114,7 +147,15 @@ void PortMenu::showMenu(const QPoint &at)
 
 void PortMenu::fillMenu(QMenu &menu)
 {
-    QList<FoundPort> ports = availablePorts();
+    if (!m_followsDevices || !m_listed) {
+        listPorts();
+        updateTip();
+    } else {
+        // Another program may have taken or left a port since the listing.
+        for (FoundPort &port : m_ports)
+            port.heldBy = portHolder(port.path);
+    }
+    QList<FoundPort> ports = m_ports;
     // The port in use stands first when the system does not list it: a
     // pseudo-terminal, a link, any path named or typed.
     const bool found = std::any_of(ports.cbegin(), ports.cend(),

@@ -48,21 +48,35 @@ public:
     bool isNamed() const { return m_named; }
     // A device appeared: when port 1 was not named and the device is a USB
     // adapter, the only one now present, it becomes port 1 (not
-    // remembered). True when it did.
+    // remembered). True when it did. Reads the ports as last listed.
     bool takeFoundAdapter(const DeviceIdentity &device);
+
+    // Whether device events tell of ports coming and going: then the ports
+    // listed are kept for the tooltip and every opening of the menu until
+    // the next event (portsChanged()); otherwise each opening lists anew.
+    void setFollowsDevices(bool follows) { m_followsDevices = follows; }
 
     // Another room's entries, after the ports and before 其他串口…, each
     // section after a separator. The room owns them.
     void addSection(QList<QAction *> actions) { m_sections.append(std::move(actions)); }
-    // The ports changed: the menu, when open, and the tooltip show them now.
+    // The ports listed once the window has painted for the first time, so
+    // that the listing (all of /sys/class/tty) does not delay it.
+    void listAfterFirstPaint();
+    // A device came or went: the ports are listed anew, and the menu, when
+    // open, and the tooltip show them.
+    void portsChanged();
+    // The menu, when open, and the tooltip show the ports as last listed.
     void refresh();
-    // A device as the menu names it: its path, then its description.
-    static QString deviceName(const QByteArray &path);
+    // A device as the menu names it: its path, then its description among
+    // the ports last listed; its path alone before the first listing.
+    QString deviceName(const QByteArray &path) const;
 
     // For a failed open: the ports found, and how to choose one.
     static QString portsFoundText();
 
 private:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+    void listPorts();
     void showMenu(const QPoint &at);
     void fillMenu(QMenu &menu);
     void askForDevicePath();
@@ -72,6 +86,9 @@ private:
     SettingsStore &m_settings;
     QByteArray m_devicePath;
     bool m_named = false;
+    bool m_followsDevices = false;
+    QList<FoundPort> m_ports; // as last listed
+    bool m_listed = false;
     QList<QList<QAction *>> m_sections;
     QPointer<QMenu> m_open; // while the menu is shown
 };

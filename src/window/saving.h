@@ -23,14 +23,18 @@ class Saving : public QObject
 public:
     using PictureSource = std::function<QImage()>;
     using DataSource = std::function<QByteArray()>;
+    using DescriptionSource = std::function<QString()>;
 
     // Boxes and dialogs are shown over window; the sources give what is on
     // screen when asked.
-    Saving(QWidget &window, SettingsStore &settings, PictureSource picture, DataSource data);
+    Saving(QWidget &window, SettingsStore &settings, PictureSource picture, DataSource data,
+           DescriptionSource description);
 
-    QList<QAction *> actions() { return {&m_savePicture, &m_copyPicture, &m_exportData}; }
+    QList<QAction *> actions() { return {&m_savePicture, &m_copyPicture, &m_exportData, &m_describeExport}; }
 
-    // On failure a box says why and nothing is left under the path.
+    // On failure a box says why and nothing is left under the path. With
+    // 导出附带说明 checked, the export also writes PATH.txt, the
+    // description of what it holds: both files or neither.
     bool savePictureTo(const QString &path);
     bool exportDataTo(const QString &path);
 
@@ -43,9 +47,11 @@ private:
     SettingsStore &m_settings;
     PictureSource m_picture;
     DataSource m_data;
+    DescriptionSource m_description;
     QAction m_savePicture;
     QAction m_copyPicture;
     QAction m_exportData;
+    QAction m_describeExport;
 };
 
 // The save dialog over window, proposing a dated name with this extension in
@@ -54,6 +60,14 @@ QString askForSavePath(QWidget &window, SettingsStore &settings, const char *ext
 // Contents written under path whole or not at all; on failure a box over
 // window says why.
 bool writeFileWhole(QWidget &window, const QString &path, const QByteArray &contents);
+// Files written whole, all of them or none; on failure a box over window
+// names the file that failed and says why.
+struct FileContents
+{
+    QString path;
+    QByteArray contents;
+};
+bool writeFilesWhole(QWidget &window, const QList<FileContents> &files);
 // A picture as the bytes of a PNG file.
 QByteArray pngBytes(const QImage &picture);
 

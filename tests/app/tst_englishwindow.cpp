@@ -388,6 +388,16 @@ const std::vector<Place> &places()
              s.shown.addWindow(*spectrum, QStringLiteral("spectrum"));
              QVERIFY(s.addContextMenu(spectrum, QStringLiteral("spectrum menu")));
          }},
+        {"the overview window and its menu", caption::OverviewShowAll,
+         [](Scene &s) {
+             QVERIFY(s.capture());
+             QVERIFY(s.addContextMenu(s.picture1, QStringLiteral("Picture1 menu"), caption::OverviewEntry));
+             auto *overview = s.form.findChild<OverviewWindow *>();
+             QVERIFY(overview);
+             QTRY_VERIFY(overview->isVisible());
+             s.shown.addWindow(*overview, QStringLiteral("overview"));
+             QVERIFY(s.addContextMenu(overview, QStringLiteral("overview menu")));
+         }},
         {"the second cursor", caption::SecondCursorDescription,
          [](Scene &s) {
              QVERIFY(s.capture());

@@ -17,6 +17,7 @@
 #include <QPoint>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QTemporaryDir>
 #include <QRect>
 #include <QRegularExpression>
 #include <QString>
@@ -202,6 +203,8 @@ public:
         // developer's desktop speaks; a test of the language sets its own.
         env.remove(QStringLiteral("LANGUAGE"));
         env.insert(QStringLiteral("LC_ALL"), QStringLiteral("C.UTF-8"));
+        // What the program keeps from one start to the next stays with the test.
+        env.insert(QStringLiteral("XDG_CACHE_HOME"), m_cache.path());
         return env;
     }
 
@@ -293,6 +296,7 @@ public:
 private:
     QProcess m_server;
     QString m_display;
+    QTemporaryDir m_cache;
 };
 
 // A process under test. Its output is kept and shown when the test fails.

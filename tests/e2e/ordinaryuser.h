@@ -35,14 +35,16 @@ inline QProcessEnvironment ordinaryHome(const QString &testFolder, const QProces
     const QString home = testFolder + QStringLiteral("/home");
     const QString runtime = home + QStringLiteral("/runtime");
     QDir().mkpath(home + QStringLiteral("/.config"));
+    QDir().mkpath(home + QStringLiteral("/.cache"));
     QDir().mkpath(runtime);
     QFile::setPermissions(runtime, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     openToOrdinaryUser(testFolder);
-    for (const QString &path : {home, home + QStringLiteral("/.config"), runtime})
+    for (const QString &path : {home, home + QStringLiteral("/.config"), home + QStringLiteral("/.cache"), runtime})
         handToOrdinaryUser(path);
     QProcessEnvironment env = extra;
     env.insert(QStringLiteral("HOME"), home);
     env.insert(QStringLiteral("XDG_CONFIG_HOME"), home + QStringLiteral("/.config"));
+    env.insert(QStringLiteral("XDG_CACHE_HOME"), home + QStringLiteral("/.cache"));
     env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime);
     return env;
 }

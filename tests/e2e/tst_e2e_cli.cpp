@@ -1,7 +1,8 @@
 // The program as a person starts and leaves it: its command line, which
 // device it connects to, the device chosen in the window and remembered,
-// and what the device hears when the program is closed, stopped by a
-// signal, disconnected or unplugged while sampling.
+// its window alike whatever its start-up cache holds, and what the device
+// hears when the program is closed, stopped by a signal, disconnected or
+// unplugged while sampling.
 
 #include "e2e/e2efeatures.h"
 #include "e2e/ordinaryuser.h"
@@ -32,8 +33,12 @@ private slots:
     void brokenPipeSignalIsIgnored();
     void losingTheLineEndsSampling_data();
     void losingTheLineEndsSampling();
+    void windowAlikeWhateverTheCache_data();
+    void windowAlikeWhateverTheCache();
 
 private:
+    // The whole window once painted, the pointer off it.
+    QImage paintedWindow();
     // Connects (the device hears "d") and starts sampling ("o").
     void connectAndStart(LinkedDevice &device);
     // Disconnects, then 结束: the program ends with success.
@@ -449,6 +454,103 @@ void TestE2eCli::losingTheLineEndsSampling()
     QVERIFY(m_x->click(command1));
     QCOMPARE(device.read(1), QByteArray("d"));
     disconnectAndEnd(device);
+}
+
+QImage TestE2eCli::paintedWindow()
+{
+    if (scrollBarAtRest(*m_x).isNull())
+        return {};
+    return m_x->look(QRect(0, 0, controls::ClientWidthTwips / controls::TwipsPerPixel,
+                           controls::ClientHeightTwips / controls::TwipsPerPixel));
+}
+
+void TestE2eCli::windowAlikeWhateverTheCache_data()
+{
+    QTest::addColumn<bool>("ordinary");
+    QTest::addColumn<QString>("cache");
+    QTest::addColumn<bool>("kept"); // the cache's files there after the start
+    QTest::newRow("none yet") << false << QStringLiteral("none") << true;
+    QTest::newRow("kept by the start before") << false << QStringLiteral("kept") << true;
+    QTest::newRow("damaged") << false << QStringLiteral("damaged") << true;
+    QTest::newRow("a file where its folder goes") << false << QStringLiteral("file") << false;
+    QTest::newRow("ordinary user, none yet") << true << QStringLiteral("none") << true;
+    QTest::newRow("ordinary user, kept by the start before") << true << QStringLiteral("kept") << true;
+    QTest::newRow("ordinary user, folder not writable") << true << QStringLiteral("read-only") << false;
+    QTest::newRow("ordinary user, folder closed") << true << QStringLiteral("closed") << false;
+}
+
+void TestE2eCli::windowAlikeWhateverTheCache()
+{
+    QFETCH(bool, ordinary);
+    QFETCH(QString, cache);
+    QFETCH(bool, kept);
+    const QStringList files{QStringLiteral("captionfit"), QStringLiteral("appicon")};
+
+    // The window as a start that can keep nothing draws it.
+    QProcessEnvironment env;
+    env.insert(QStringLiteral("XDG_CACHE_HOME"), m_dir->filePath(QStringLiteral("nowhere")));
+    QVERIFY(QFile(m_dir->filePath(QStringLiteral("nowhere"))).open(QIODevice::WriteOnly));
+    m_program = startQuorvel(*m_x, m_dir->filePath(QStringLiteral("config")), {}, env);
+    QVERIFY(m_program);
+    const QImage reference = paintedWindow();
+    QVERIFY(!reference.isNull());
+    m_program.reset();
+    QVERIFY(waitUntil([&] { return mainWindow(*m_x).isEmpty(); }));
+
+    // The cache as the row has it, where the user's start looks for it.
+    const QString home = m_dir->filePath(ordinary ? QStringLiteral("home/.cache") : QStringLiteral("cache"));
+    const QString folder = home + QStringLiteral("/Quorvel");
+    QVERIFY(QDir().mkpath(home));
+    QProcessEnvironment startEnv;
+    startEnv.insert(QStringLiteral("XDG_CACHE_HOME"), home);
+    if (cache == QLatin1String("file")) {
+        QVERIFY(QFile(folder).open(QIODevice::WriteOnly));
+    } else if (cache != QLatin1String("none")) {
+        // What an earlier start of this user kept.
+        m_program = startQuorvelAs(ordinary, *m_x, m_dir->path(), {}, startEnv);
+        QVERIFY(m_program);
+        QVERIFY(!paintedWindow().isNull());
+        m_program.reset();
+        QVERIFY(waitUntil([&] { return mainWindow(*m_x).isEmpty(); }));
+        for (const QString &name : files)
+            QVERIFY2(QFile::exists(folder + QLatin1Char('/') + name), qPrintable(name));
+    }
+    if (cache == QLatin1String("damaged")) {
+        for (const QString &name : files) {
+            QFile file(folder + QLatin1Char('/') + name);
+            QVERIFY(file.open(QIODevice::ReadWrite));
+            QByteArray content = file.readAll();
+            content[content.size() / 2] = char(content[content.size() / 2] ^ 0x55);
+            QVERIFY(file.seek(0) && file.write(content) == content.size());
+        }
+    }
+    QHash<QString, QByteArray> before;
+    for (const QString &name : files) {
+        QFile file(folder + QLatin1Char('/') + name);
+        if (file.open(QIODevice::ReadOnly))
+            before.insert(name, file.readAll());
+    }
+    if (cache == QLatin1String("read-only"))
+        QVERIFY(QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::ExeOwner));
+    if (cache == QLatin1String("closed"))
+        QVERIFY(QFile::setPermissions(folder, QFileDevice::Permissions()));
+
+    m_program = startQuorvelAs(ordinary, *m_x, m_dir->path(), {}, startEnv);
+    QVERIFY(m_program);
+    QVERIFY2(waitUntil([&] { return paintedWindow() == reference; }), "the window as a start without a cache draws it");
+    m_program.reset();
+    QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    for (const QString &name : files) {
+        QFile file(folder + QLatin1Char('/') + name);
+        const bool there = file.open(QIODevice::ReadOnly);
+        QCOMPARE(there, kept || before.contains(name));
+        const QByteArray after = there ? file.readAll() : QByteArray();
+        // A damaged file is kept anew; one that could not be written stays.
+        if (cache == QLatin1String("damaged"))
+            QVERIFY(after != before.value(name));
+        else if (before.contains(name))
+            QCOMPARE(after, before.value(name));
+    }
 }
 
 QTEST_GUILESS_MAIN(TestE2eCli)

@@ -2,8 +2,11 @@
 #include "support/literalscreens.h"
 
 #include <QFile>
+#include <QProcessEnvironment>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <csignal>
 
 using namespace e2e;
 
@@ -45,6 +48,7 @@ private slots:
     void init();
     void cleanup();
     void minuteCapturedBrowsedAndOpenedAgain();
+    void endedWhileALongRecordingIsIndexed();
 
 private:
     std::unique_ptr<XSession> m_x;
@@ -143,6 +147,46 @@ void TestE2eHistory::minuteCapturedBrowsedAndOpenedAgain()
     QVERIFY(waitUntil([&] { return m_x->windows(QStringLiteral("^300 — recorded\\.raw$")).size() == 1; }));
     const QImage first = withoutFocusMark(literal.pictures.at(0));
     QVERIFY(waitUntil([&] { return withoutFocusMark(m_x->plotImage()) == first; }));
+}
+
+void TestE2eHistory::endedWhileALongRecordingIsIndexed()
+{
+    // 10 GB, a hole after its first bytes: its screens take many seconds to
+    // count, between events.
+    const QString recording = m_dir->filePath(QStringLiteral("long.raw"));
+    QFile file(recording);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    QCOMPARE(file.write(captureSignal().left(20000)), qint64(20000));
+    QVERIFY(file.resize(qint64(10) << 30));
+    file.close();
+
+    LinkedDevice device(*m_dir, QStringLiteral("dev-index"));
+    QVERIFY(device.isValid());
+    m_program = startQuorvel(*m_x, m_dir->filePath(QStringLiteral("config")), {QStringLiteral("--port"), device.path()});
+    QVERIFY(m_program);
+    QVERIFY(m_x->click(command2));
+    QCOMPARE(device.read(1), QByteArray("d"));
+
+    // Opened while connected, through its dialog.
+    QVERIFY(keys(*m_x, {QStringLiteral("ctrl+o")}));
+    QString dialog;
+    QVERIFY(waitUntil([&] {
+        const QStringList boxes = m_x->windows(QStringLiteral("^打开记录"));
+        if (boxes.size() == 1)
+            dialog = boxes.first();
+        return !dialog.isEmpty();
+    }));
+    QVERIFY(m_x->tool(QStringLiteral("xdotool"), {QStringLiteral("windowfocus"), QStringLiteral("--sync"), dialog}));
+    QVERIFY(keys(*m_x, {QStringLiteral("ctrl+a")}));
+    QVERIFY(typeText(*m_x, recording));
+    QVERIFY(keys(*m_x, {QStringLiteral("Return")}));
+    QVERIFY(waitUntil([&] { return m_x->windows(QStringLiteral("^300 — long\\.raw$")).size() == 1; }));
+
+    // Ended meanwhile: the device is told to stop, and the program ends well.
+    QVERIFY(::kill(pid_t(m_program->process().processId()), SIGTERM) == 0);
+    QCOMPARE(device.read(1), QByteArray("d"));
+    QVERIFY(waitUntil([&] { return !m_program->running(); }));
+    QVERIFY(m_program->exitedWith(0));
 }
 
 QTEST_MAIN(TestE2eHistory)

@@ -136,6 +136,8 @@ private slots:
     void recordingFileFaults();
     void resweepEqualsPerByteProcedure_data();
     void resweepEqualsPerByteProcedure();
+    void aPartBuiltIndexKnowsWhatItSwept_data();
+    void aPartBuiltIndexKnowsWhatItSwept();
     void screenAfterTimeBaseChange_data();
     void screenAfterTimeBaseChange();
 };
@@ -322,25 +324,96 @@ void TestHistory::resweepEqualsPerByteProcedure()
     const QByteArray bytes = signalBytes(90000);
     const BytesSource source(bytes);
     const Sweep settings = settingsFor(trigger, span, position, holdoff);
-    const ScreenIndex index(source, settings.settings());
-    const int count = index.count();
+    // Built at once; a few screens at a time, taking up where it stopped;
+    // and keeping few sweeps, so that they are let go of and kept further
+    // apart on the way.
+    ScreenIndex whole(source, settings.settings());
+    whole.extendAll();
+    ScreenIndex sliced(source, settings.settings());
+    for (int screens = 1; !sliced.isComplete(); screens += 7)
+        sliced.extendToScreen(screens);
+    ScreenIndex sparse(source, settings.settings(), {1024, 4});
+    sparse.extendAll();
+    QVERIFY(sparse.checkpointCount() <= 4);
+    QVERIFY(sparse.checkpointCount() >= 2);
+
+    const int count = whole.count();
     QVERIFY(count >= 3);
     const std::set<int> wanted{0, 1, 2, count / 3, count / 2, count - 2, count - 1};
     const LiteralScreens literal = literalScreens(bytes, settings, wanted);
     QCOMPARE(count, int(literal.begins.size()));
-    for (int number : wanted) {
-        const ScreenIndex::Screen screen = index.screen(number);
-        QCOMPARE(screen.number, number);
-        QCOMPARE(screen.begin, literal.begins[std::size_t(number)]);
-        QCOMPARE(screen.firstStored, literal.firstStored[std::size_t(number)]);
-        const qint64 next = number + 1 < count ? literal.begins[std::size_t(number + 1)] : bytes.size();
-        QCOMPARE(screen.next, next);
-        // Every pixel, and the sweep the cursor and measurements read.
-        QVERIFY2(drawn(screen) == literal.pictures.at(number), qPrintable(QStringLiteral("screen %1").arg(number)));
-        QVERIFY2(sameState(literal.states.at(number), screen.sweep), qPrintable(QStringLiteral("screen %1").arg(number)));
-        QCOMPARE(index.screenHolding(screen.begin), number);
-        QCOMPARE(index.screenHolding(screen.next - 1), number);
+    for (const ScreenIndex *built : {&whole, &sliced, &sparse}) {
+        for (int number : wanted) {
+            const ScreenIndex &index = *built;
+            QVERIFY(index.isComplete());
+            QCOMPARE(index.count(), count);
+            const ScreenIndex::Screen screen = index.screen(number);
+            QCOMPARE(screen.number, number);
+            QCOMPARE(screen.begin, literal.begins[std::size_t(number)]);
+            QCOMPARE(screen.firstStored, literal.firstStored[std::size_t(number)]);
+            const qint64 next = number + 1 < count ? literal.begins[std::size_t(number + 1)] : bytes.size();
+            QCOMPARE(screen.next, next);
+            // Every pixel, and the sweep the cursor and measurements read.
+            QVERIFY2(drawn(screen) == literal.pictures.at(number), qPrintable(QStringLiteral("screen %1").arg(number)));
+            QVERIFY2(sameState(literal.states.at(number), screen.sweep), qPrintable(QStringLiteral("screen %1").arg(number)));
+            QCOMPARE(index.screenHolding(screen.begin), number);
+            QCOMPARE(index.screenHolding(screen.next - 1), number);
+        }
     }
+}
+
+void TestHistory::aPartBuiltIndexKnowsWhatItSwept_data()
+{
+    QTest::addColumn<Sweep::Trigger>("trigger");
+    QTest::addColumn<int>("span");
+    QTest::newRow("free, 1ms") << Sweep::Trigger::Free << 50;
+    QTest::newRow("rising, 8ms") << Sweep::Trigger::Rising << 400;
+    QTest::newRow("auto, 64ms") << Sweep::Trigger::Auto << 3200;
+}
+
+void TestHistory::aPartBuiltIndexKnowsWhatItSwept()
+{
+    QFETCH(Sweep::Trigger, trigger);
+    QFETCH(int, span);
+    // Over 1 MB, so that one slice's look at the clock comes before the end.
+    const QByteArray bytes = signalBytes(1200000);
+    const BytesSource source(bytes);
+    const SweepSettings settings = settingsFor(trigger, span, SweepSettings::TriggerPosition::Left, 0).settings();
+    ScreenIndex whole(source, settings);
+    whole.extendAll();
+
+    // Before any slice only the first screen's beginning is known.
+    ScreenIndex part(source, settings);
+    QVERIFY(!part.isComplete());
+    QCOMPARE(part.count(), 1);
+    QCOMPARE(part.screen(0).begin, whole.screen(0).begin);
+    QCOMPARE(part.screen(0).next, whole.screen(0).next);
+    QVERIFY(!part.extend(0));
+    const int found = part.count();
+    QVERIFY(found > 1);
+    QVERIFY(found < whole.count());
+    QVERIFY(part.indexedTo() < source.end());
+    // What it found is what the whole index has.
+    for (int number : {0, found / 2, found - 2}) {
+        QCOMPARE(part.screen(number).begin, whole.screen(number).begin);
+        QCOMPARE(part.screen(number).next, whole.screen(number).next);
+        QCOMPARE(part.screenHolding(part.screen(number).next - 1), number);
+    }
+    // A byte further on is found when asked for, and only as far as it.
+    const qint64 far = source.end() - 1000;
+    QCOMPARE(part.screenHolding(far), found - 1);
+    part.extendPast(far);
+    QCOMPARE(part.screenHolding(far), whole.screenHolding(far));
+    QCOMPARE(part.screenHolding(200000), whole.screenHolding(200000));
+    // So is a screen by its number, and the rest to the end.
+    ScreenIndex byNumber(source, settings);
+    byNumber.extendToScreen(found + 5);
+    QCOMPARE(byNumber.count(), found + 6);
+    QCOMPARE(byNumber.screen(found + 5).begin, whole.screen(found + 5).begin);
+    byNumber.extendAll();
+    QVERIFY(byNumber.isComplete());
+    QCOMPARE(byNumber.count(), whole.count());
+    QCOMPARE(byNumber.screen(byNumber.count() - 1).next, source.end());
 }
 
 void TestHistory::screenAfterTimeBaseChange_data()
@@ -372,8 +445,10 @@ void TestHistory::screenAfterTimeBaseChange()
     QFETCH(int, holdoff);
     const QByteArray bytes = signalBytes(90000);
     const BytesSource source(bytes);
-    const ScreenIndex before(source, settingsFor(trigger, fromSpan, position, holdoff).settings());
-    const ScreenIndex after(source, settingsFor(trigger, toSpan, position, holdoff).settings());
+    ScreenIndex before(source, settingsFor(trigger, fromSpan, position, holdoff).settings());
+    ScreenIndex after(source, settingsFor(trigger, toSpan, position, holdoff).settings());
+    before.extendAll();
+    after.extendAll();
     // The new span's screens, by the per-byte procedure.
     const std::vector<qint64> begins =
             literalScreens(bytes, settingsFor(trigger, toSpan, position, holdoff), {}).begins;

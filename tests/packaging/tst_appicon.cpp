@@ -3,12 +3,16 @@
 
 #include "app/appicon.h"
 #include "app/settingskeys.h"
+#include "app/startupcache.h"
 
 #include <QDir>
+#include <QDateTime>
 #include <QFile>
+#include <QFileInfo>
 #include <QIcon>
 #include <QImage>
 #include <QPixmap>
+#include <QPixmapCache>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -68,6 +72,7 @@ private slots:
     void ownIconWithoutTheme_data();
     void ownIconWithoutTheme();
     void themeIconWhenInstalled();
+    void keptIconFollowsTheThemes();
 
 private:
     QTemporaryDir m_themes;
@@ -125,6 +130,76 @@ void TestAppIcon::themeIconWhenInstalled()
     const QImage image = applicationIcon().pixmap(QSize(32, 32)).toImage();
     QCOMPARE(image.size(), QSize(32, 32));
     QCOMPARE(image.pixelColor(16, 16), QColor(Qt::blue));
+}
+
+namespace {
+
+QColor centreOf(const QIcon &icon)
+{
+    return icon.pixmap(QSize(32, 32)).toImage().pixelColor(16, 16);
+}
+
+// Until a file made now is newer than path: the file system's times come in
+// ticks, and a change within the tick of the last would leave path's time
+// as it was.
+bool fileClockPast(const QString &path)
+{
+    const QDateTime last = QFileInfo(path).lastModified();
+    QTemporaryDir probes;
+    int n = 0;
+    return QTest::qWaitFor([&] {
+        QFile probe(probes.filePath(QString::number(n++)));
+        return probe.open(QIODevice::WriteOnly) && QFileInfo(probe).lastModified() > last;
+    }, 5000);
+}
+
+} // namespace
+
+void TestAppIcon::keptIconFollowsTheThemes()
+{
+    QTemporaryDir themes;
+    QTemporaryDir kept;
+    const StartupCache cache(kept.path());
+    // Each start as a new process makes it: Qt's own lookup and its
+    // pixmaps begin anew.
+    const auto start = [&themes, &cache] {
+        QPixmapCache::clear();
+        QIcon::setThemeSearchPaths({themes.path()});
+        return applicationIcon(cache);
+    };
+    QIcon::setThemeSearchPaths({themes.path()});
+    const QColor own = centreOf(applicationIcon());
+    QVERIFY(own != QColor(Qt::blue) && own != QColor(Qt::green));
+
+    // No theme has it: the program's own, looked up, then as kept.
+    for (int run = 0; run < 2; ++run) {
+        const QIcon icon = start();
+        QVERIFY(icon.availableSizes().contains(QSize(256, 256)));
+        QCOMPARE(centreOf(icon), own);
+    }
+    QVERIFY(cache.value(QStringLiteral("appicon"), iconThemesKey()).has_value());
+
+    // Installed since: the theme's.
+    QVERIFY(fileClockPast(themes.path()));
+    QVERIFY(writeTheme(themes.path(), 32, Qt::blue));
+    for (int run = 0; run < 2; ++run)
+        QCOMPARE(centreOf(start()), QColor(Qt::blue));
+    // Replaced by a package's update (a new file in its folder).
+    QVERIFY(fileClockPast(themes.filePath(QStringLiteral("hicolor/32x32/apps"))));
+    QVERIFY(QFile::remove(themes.filePath(QStringLiteral("hicolor/32x32/apps/%1.png").arg(IconName))));
+    QVERIFY(writeTheme(themes.path(), 32, Qt::green));
+    for (int run = 0; run < 2; ++run)
+        QCOMPARE(centreOf(start()), QColor(Qt::green));
+    // What is kept is what a start shows, and a damaged copy is not used.
+    QIcon::setThemeSearchPaths({themes.path()});
+    const QByteArray key = iconThemesKey();
+    QVERIFY(cache.keep(QStringLiteral("appicon"), key, "built-in"));
+    QCOMPARE(centreOf(start()), own);
+    QVERIFY(cache.keep(QStringLiteral("appicon"), key, QByteArray(100, '\x01')));
+    QCOMPARE(centreOf(start()), QColor(Qt::green));
+    // Uninstalled: the program's own again.
+    QVERIFY(QDir(themes.filePath(QStringLiteral("hicolor"))).removeRecursively());
+    QCOMPARE(centreOf(start()), own);
 }
 
 QTEST_MAIN(TestAppIcon)

@@ -556,15 +556,16 @@ void TestAccessibility::plotMenuFromKeyboard()
 
 void TestAccessibility::menuItemsNamedAtEveryOpening_data()
 {
-    QTest::addColumn<QString>("owner"); // whose context menu: a control, or the spectrum window
+    QTest::addColumn<QString>("owner"); // whose context menu: a control, the spectrum or the overview window
 
     QTest::newRow("Command2's menu") << QStringLiteral("Command2");
     QTest::newRow("Picture1's menu") << QStringLiteral("Picture1");
     QTest::newRow("the spectrum window's menu") << QStringLiteral("spectrum");
+    QTest::newRow("the overview window's menu") << QStringLiteral("overview");
 }
 
 // The items the rooms keep (自动重连, saving, the cursors, browsing, the
-// spectrum) appear in a new menu at each opening: each time every item is
+// spectrum, the overview) appear in a new menu at each opening: each time every item is
 // heard by its name, from the menu it is in.
 void TestAccessibility::menuItemsNamedAtEveryOpening()
 {
@@ -579,6 +580,11 @@ void TestAccessibility::menuItemsNamedAtEveryOpening()
                 action->trigger();
         }
         widget = form.findChild<SpectrumWindow *>();
+        QVERIFY(widget);
+        QTRY_VERIFY(widget->isVisible());
+    } else if (owner == QLatin1String("overview")) {
+        form.overview().open();
+        widget = form.overview().window();
         QVERIFY(widget);
         QTRY_VERIFY(widget->isVisible());
     }

@@ -92,6 +92,7 @@ private slots:
     void timeBaseChangeKeepsTheByte();
     void startingReturnsToLive();
     void openingARecording();
+    void aLargeRecordingOpensAtOnce();
     void openFaults_data();
     void openFaults();
     void droppedFileOpens();
@@ -340,6 +341,48 @@ void TestBrowsing::openingARecording()
     w.command2->click();
     QCOMPARE(w.receive(1), QByteArray("d"));
     QCOMPARE(w.form.windowTitle(), QStringLiteral("300"));
+    QVERIFY(!w.form.session().openedRecording());
+    QCOMPARE(w.status(), utf8Text(status::Connected));
+}
+
+void TestBrowsing::aLargeRecordingOpensAtOnce()
+{
+    // 9000 bytes of signal, then a hole to 1 GB (no disk taken): more than
+    // any machine indexes in one slice of the event loop.
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString path = dir.filePath(QStringLiteral("long.raw"));
+    const QByteArray bytes = capturedBytes(9000);
+    QVERIFY(writeFile(path, bytes));
+    QVERIFY(QFile::resize(path, qint64(1) << 30));
+    BrowsingWindow w;
+    QVERIFY(w.exposed);
+    QSignalSpy counted(&w.form.session(), &CaptureSession::screensCounted);
+    QVERIFY(w.form.openRecording(path));
+
+    // The first screen at once, its count so far.
+    const LiteralScreens literal = w.literal(bytes, {0, 1});
+    QVERIFY(w.picture() == literal.pictures.at(0));
+    static const QRegularExpression soFar(QStringLiteral("^第 1 屏，共 ≥(\\d+) 屏，0.000 s$"));
+    const QRegularExpressionMatch first = soFar.match(w.status());
+    QVERIFY2(first.hasMatch(), qPrintable(w.status()));
+    QVERIFY(!w.form.session().screensAllCounted());
+    // The count grows between events, the window going on meanwhile.
+    QVERIFY(counted.wait(10000));
+    QTRY_VERIFY(soFar.match(w.status()).captured(1).toLongLong() > first.captured(1).toLongLong());
+    w.key(Qt::Key_PageDown);
+    QVERIFY(w.picture() == literal.pictures.at(1));
+    // 最新 is the last screen found so far.
+    w.key(Qt::Key_End, Qt::ControlModifier);
+    static const QRegularExpression last(QStringLiteral("^第 (\\d+) 屏，共 ≥(\\d+) 屏，"));
+    const QRegularExpressionMatch newest = last.match(w.status());
+    QVERIFY2(newest.hasMatch(), qPrintable(w.status()));
+    QVERIFY(newest.captured(1).toLongLong() > 2);
+    QVERIFY(newest.captured(1).toLongLong() <= newest.captured(2).toLongLong());
+
+    // Connecting closes it in the middle of its indexing.
+    w.command2->click();
+    QCOMPARE(w.receive(1), QByteArray("d"));
     QVERIFY(!w.form.session().openedRecording());
     QCOMPARE(w.status(), utf8Text(status::Connected));
 }

@@ -120,7 +120,7 @@ void TestDialogFocus::init()
 
 void TestDialogFocus::keyboardComesBack_data()
 {
-    QTest::addColumn<QString>("owner");   // the widget with the keyboard: Picture1, Command1, Command2, spectrum
+    QTest::addColumn<QString>("owner");   // the widget with the keyboard: Picture1, Command1, Command2, spectrum, overview
     QTest::addColumn<QString>("opening"); // its menu's item, a shortcut (ctrl+KEY) or "click"
     QTest::addColumn<QString>("fileName"); // typed into a file dialog; none: cancelled
     QTest::addColumn<bool>("accept");     // any other dialog accepted, else cancelled
@@ -168,6 +168,10 @@ void TestDialogFocus::keyboardComesBack_data()
                                                 << QString() << false << QStringList{files};
     QTest::newRow("the spectrum's failed save") << QStringLiteral("spectrum") << text(caption::ExportData)
                                                 << unwritable << false << (QStringList{files, box});
+    QTest::newRow("the overview's save dialog") << QStringLiteral("overview") << text(caption::SavePicture)
+                                                << QString() << false << QStringList{files};
+    QTest::newRow("the overview's failed save") << QStringLiteral("overview") << text(caption::ExportData)
+                                                << unwritable << false << (QStringList{files, box});
 }
 
 void TestDialogFocus::keyboardComesBack()
@@ -197,6 +201,12 @@ void TestDialogFocus::keyboardComesBack()
         QVERIFY(spectrum);
         QVERIFY(QTest::qWaitForWindowActive(spectrum, 30000));
         had = spectrum->findChild<SpectrumView *>();
+    } else if (owner == QLatin1String("overview")) {
+        QVERIFY(chooseFromContextMenu(w.picture1, text(caption::OverviewEntry)));
+        OverviewWindow *overview = w.form.overview().window();
+        QVERIFY(overview);
+        QVERIFY(QTest::qWaitForWindowActive(overview, 30000));
+        had = overview->findChild<OverviewView *>();
     }
     QVERIFY(had);
     had->setFocus();
@@ -211,7 +221,8 @@ void TestDialogFocus::keyboardComesBack()
     } else if (opening.startsWith(QLatin1String("ctrl+"))) {
         QTest::keyClick(w.form.windowHandle(), Qt::Key(opening.back().unicode()), Qt::ControlModifier);
     } else {
-        QVERIFY(chooseFromContextMenu(owner == QLatin1String("spectrum") ? had->window() : had, opening));
+        const bool ownWindow = owner == QLatin1String("spectrum") || owner == QLatin1String("overview");
+        QVERIFY(chooseFromContextMenu(ownWindow ? had->window() : had, opening));
     }
     QTRY_COMPARE_WITH_TIMEOUT(answerer.answered, answered, 30000);
     QTRY_VERIFY_WITH_TIMEOUT(!QApplication::activeModalWidget(), 30000);

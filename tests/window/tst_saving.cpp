@@ -224,6 +224,8 @@ private slots:
     void onlyRegularFilesAreReplaced_data();
     void onlyRegularFilesAreReplaced();
     void copyPutsThePictureOnTheClipboard();
+    void exportWithItsDescription_data();
+    void exportWithItsDescription();
 
 private:
     QTemporaryDir m_config;
@@ -954,6 +956,112 @@ void TestSaving::copyPutsThePictureOnTheClipboard()
     QVERIFY(!w.picture1->hasFocus());
     QCOMPARE(QGuiApplication::clipboard()->image().convertToFormat(QImage::Format_RGB32),
              w.picture1->grab(w.picture1->contentsRect()).toImage().convertToFormat(QImage::Format_RGB32));
+}
+
+void TestSaving::exportWithItsDescription_data()
+{
+    QTest::addColumn<bool>("describe");
+    QTest::addColumn<QString>("obstacle"); // in the description's way
+    QTest::addColumn<bool>("existing");    // a CSV already under the name
+
+    QTest::newRow("off: the data alone") << false << QString() << false;
+    QTest::newRow("on: the data and its description") << true << QString() << false;
+    QTest::newRow("on, onto an older export") << true << QString() << true;
+    QTest::newRow("a folder under the description's name") << true << QStringLiteral("folder") << true;
+    QTest::newRow("no room for the description") << true << QStringLiteral("full") << false;
+    QTest::newRow("no room, onto an older export") << true << QStringLiteral("full") << true;
+}
+
+void TestSaving::exportWithItsDescription()
+{
+    QFETCH(bool, describe);
+    QFETCH(QString, obstacle);
+    QFETCH(bool, existing);
+
+    std::unique_ptr<SmallDisk> disk;
+    QTemporaryDir dir;
+    QString folder = dir.path();
+    if (obstacle == QLatin1String("full")) {
+        disk = std::make_unique<SmallDisk>(64);
+        if (!disk->isMounted())
+            QSKIP(qPrintable(QStringLiteral("no tmpfs to fill: ") + disk->errorText()));
+        folder = disk->path();
+    }
+    const QString path = folder + QStringLiteral("/trace.csv");
+    const QString described = path + QStringLiteral(".txt");
+    const QByteArray old("older export\n");
+    if (existing) {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        QCOMPARE(file.write(old), old.size());
+    }
+    if (obstacle == QLatin1String("folder"))
+        QVERIFY(QDir().mkdir(described));
+
+    {
+        // Off at first; chosen in one window, it is on in the next.
+        ShownForm w;
+        if (describe)
+            QVERIFY(chooseFromContextMenu(w.picture1, utf8Text(caption::ExportWithDescription)));
+    }
+    QCOMPARE(QSettings().value(QLatin1String(settingskeys::ExportDescription), false).toBool(), describe);
+
+    ShownForm w;
+    w.storeSweep(squareWave(400, 40, 20, 230));
+    const QByteArray csv = [&] {
+        QTemporaryDir elsewhere;
+        const QString probe = elsewhere.filePath(QStringLiteral("probe.csv"));
+        return w.form.exportDataTo(probe) ? fileContents(probe) : QByteArray();
+    }();
+    QVERIFY(csv.startsWith("position,time_ms,volts,value,received\n"));
+    if (disk) {
+        // The data fits, to the page; its description does not.
+        QVERIFY(disk->fill((csv.size() + 4095) / 4096 * 4096));
+    }
+
+    MessageBoxCloser box;
+    const bool written = w.form.exportDataTo(path);
+    if (obstacle.isEmpty()) {
+        QVERIFY(written);
+        QCOMPARE(box.seen.size(), 0);
+        QCOMPARE(fileContents(path), csv);
+        QCOMPARE(QFile::exists(described), describe);
+        if (describe) {
+            const QStringList lines = QString::fromUtf8(fileContents(described)).split(QLatin1Char('\n'));
+            QCOMPARE(lines.value(0), QStringLiteral("software=Quorvel " QUORVEL_VERSION));
+            QVERIFY2(QDateTime::fromString(lines.value(1).section(QLatin1Char('='), 1), Qt::ISODate).isValid(),
+                     qPrintable(lines.value(1)));
+            QVERIFY(lines.value(1).startsWith(QStringLiteral("creation_time=")));
+            QCOMPARE(lines.value(2), QStringLiteral("source="));
+            // The default time base, 400 units at 0.08 ms a sample: 16 ms.
+            QCOMPARE(lines.value(3), QStringLiteral("time_per_div_ms=2"));
+            QVERIFY(lines.contains(QStringLiteral("trigger=free")));
+            QVERIFY(lines.contains(QStringLiteral("screen=live")));
+            QCOMPARE(lines.last(), QString()); // ends in a newline
+        }
+        return;
+    }
+    // Neither file: the older export is as it was, the box names the
+    // description, and no temporary file is left.
+    QVERIFY(!written);
+    QCOMPARE(box.seen.size(), 1);
+    QVERIFY2(box.first().text.startsWith(utf8Text(message::SaveFailed).arg(described, QString())),
+             qPrintable(box.first().text));
+    if (existing)
+        QCOMPARE(fileContents(path), old);
+    else
+        QVERIFY(!QFile::exists(path));
+    QStringList expected;
+    if (existing)
+        expected << QStringLiteral("trace.csv");
+    if (obstacle == QLatin1String("folder"))
+        expected << QStringLiteral("trace.csv.txt");
+    if (disk)
+        expected << QStringLiteral(".filler");
+    expected.sort();
+    QStringList entries = QDir(folder).entryList(QDir::NoDotAndDotDot | QDir::AllEntries | QDir::Hidden);
+    entries.sort();
+    QCOMPARE(entries, expected);
 }
 
 QTEST_MAIN(TestSaving)
