@@ -131,6 +131,10 @@ private slots:
 
     void measuresTheSimulatorsSquare_data();
     void measuresTheSimulatorsSquare();
+    void theOptionsSetTheSweep_data();
+    void theOptionsSetTheSweep();
+    void aLevelNeverCrossed_data();
+    void aLevelNeverCrossed();
     void aRecordingGivesTheSameRows_data();
     void aRecordingGivesTheSameRows();
     void endsWhenAskedTo_data();
@@ -265,6 +269,83 @@ void TestE2eMeasure::measuresTheSimulatorsSquare()
         QCOMPARE(fields[4], QByteArray("4"));
         QCOMPARE(fields[9], QByteArray("50"));
     }
+}
+
+void TestE2eMeasure::theOptionsSetTheSweep_data()
+{
+    QTest::addColumn<QStringList>("options");
+    QTest::addColumn<QByteArray>("period"); // empty: no whole cycle in a sweep
+    QTest::addColumn<QByteArray>("frequency");
+    QTest::addColumn<QByteArray>("vpp"); // empty: as it comes
+
+    const auto words = [](const char *text) { return QString::fromLatin1(text).split(QLatin1Char(' ')); };
+    // 25 samples, less than a cycle of 80: neither period nor frequency.
+    QTest::newRow("1ms") << words("--time-base 1ms") << QByteArray() << QByteArray() << QByteArray();
+    QTest::newRow("16ms") << words("--time-base 16ms") << QByteArray("6.4") << QByteArray("156.25") << QByteArray("4");
+    QTest::newRow("rising") << words("--trigger rising --level 2.5") << QByteArray("6.4") << QByteArray("156.25")
+                            << QByteArray("4");
+    QTest::newRow("falling") << words("--trigger falling --level 1 --band 0.2") << QByteArray("6.4")
+                             << QByteArray("156.25") << QByteArray("4");
+    QTest::newRow("auto") << words("--trigger auto") << QByteArray("6.4") << QByteArray("156.25") << QByteArray("4");
+    // Each sweep starts at the rising edge: 25 samples of the high half.
+    QTest::newRow("1ms, rising") << words("--time-base 1ms --trigger rising") << QByteArray() << QByteArray()
+                                 << QByteArray("0");
+    QTest::newRow("twice the time per sample")
+            << words("--sample-interval 0.16") << QByteArray("12.8") << QByteArray("78.125") << QByteArray("4");
+}
+
+void TestE2eMeasure::theOptionsSetTheSweep()
+{
+    QFETCH(QStringList, options);
+    QFETCH(QByteArray, period);
+    QFETCH(QByteArray, frequency);
+    QFETCH(QByteArray, vpp);
+
+    QVERIFY(startSimulator(false));
+    auto run = startMeasuring(false, QStringList{QStringLiteral("--measure"), QStringLiteral("--port"), m_link,
+                                                 QStringLiteral("--sweeps"), QStringLiteral("5")}
+                                             + options);
+    QVERIFY(run->finished());
+    QVERIFY(run->exitedWith(0));
+    const QList<QByteArray> rows = rowsOf(run->out());
+    QCOMPARE(rows.size(), 5);
+    for (const QByteArray &row : rows) {
+        const QList<QByteArray> figures = figuresOf(row);
+        QCOMPARE(figures.size(), 10);
+        QCOMPARE(figures[0], period);
+        QCOMPARE(figures[1], frequency);
+        // Without a whole cycle no duty cycle either; the levels are always had.
+        QCOMPARE(figures[7].isEmpty(), period.isEmpty());
+        QVERIFY(!figures[3].isEmpty() && !figures[4].isEmpty());
+        if (!vpp.isEmpty())
+            QCOMPARE(figures[2], vpp);
+    }
+}
+
+void TestE2eMeasure::aLevelNeverCrossed_data()
+{
+    QTest::addColumn<QString>("trigger");
+    QTest::addColumn<bool>("rows");
+
+    // The square never passes 4.5 V: rising waits for ever, auto sweeps anyway.
+    QTest::newRow("rising") << QStringLiteral("rising") << false;
+    QTest::newRow("auto") << QStringLiteral("auto") << true;
+}
+
+void TestE2eMeasure::aLevelNeverCrossed()
+{
+    QFETCH(QString, trigger);
+    QFETCH(bool, rows);
+
+    QVERIFY(startSimulator(false));
+    auto run = startMeasuring(false, {QStringLiteral("--measure"), QStringLiteral("--port"), m_link,
+                                      QStringLiteral("--trigger"), trigger, QStringLiteral("--level"),
+                                      QStringLiteral("4.9"), QStringLiteral("--duration"), QStringLiteral("1")});
+    QVERIFY(run->finished());
+    QVERIFY(run->exitedWith(0));
+    QVERIFY(run->out().startsWith(measurementLogHeader()));
+    QCOMPARE(!rowsOf(run->out()).isEmpty(), rows);
+    QVERIFY(waitUntil([&] { return heard(*m_sim) == "dod"; }));
 }
 
 void TestE2eMeasure::aRecordingGivesTheSameRows_data()
