@@ -167,6 +167,9 @@ signals:
     void taken(const Sweep::Change &change);
     // A sweep began at position 0; for a trigger, the crossing came.
     void sweepStarted();
+    // A sweep has just become full: measured() is it. Said for each one,
+    // even several in one block of bytes, from within take().
+    void sweepCompleted();
     // A single sweep is whole: sampling has ended; "d" is sent next.
     void singleSweepHeld();
     void lineOpened(const QByteArray &path);
