@@ -160,6 +160,7 @@ void CaptureSession::keepCompleteSweep()
     else
         m_lastComplete = m_live;
     ++m_completed;
+    emit sweepCompleted();
 }
 
 const Sweep &CaptureSession::measured() const

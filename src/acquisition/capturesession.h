@@ -153,6 +153,9 @@ signals:
     void taken(const Sweep::Change &change);
     // A sweep began at position 0; for a trigger, the crossing came.
     void sweepStarted();
+    // A sweep became full while sampling: measured() is it now, even when
+    // the same block of bytes fills another after it.
+    void sweepCompleted();
     // A single sweep is whole: sampling has ended; "d" is sent next.
     void singleSweepHeld();
     void lineOpened(const QByteArray &path);

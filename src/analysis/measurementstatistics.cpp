@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 void FigureStatistics::show(std::optional<double> value, SweepFigures::Missing why)
 {
@@ -47,8 +48,13 @@ std::optional<double> FigureStatistics::standardDeviation() const
 {
     if (m_count < 2)
         return std::nullopt;
-    // Rounding can leave a hair below zero for equal values.
-    return std::sqrt(std::max(0.0, m_squares) / double(m_count - 1));
+    // Equal values that binary cannot hold exactly (0.064) leave a hair of
+    // rounding in the running mean, which is no spread: nothing within a
+    // few units in the last place of the mean counts.
+    const double deviation = std::sqrt(std::max(0.0, m_squares) / double(m_count - 1));
+    if (deviation <= 16 * std::numeric_limits<double>::epsilon() * std::abs(m_mean))
+        return 0.0;
+    return deviation;
 }
 
 void MeasurementStatistics::add(const SweepFigures &figures)

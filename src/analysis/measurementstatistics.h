@@ -30,7 +30,7 @@ public:
     std::optional<double> maximum() const;
     // The sample standard deviation, √(Σ(x − mean)² ÷ (n − 1)): the sweeps
     // are a sample of a signal that goes on, and its spread is what is
-    // estimated. None below two values.
+    // estimated. None below two values; 0 for equal values.
     std::optional<double> standardDeviation() const;
 
 private:

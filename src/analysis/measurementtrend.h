@@ -39,6 +39,8 @@ public:
     std::optional<qint64> newestMs() const;
     // The figure's points, oldest first: those sweeps that had it.
     std::vector<Point> points(Figure figure) const;
+    // The figure's point nearest in time to timeMs; none without one.
+    std::optional<Point> nearest(Figure figure, qint64 timeMs) const;
     // Calls visit(timeMs, value) for each point of the figure, oldest first,
     // without copying them out.
     template <typename Visit>

@@ -16,6 +16,7 @@
 #include "window/saving.h"
 #include "app/settingsstore.h"
 #include "window/frequencywindow.h"
+#include "window/measurementpanel.h"
 #include "window/statusline.h"
 #include "window/windowkeys.h"
 
@@ -31,8 +32,8 @@
 // The oscilloscope's only window: the controls, laid out from the control
 // table, and the rooms that do each job over them: the live plot and its
 // frame clock, the status line, saving, the --record file, the port menu,
-// 自动重连, the plot menu, the cursors, browsing, the spectrum and the
-// keyboard. What is acquired and shown is the capture session's; the
+// 自动重连, the plot menu, the cursors, browsing, the spectrum, the
+// measurement panel and the keyboard. What is acquired and shown is the capture session's; the
 // handlers are short calls into it, and every connection is made in
 // connectEvents(). The constructor runs form1Load(), so a new Form1 is in
 // its start-up state.
@@ -183,6 +184,7 @@ private:
     PlotCursors m_cursors{m_picture1, m_hScroll2, m_session, m_plot};
     Browsing m_browsing{*this, m_picture1, m_session, m_plot};
     SpectrumWindowOwner m_spectrum{*this, m_settings, m_session};
+    MeasurementPanelOwner m_measurementPanel{*this, m_settings, m_session};
     // Last: it watches every control made before it.
     WindowKeys m_keys{*this, m_saving.actions()};
 };

@@ -77,6 +77,8 @@ class TestMeasurementStatistics : public QObject
 private slots:
     void overSweeps_data();
     void overSweeps();
+    void equalValuesHaveNoSpread_data();
+    void equalValuesHaveNoSpread();
     void resetRules();
     void sweepLookedAtCountsInNothing();
     void everyFigureItsOwn();
@@ -146,6 +148,30 @@ void TestMeasurementStatistics::overSweeps()
              qPrintable(QStringLiteral("%1 against %2")
                                 .arg(*f.standardDeviation(), 0, 'g', 17)
                                 .arg(expected.sampleDeviation, 0, 'g', 17)));
+}
+
+void TestMeasurementStatistics::equalValuesHaveNoSpread_data()
+{
+    QTest::addColumn<double>("value");
+    QTest::addColumn<int>("count");
+    // Not held exactly in binary: the running mean rounds on the way.
+    QTest::newRow("a rise time") << 0.064 << 39;
+    QTest::newRow("a period") << 6.4 << 1000;
+    QTest::newRow("a level") << 2.5098039215686274 << 77;
+    QTest::newRow("zero") << 0.0 << 5;
+}
+
+void TestMeasurementStatistics::equalValuesHaveNoSpread()
+{
+    QFETCH(double, value);
+    QFETCH(int, count);
+    MeasurementStatistics statistics;
+    for (int i = 0; i < count; ++i)
+        statistics.add(withFigure(Figure::RiseTime, value));
+    QCOMPARE(statistics.of(Figure::RiseTime).standardDeviation(), std::optional<double>(0.0));
+    // A true spread of a part in ten million is still one.
+    statistics.add(withFigure(Figure::RiseTime, value * (1 + 1e-7) + 1e-9));
+    QVERIFY(*statistics.of(Figure::RiseTime).standardDeviation() > 0);
 }
 
 void TestMeasurementStatistics::resetRules()
