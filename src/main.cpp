@@ -4,12 +4,14 @@
 #include "devices/udevdeviceevents.h"
 #include "app/appicon.h"
 #include "app/commandline.h"
+#include "app/measurerun.h"
 #include "window/form1.h"
 #include "app/quitsignals.h"
 #include "app/settingskeys.h"
 #include "app/translations.h"
 
 #include <QApplication>
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QLibraryInfo>
@@ -64,6 +66,36 @@ void reportLostRecording(const Recorder &recording)
                         .arg(QString::number(recording.lostBytes()), recording.errorText()));
 }
 
+// quorvel --measure: no window, no platform plugin, nothing remembered.
+int measureWithoutWindow(int argc, char *argv[], const CommandLine &command, std::unique_ptr<Recorder> recorder,
+                         std::unique_ptr<RecordingFile> opened)
+{
+    // No GTK dialog can come: Qt's own dispatcher, which does less per wake-up.
+    if (!qEnvironmentVariableIsSet("QT_NO_GLIB"))
+        qputenv("QT_NO_GLIB", "1");
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QLatin1String(settingskeys::Application));
+    QCoreApplication::setApplicationVersion(QStringLiteral(QUORVEL_VERSION));
+    QuitSignals quitSignals;
+    MeasureRun run(command.measure);
+    if (!command.open.isEmpty()) {
+        run.startRecording(std::move(opened));
+    } else {
+        const PortChoice port = measurePort(command.port);
+        QString error;
+        if (!run.startDevice(port.path, std::move(recorder), &error)) {
+            printLine(stderr, QStringLiteral("quorvel: ") + error);
+            return 1;
+        }
+    }
+    if (!run.hasEnded())
+        app.exec();
+    const int status = run.finish();
+    if (!run.failure().isEmpty())
+        printLine(stderr, QStringLiteral("quorvel: ") + run.failure());
+    return status;
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -96,6 +128,7 @@ int main(int argc, char *argv[])
             printLine(stdout, QFile::decodeName(port.path) + QLatin1Char('\t') + port.description);
         return 0;
     case CommandLine::Action::Run:
+    case CommandLine::Action::Measure:
         break;
     }
     auto recorder = std::make_unique<Recorder>();
@@ -109,6 +142,8 @@ int main(int argc, char *argv[])
         printNaming(stderr, "cannot open ", command.open, QStringLiteral(": ") + opened->errorText());
         return 1;
     }
+    if (command.action == CommandLine::Action::Measure)
+        return measureWithoutWindow(argc, argv, command, std::move(recorder), std::move(opened));
     if (!displayAvailable(arguments)) {
         printLine(stderr, QStringLiteral("quorvel: no display to open (DISPLAY is not set)"));
         return 1;

@@ -153,8 +153,8 @@ signals:
     void taken(const Sweep::Change &change);
     // A sweep began at position 0; for a trigger, the crossing came.
     void sweepStarted();
-    // A sweep became full while sampling: measured() is it now, even when
-    // the same block of bytes fills another after it.
+    // A sweep has just become full: measured() is it. Said for each one,
+    // even several in one block of bytes, from within take().
     void sweepCompleted();
     // A single sweep is whole: sampling has ended; "d" is sent next.
     void singleSweepHeld();

@@ -16,7 +16,19 @@
 // (-platform, -style, ...) are accepted and left for QApplication.
 struct CommandLine
 {
-    enum class Action { Run, Help, Version, ListPorts, Error };
+    enum class Action { Run, Help, Version, ListPorts, Measure, Error };
+
+    // --measure: what is measured and for how long.
+    struct Measure
+    {
+        std::optional<double> durationSeconds; // --duration; with --sweeps, whichever ends first
+        std::optional<qint64> sweeps;          // --sweeps
+        int xSpan = 400;                       // --time-base, in plot units (8ms)
+        double sampleIntervalMs = 0.08;        // --sample-interval
+        int trigger = 0;                       // --trigger, as Sweep::Trigger: free, rising, falling, auto
+        double levelVolts = 2.5;               // --level
+        double bandVolts = 0.08;               // --band
+    };
 
     Action action = Action::Run;
     QByteArray port;   // --port DEVICE, the bytes as given
@@ -26,6 +38,7 @@ struct CommandLine
     bool pointToHelp = true; // for Action::Error: whether --help is suggested under it
     std::optional<Language> language; // --language zh|en; the desktop's when not given
     QString helpText;  // for Action::Help
+    Measure measure;   // for Action::Measure
 };
 
 // The arguments as the program got them (argv), its name first.
@@ -42,5 +55,7 @@ QString versionLine();
 QByteArray startupDevice(const QByteArray &commandLinePort);
 // The same, with where it came from.
 PortChoice startupPort(const QByteArray &commandLinePort);
+// The port --measure uses: as at start-up, but nothing remembered is read.
+PortChoice measurePort(const QByteArray &commandLinePort);
 
 #endif // COMMANDLINE_H
