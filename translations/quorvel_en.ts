@@ -747,5 +747,13 @@
 %1: %2
 The rows written stay in the file.</translation>
     </message>
+    <message>
+        <source>不是测量日志：第一行不是日志的表头</source>
+        <translation>Not a measurement log: its first line is not the log&apos;s header</translation>
+    </message>
+    <message>
+        <source>文件已被删除</source>
+        <translation>The file was removed</translation>
+    </message>
 </context>
 </TS>

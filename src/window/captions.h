@@ -221,6 +221,8 @@ inline constexpr char RecordingNoPermission[] = QT_TRANSLATE_NOOP("quorvel", "�
 inline constexpr char RecordingUnreadable[] = QT_TRANSLATE_NOOP("quorvel", "无法读取（%1）"); // with the system's words
 
 // The measurement log: refused at its start, or stopped by a failed write; the file and the reason.
+inline constexpr char LogForeignFile[] = QT_TRANSLATE_NOOP("quorvel", "不是测量日志：第一行不是日志的表头");
+inline constexpr char LogFileRemoved[] = QT_TRANSLATE_NOOP("quorvel", "文件已被删除");
 inline constexpr char LogRefused[] = QT_TRANSLATE_NOOP("quorvel", "无法开始测量日志！\n%1: %2");
 inline constexpr char LogFailed[] = QT_TRANSLATE_NOOP("quorvel", "测量日志已停止！\n%1: %2\n已写入的行保留在文件中。");
 

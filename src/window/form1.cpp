@@ -146,6 +146,7 @@ void Form1::connectEvents()
     m_plotMenu.addSection(m_measurementPanel.actions());
     m_keys.addShortcuts(m_measurementPanel.shortcutActions());
     connect(&m_plot, &LivePlot::published, &m_measurementPanel, &MeasurementPanelOwner::followFrame);
+    connect(&m_measurementPanel, &MeasurementPanelOwner::logStatus, &m_status, &StatusLine::setActionText);
     connect(&m_plotMenu, &PlotMenu::edgeChosen, this, &Form1::edgeChosen);
     connect(&m_plotMenu, &PlotMenu::levelChosen, this, &Form1::levelChosen);
     connect(&m_plotMenu, &PlotMenu::positionChosen, this, &Form1::positionChosen);
@@ -507,6 +508,7 @@ bool Form1::leave()
     // A device that comes back now is not opened: nothing goes out.
     m_reconnect.stopWaiting();
     m_session.close();
+    m_measurementPanel.stopLogging();
     return m_recorder.leave();
 }
 

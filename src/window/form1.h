@@ -72,6 +72,9 @@ public:
     // under the path.
     bool savePictureTo(const QString &path) { return m_saving.savePictureTo(path); }
     bool exportDataTo(const QString &path) { return m_saving.exportDataTo(path); }
+    // Every complete sweep sampled from now on logged to the file at path,
+    // as "测量日志…" does; on refusal a box says why.
+    bool logMeasurementsTo(const QString &path) { return m_measurementPanel.startLogging(path); }
     // The measurement box's text: the sweep measured, which one it is,
     // and the time per sample.
     QString measurementText() const;

@@ -6,9 +6,13 @@
 #include "window/captions.h"
 #include "window/frequencywindow.h"
 #include "window/measurementtext.h"
+#include "window/messagebox.h"
+#include "window/reasons.h"
+#include "window/saving.h"
 
 #include <QContextMenuEvent>
 #include <QDateTime>
+#include <QDir>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
@@ -307,6 +311,12 @@ MeasurementPanelOwner::MeasurementPanelOwner(QWidget &mainWindow, SettingsStore 
     m_open.setShortcutContext(Qt::WindowShortcut);
     m_mainWindow.addAction(&m_open);
     connect(&m_open, &QAction::triggered, this, &MeasurementPanelOwner::open);
+    m_log.setText(text(caption::LogEntry));
+    connect(&m_log, &QAction::triggered, this, &MeasurementPanelOwner::askForLog);
+    m_stopLog.setText(text(caption::StopLogEntry));
+    m_stopLog.setEnabled(false);
+    connect(&m_stopLog, &QAction::triggered, this, &MeasurementPanelOwner::stopLogging);
+    connect(&m_logFile, &MeasurementLog::stopped, this, &MeasurementPanelOwner::logStopped);
     connect(&m_session, &CaptureSession::sweepCompleted, this, &MeasurementPanelOwner::sweepCompleted);
     connect(&m_session, &CaptureSession::settingsChanged, this, &MeasurementPanelOwner::settingsChanged);
     connect(&m_session, &CaptureSession::samplingChanged, this, [this](bool sampling) {
@@ -338,11 +348,17 @@ SweepFigures MeasurementPanelOwner::measuredFigures() const
 
 void MeasurementPanelOwner::sweepCompleted()
 {
-    if (!isShown())
+    const bool shown = isShown();
+    if (!shown && !m_logFile.isOpen())
         return;
     const SweepFigures figures = measuredFigures();
-    m_figures.statistics.add(figures);
-    m_figures.trend.add(QDateTime::currentMSecsSinceEpoch(), figures);
+    const QDateTime now = QDateTime::currentDateTime();
+    if (m_logFile.isOpen())
+        m_logFile.append(now, figures);
+    if (shown) {
+        m_figures.statistics.add(figures);
+        m_figures.trend.add(now.toMSecsSinceEpoch(), figures);
+    }
     m_changed = true;
 }
 
@@ -352,6 +368,85 @@ void MeasurementPanelOwner::followFrame()
         return;
     m_changed = false;
     m_window->refresh();
+    showLogState();
+}
+
+void MeasurementPanelOwner::showLogState()
+{
+    m_stopLog.setEnabled(m_logFile.isOpen());
+    if (!m_window)
+        return;
+    m_window->setLogText(m_logFile.isOpen() ? text(caption::LoggingTo)
+                                                      .arg(QDir::toNativeSeparators(m_logFile.path()))
+                                                      .arg(m_logFile.rowsWritten())
+                                            : QString());
+}
+
+QWidget *MeasurementPanelOwner::boxParent() const
+{
+    return isShown() ? static_cast<QWidget *>(m_window.get()) : &m_mainWindow;
+}
+
+void MeasurementPanelOwner::askForLog()
+{
+    // Appended to when it is a log already: no question of replacing it.
+    const QString path =
+            askForSavePath(*boxParent(), m_settings, "csv", caption::LogFilter, QFileDialog::DontConfirmOverwrite);
+    if (!path.isEmpty())
+        startLogging(path);
+}
+
+QString MeasurementPanelOwner::logReason() const
+{
+    switch (m_logFile.trouble()) {
+    case MeasurementLog::Trouble::ForeignFile:
+        return text(message::LogForeignFile);
+    case MeasurementLog::Trouble::NotRegularFile:
+        return text(message::NotRegularFile);
+    case MeasurementLog::Trouble::FileRemoved:
+        return text(message::LogFileRemoved);
+    case MeasurementLog::Trouble::System:
+    case MeasurementLog::Trouble::None:
+        break;
+    }
+    return systemReason(m_logFile.systemError());
+}
+
+bool MeasurementPanelOwner::startLogging(const QString &path)
+{
+    const bool wasOpen = m_logFile.isOpen();
+    const QString was = m_logFile.path();
+    QString error;
+    if (!m_logFile.open(path, &error)) {
+        showLogState();
+        if (wasOpen)
+            emit logStatus(text(status::LogStopped) + QDir::toNativeSeparators(was));
+        showMessage(boxParent(), text(message::LogRefused).arg(QDir::toNativeSeparators(path), logReason()));
+        return false;
+    }
+    showLogState();
+    emit logStatus(text(status::LogStarted) + QDir::toNativeSeparators(path));
+    return true;
+}
+
+void MeasurementPanelOwner::stopLogging()
+{
+    if (!m_logFile.isOpen())
+        return;
+    m_logFile.close();
+    // A last write that failed has said so itself.
+    if (m_logFile.trouble() != MeasurementLog::Trouble::None)
+        return;
+    showLogState();
+    emit logStatus(text(status::LogStopped) + QDir::toNativeSeparators(m_logFile.path()));
+}
+
+void MeasurementPanelOwner::logStopped()
+{
+    showLogState();
+    const QString path = QDir::toNativeSeparators(m_logFile.path());
+    emit logStatus(text(status::LogStopped) + path);
+    showMessage(boxParent(), text(message::LogFailed).arg(path, logReason()));
 }
 
 void MeasurementPanelOwner::showSweepMeasured()
@@ -413,7 +508,8 @@ void MeasurementPanelOwner::resetStatistics()
 void MeasurementPanelOwner::open()
 {
     if (!m_window) {
-        m_window = std::make_unique<MeasurementPanel>(m_mainWindow, m_session, m_figures, QList<QAction *>{});
+        m_window = std::make_unique<MeasurementPanel>(m_mainWindow, m_session, m_figures,
+                                                      QList<QAction *>{&m_log, &m_stopLog});
         connect(m_window.get(), &MeasurementPanel::resetAsked, this, &MeasurementPanelOwner::resetStatistics);
     }
     // Stopped, the sweep on screen; sampling, the last complete one, if any.
@@ -421,6 +517,7 @@ void MeasurementPanelOwner::open()
         m_figures.statistics.show(measuredFigures());
     m_changed = false;
     m_window->refresh();
+    showLogState();
     if (!m_window->isVisible()) {
         m_window->adjustSize();
         const QScreen *screen = m_mainWindow.screen();

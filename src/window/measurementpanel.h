@@ -2,6 +2,7 @@
 #define MEASUREMENTPANEL_H
 
 #include "acquisition/capturesession.h"
+#include "analysis/measurementlog.h"
 #include "analysis/measurementstatistics.h"
 #include "analysis/measurementtrend.h"
 #include "display/trendplot.h"
@@ -120,12 +121,15 @@ private:
     QVBoxLayout m_layout{this}; // last: it lets go of the controls above first
 };
 
-// The measurement panel, its statistics and its entry: "测量面板…" (Ctrl+M)
-// in Picture1's menu opens the one panel, which closes with the main
-// window. While it is open every sweep that completes while sampling is
-// measured and counted; stopped it shows the sweep on screen, counted in
-// nothing. A change of time base, time per sample or trigger starts the
-// statistics and the trend over.
+// The measurement panel, its statistics, the measurement log and their
+// entries: "测量面板…" (Ctrl+M) in Picture1's menu opens the one panel,
+// which closes with the main window. While it is open every sweep that
+// completes while sampling is measured and counted; stopped it shows the
+// sweep on screen, counted in nothing. A change of time base, time per
+// sample or trigger starts the statistics and the trend over.
+// "测量日志…" (in both menus) writes a row for every sweep that completes
+// while sampling, panel open or not, until "停止测量日志"; a file refused,
+// or a write that fails, is said in a box naming the file and the reason.
 class MeasurementPanelOwner : public QObject
 {
     Q_OBJECT
@@ -135,7 +139,7 @@ public:
     ~MeasurementPanelOwner() override;
 
     // The plot menu's entries.
-    QList<QAction *> actions() { return {&m_open}; }
+    QList<QAction *> actions() { return {&m_open, &m_log, &m_stopLog}; }
     // Those with a key of the main window.
     QList<QAction *> shortcutActions() { return {&m_open}; }
     // A frame was shown: what completed since shows.
@@ -146,6 +150,18 @@ public:
     const PanelFigures &figures() const { return m_figures; }
     void open();
     void resetStatistics();
+
+    // Rows for the sweeps to come appended to the file at path (a new or
+    // empty file gets the header first). False, with a box naming the file
+    // and the reason, when the file is refused.
+    bool startLogging(const QString &path);
+    // The rows held are written and the file closed.
+    void stopLogging();
+    const MeasurementLog &log() const { return m_logFile; }
+
+signals:
+    // Logging started or stopped: what the status line says.
+    void logStatus(const QString &text);
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -170,11 +186,20 @@ private:
     void samplingStarted();
     void settingsChanged();
     void restart(const char *why);
+    void askForLog();
+    void logStopped();
+    void showLogState();
+    QString logReason() const;
+    // Over the panel when it is up, else over the main window.
+    QWidget *boxParent() const;
 
     QWidget &m_mainWindow;
     SettingsStore &m_settings;
     const CaptureSession &m_session;
     QAction m_open;
+    QAction m_log;
+    QAction m_stopLog;
+    MeasurementLog m_logFile;
     PanelFigures m_figures;
     Conditions m_conditions;
     bool m_changed = false; // since the panel last showed the figures

@@ -1,14 +1,28 @@
 // The measurement panel on a real main window and a pseudo-terminal device:
 // opening it, the complete sweeps it follows (never one under way), what it
 // shows stopped and on a screen browsed, its statistics' restarts, the
-// trend under the mouse, and its updating while a box of the program is open.
+// trend under the mouse, its updating while a box of the program is open,
+// and the measurement log from the menus: its rows against the sweeps, a
+// file refused, and a full disk (also as an ordinary user).
 #include "devicewindow.h"
 #include "app/settingskeys.h"
+#include "support/ordinaryuser.h"
+#include "support/smalldisk.h"
 #include "window/measurementpanel.h"
+#include "window/reasons.h"
 
 #include <QComboBox>
+#include <QDialogButtonBox>
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
 #include <QSettings>
 #include <QTemporaryDir>
+
+#include <optional>
+
+#include <cerrno>
+#include <unistd.h>
 
 namespace {
 
@@ -62,6 +76,67 @@ Row rowOf(MeasurementPanel *panel, Figure figure)
     return row;
 }
 
+// Answers the next save dialog with path.
+void chooseInSaveDialog(const QString &path)
+{
+    whenShown([path] {
+        auto *dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
+        if (!dialog || !dialog->isVisible())
+            return false;
+        auto *buttons = dialog->findChild<QDialogButtonBox *>();
+        auto *nameField = qobject_cast<QLineEdit *>(dialog->focusWidget());
+        if (!buttons || !nameField)
+            return false;
+        nameField->setText(path);
+        buttons->button(QDialogButtonBox::Save)->click();
+        return true;
+    });
+}
+
+QByteArray fileContents(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("(unreadable)");
+}
+
+const QByteArray Header = "time,sweep,period_ms,frequency_hz,vpp_v,max_v,min_v,mean_v,rms_v,duty_percent,rise_ms,fall_ms\n";
+
+// The rows' fields after the time, which is the clock's.
+QList<QByteArrayList> rowsOf(const QByteArray &log)
+{
+    QList<QByteArrayList> rows;
+    for (const QByteArray &line : log.split('\n').mid(1))
+        if (!line.isEmpty())
+            rows << line.split(',').mid(1);
+    return rows;
+}
+
+// The process's files made and written as the ordinary user while it
+// lives (the effective ids; root's back after), where the tests run as root.
+class ActingAsOrdinaryUser
+{
+public:
+    ActingAsOrdinaryUser()
+    {
+        if (m_another)
+            m_acting = ::setegid(ordinaryGid()) == 0 && ::seteuid(ordinaryUid()) == 0;
+    }
+    ~ActingAsOrdinaryUser()
+    {
+        if (m_another) {
+            [[maybe_unused]] const int user = ::seteuid(0);
+            [[maybe_unused]] const int group = ::setegid(0);
+        }
+    }
+    ActingAsOrdinaryUser(const ActingAsOrdinaryUser &) = delete;
+    ActingAsOrdinaryUser &operator=(const ActingAsOrdinaryUser &) = delete;
+    bool isActing() const { return !m_another || m_acting; }
+
+private:
+    const bool m_another = ordinaryUserIsAnother();
+    bool m_acting = false;
+};
+
 } // namespace
 
 class TestMeasurementPanel : public QObject
@@ -82,6 +157,12 @@ private slots:
     void trendUnderTheMouse();
     void goesOnUnderABox_data();
     void goesOnUnderABox();
+    void logsEveryCompleteSweep_data();
+    void logsEveryCompleteSweep();
+    void refusesAFileNotALog_data();
+    void refusesAFileNotALog();
+    void fullDiskStopsTheLog_data();
+    void fullDiskStopsTheLog();
 
 private:
     QTemporaryDir m_config;
@@ -357,6 +438,163 @@ void TestMeasurementPanel::goesOnUnderABox()
     QVERIFY(drawn);
     QVERIFY(followed);
     QCOMPARE(cell(p, "Current", Figure::Maximum), QStringLiteral("1.00V"));
+}
+
+void TestMeasurementPanel::logsEveryCompleteSweep_data()
+{
+    QTest::addColumn<bool>("fromPanel"); // the panel's menu, else the plot's
+    QTest::addColumn<bool>("existing");  // a log there already, appended to
+    QTest::newRow("from the plot's menu, a new file") << false << false;
+    QTest::newRow("from the panel's menu, a new file") << true << false;
+    QTest::newRow("appended to a log") << false << true;
+}
+
+void TestMeasurementPanel::logsEveryCompleteSweep()
+{
+    QFETCH(bool, fromPanel);
+    QFETCH(bool, existing);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("log.csv"));
+    const QByteArray earlier = Header + "2027-01-03T14:05:09.123+00:00,1,,,0,0,0,0,0,,,\n";
+    if (existing) {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(earlier);
+    }
+    DeviceWindow w;
+    QVERIFY(w.exposed);
+    w.option(1)->setChecked(true);
+    MeasurementPanel *p = openPanel(w);
+    QVERIFY(p);
+    chooseInSaveDialog(path);
+    QVERIFY(chooseFromContextMenu(fromPanel ? static_cast<QWidget *>(p) : w.picture1, t(caption::LogEntry)));
+    QTRY_COMPARE(w.status(), t(status::LogStarted) + QDir::toNativeSeparators(path));
+    QVERIFY(w.connectAndStart());
+    // Three whole sweeps at 1, 2 and 3 V, then one under way, never logged.
+    QVERIFY(w.feed(levelBytes(200, 51)));
+    QVERIFY(w.feed(levelBytes(1, 0) + levelBytes(199, 102) + levelBytes(1, 0) + levelBytes(199, 153)));
+    QVERIFY(w.feed(levelBytes(1, 0) + levelBytes(150, 204)));
+    QCOMPARE(labelText(p, "LogLine"), t(caption::LoggingTo).arg(QDir::toNativeSeparators(path)).arg(3));
+    // The rows do not write the status line: sampling's word is still there.
+    QCOMPARE(w.status(), t(status::Started));
+    QVERIFY(chooseFromContextMenu(w.picture1, t(caption::StopLogEntry)));
+    QCOMPARE(w.status(), t(status::LogStopped) + QDir::toNativeSeparators(path));
+    QVERIFY(!p->findChild<QLabel *>(QStringLiteral("LogLine"))->isVisible());
+    const QByteArray log = fileContents(path);
+    QVERIFY2(log.startsWith(existing ? earlier : Header), log.constData());
+    QCOMPARE(log.count("time,"), 1);
+    const QList<QByteArrayList> rows = rowsOf(existing ? Header + log.mid(earlier.size()) : log);
+    QCOMPARE(rows.size(), 3);
+    for (int i = 0; i < 3; ++i) {
+        const QByteArray volts = QByteArray::number(i + 1);
+        // Numbered from 1 since logging started; no cycle, so no period,
+        // frequency, duty cycle or edges.
+        QCOMPARE(rows[i], (QByteArrayList{QByteArray::number(i + 1), "", "", "0", volts, volts, volts, volts, "", "",
+                                          ""}));
+    }
+    // A sweep after the stop writes nothing.
+    QVERIFY(w.feed(levelBytes(49, 204)));
+    QCOMPARE(fileContents(path), log);
+}
+
+void TestMeasurementPanel::refusesAFileNotALog_data()
+{
+    QTest::addColumn<QByteArray>("contents"); // empty: a folder
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("a file of other text") << QByteArray("name,value\nx,1\n") << t(message::LogForeignFile);
+    QTest::newRow("a folder") << QByteArray() << t(message::NotRegularFile);
+}
+
+void TestMeasurementPanel::refusesAFileNotALog()
+{
+    QFETCH(QByteArray, contents);
+    QFETCH(QString, reason);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("taken.csv"));
+    if (contents.isEmpty()) {
+        QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("taken.csv")));
+    } else {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(contents);
+    }
+    DeviceWindow w;
+    QVERIFY(w.exposed);
+    const QString statusBefore = w.status();
+    MessageBoxCloser box;
+    if (contents.isEmpty()) {
+        // A folder's name in the dialog opens the folder: given straight.
+        QVERIFY(!w.form.logMeasurementsTo(path));
+    } else {
+        chooseInSaveDialog(path);
+        QVERIFY(chooseFromContextMenu(w.picture1, t(caption::LogEntry)));
+    }
+    QTRY_COMPARE(box.seen.size(), 1);
+    QCOMPARE(box.first().text, t(message::LogRefused).arg(QDir::toNativeSeparators(path), reason));
+    // Left as it was; no start said.
+    if (!contents.isEmpty())
+        QCOMPARE(fileContents(path), contents);
+    QCOMPARE(w.status(), statusBefore);
+    QVERIFY(chooseFromContextMenu(w.picture1, t(caption::PanelEntry)));
+    QTRY_COMPARE(panels().size(), 1);
+    MeasurementPanel *p = panels().first();
+    QVERIFY(!p->findChild<QLabel *>(QStringLiteral("LogLine"))->isVisible());
+}
+
+void TestMeasurementPanel::fullDiskStopsTheLog_data()
+{
+    QTest::addColumn<bool>("asUser");
+    QTest::newRow("as the tests run") << false;
+    if (ordinaryUserIsAnother())
+        QTest::newRow("as an ordinary user") << true;
+}
+
+void TestMeasurementPanel::fullDiskStopsTheLog()
+{
+    QFETCH(bool, asUser);
+    SmallDisk disk(64);
+    if (!disk.isMounted())
+        QSKIP(qPrintable(QStringLiteral("no tmpfs to fill: ") + disk.errorText()));
+    const QString path = disk.filePath(QStringLiteral("log.csv"));
+    DeviceWindow w;
+    QVERIFY(w.exposed);
+    // 1ms: 25 samples a sweep, many sweeps in little time.
+    w.option(14)->setChecked(true);
+    MeasurementPanel *p = openPanel(w);
+    QVERIFY(p);
+    QVERIFY(w.connectAndStart());
+    // The log's file made and written by that user.
+    std::optional<ActingAsOrdinaryUser> user;
+    if (asUser) {
+        user.emplace();
+        QVERIFY(user->isActing());
+    }
+    chooseInSaveDialog(path);
+    QVERIFY(chooseFromContextMenu(p, t(caption::LogEntry)));
+    QTRY_COMPARE(w.status(), t(status::LogStarted) + QDir::toNativeSeparators(path));
+    // Room for a few rows only.
+    QVERIFY(disk.fill(4096));
+    MessageBoxCloser box([&w] { return w.status(); });
+    for (int i = 0; i < 400 && box.seen.isEmpty(); ++i)
+        QVERIFY(w.feed(levelBytes(1, 0) + squareWave(24, 8, 51, 204)));
+    QTRY_COMPARE(box.seen.size(), 1);
+    user.reset();
+    QCOMPARE(box.first().text,
+             t(message::LogFailed).arg(QDir::toNativeSeparators(path), systemReason(ENOSPC)));
+    // The status line said so with the box up.
+    QCOMPARE(box.first().statusAtShow, t(status::LogStopped) + QDir::toNativeSeparators(path));
+    // What was written stays: the header and whole rows.
+    const QByteArray log = fileContents(path);
+    QVERIFY(log.startsWith(Header));
+    QVERIFY(log.endsWith('\n'));
+    const QList<QByteArrayList> rows = rowsOf(log);
+    QVERIFY(rows.size() > 0);
+    for (int i = 0; i < rows.size(); ++i)
+        QCOMPARE(rows[i].first(), QByteArray::number(i + 1));
+    QVERIFY(!p->findChild<QLabel *>(QStringLiteral("LogLine"))->isVisible());
+    // The panel goes on; the file stays as it was.
+    QVERIFY(w.feed(levelBytes(1, 0) + squareWave(24, 8, 51, 204)));
+    QCOMPARE(fileContents(path), log);
 }
 
 QTEST_MAIN(TestMeasurementPanel)
