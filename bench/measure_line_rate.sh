@@ -12,7 +12,10 @@
 # median, as a share of one core. With OTHER_BUILD_DIR, an older build is
 # measured side by side (its port is given through QUORVEL_PORT). With
 # SPECTRUM=1, each build runs a second time beside the first with its
-# spectrum window open (Ctrl+F before connecting).
+# spectrum window open (Ctrl+F before connecting). With MEASURE=1, each
+# build also runs quorvel --measure (no display, its rows to a file) on a
+# device of its own beside its window, and the ratio of their medians is
+# printed.
 set -euo pipefail
 
 source "$(dirname "${BASH_SOURCE[0]}")/measure_common.sh"
@@ -66,6 +69,23 @@ for b in "${builds[@]}"; do
   done
 done
 
+# quorvel --measure on its own device, as from a shell: no display, the
+# rows into a file.
+window_of=() # for each --measure entry, the index of its build's window
+if [ "${MEASURE:-0}" = 1 ]; then
+  w=0
+  for b in "${builds[@]}"; do
+    n=$((n + 1))
+    start_device "m$n"
+    env -u DISPLAY -u WAYLAND_DISPLAY "$b/quorvel" --measure --port "$port" >"$work/m$n.csv" 2>"$work/m$n.err" &
+    programs+=($!)
+    pids+=($!)
+    labels+=("quorvel --measure ($b)")
+    window_of[$((${#programs[@]} - 1))]=$w
+    w=$((w + ${#modes[@]}))
+  done
+fi
+
 # cat on its own simulated device, started with "o" as the program does.
 start_device cat
 exec 3<>"$port"
@@ -89,7 +109,14 @@ for w in $(seq "$windows"); do
     echo "window $w: ${labels[$i]}: $share % of one core"
   done
 done
+declare -A medians
 for i in "${!programs[@]}"; do
   median=$(printf '%s\n' ${results[$i]} | sort -n | awk '{v[NR] = $1} END {print v[int((NR + 1) / 2)]}')
+  medians[$i]=$median
   echo "median of $windows windows of ${window_s} s: ${labels[$i]}: $median % (${results[$i]% })"
+done
+for i in "${!window_of[@]}"; do
+  awk -v m="${medians[$i]}" -v w="${medians[${window_of[$i]}]}" -v l="${labels[$i]}" \
+    'BEGIN {r = w > 0 ? m / w : 0; printf "%s: %.2f of the window CPU (%s %% against %s %%)\n", l, r, m, w}'
+  echo "  rows written: $(($(wc -l <"$work/m$((i + 1)).csv" 2>/dev/null || echo 1) - 1))"
 done

@@ -19,8 +19,9 @@
 namespace {
 
 // A slow line's packets are read together this long after the last, as
-// the window reads them per frame: a wake-up for a row, not for each packet.
-constexpr int GatherMs = 20;
+// the window reads them per frame: a few wake-ups a sweep, not one for each
+// packet. A row's time is then within this of its sweep's last byte.
+constexpr int GatherMs = 50;
 // How often a reader that went away is looked for while no row is due.
 constexpr int OutputWatchMs = 500;
 constexpr int RecorderFlushMs = 1000;

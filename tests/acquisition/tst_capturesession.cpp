@@ -85,24 +85,34 @@ void TestCaptureSession::measuredWhileSampling_data()
     QTest::addColumn<QList<QByteArray>>("blocks");
     QTest::addColumn<QByteArray>("expected"); // the samples read
     QTest::addColumn<Measured>("measured");
+    QTest::addColumn<QList<QByteArray>>("completions"); // what measured() read at each sweepCompleted
 
     // The start-up span, 400 units: 200 samples fill a sweep, the byte after
     // them only clears; a later sweep starts at position 2, 199 samples.
     const QByteArray first = square(200, 40, 51, 204);
     QTest::newRow("nothing complete: the part on screen")
-            << QList<QByteArray>{level(30, 9)} << level(30, 9) << Measured::OnScreenIncomplete;
-    QTest::newRow("just full") << QList<QByteArray>{first} << first << Measured::LastComplete;
+            << QList<QByteArray>{level(30, 9)} << level(30, 9) << Measured::OnScreenIncomplete << QList<QByteArray>{};
+    QTest::newRow("just full") << QList<QByteArray>{first} << first << Measured::LastComplete
+                               << QList<QByteArray>{first};
     QTest::newRow("the next under way")
-            << QList<QByteArray>{first, level(1, 0) + level(40, 7)} << first << Measured::LastComplete;
+            << QList<QByteArray>{first, level(1, 0) + level(40, 7)} << first << Measured::LastComplete
+            << QList<QByteArray>{first};
     QTest::newRow("the next under way, one block")
-            << QList<QByteArray>{first + level(1, 0) + level(40, 7)} << first << Measured::LastComplete;
+            << QList<QByteArray>{first + level(1, 0) + level(40, 7)} << first << Measured::LastComplete
+            << QList<QByteArray>{first};
+    // Each sweep is said, the earlier one too, before the block's next byte clears it.
     QTest::newRow("the later of two in one block")
             << QList<QByteArray>{first + level(1, 0) + level(199, 88) + level(1, 0) + level(3, 250)}
-            << level(199, 88) << Measured::LastComplete;
+            << level(199, 88) << Measured::LastComplete << QList<QByteArray>{first, level(199, 88)};
     QTest::newRow("the later, in pieces")
             << QList<QByteArray>{first.left(150), first.mid(150) + level(1, 0), level(100, 88), level(99, 88),
                                  level(2, 1)}
-            << level(199, 88) << Measured::LastComplete;
+            << level(199, 88) << Measured::LastComplete << QList<QByteArray>{first, level(199, 88)};
+    QTest::newRow("four in one block")
+            << QList<QByteArray>{first + level(1, 0) + level(199, 10) + level(1, 0) + level(199, 20) + level(1, 0)
+                                 + level(199, 30)}
+            << level(199, 30) << Measured::LastComplete
+            << QList<QByteArray>{first, level(199, 10), level(199, 20), level(199, 30)};
 }
 
 void TestCaptureSession::measuredWhileSampling()
@@ -110,12 +120,23 @@ void TestCaptureSession::measuredWhileSampling()
     QFETCH(QList<QByteArray>, blocks);
     QFETCH(QByteArray, expected);
     QFETCH(Measured, measured);
+    QFETCH(QList<QByteArray>, completions);
 
     CaptureSession session;
+    std::vector<std::vector<int>> seen;
+    connect(&session, &CaptureSession::sweepCompleted, this, [&] {
+        QCOMPARE(session.measuredIs(), Measured::LastComplete);
+        seen.push_back(samplesOf(session.measured()));
+    });
     sample(session, blocks);
     QVERIFY(session.isSampling());
     QCOMPARE(session.measuredIs(), measured);
     QCOMPARE(samplesOf(session.measured()), samplesOf(expected));
+    std::vector<std::vector<int>> expectedCompletions;
+    for (const QByteArray &sweep : completions)
+        expectedCompletions.push_back(samplesOf(sweep));
+    QCOMPARE(seen, expectedCompletions);
+    QCOMPARE(session.completedSweeps(), quint64(completions.size()));
     // The sweep on screen is still the one under way.
     QCOMPARE(&session.shown(), &session.live());
 }

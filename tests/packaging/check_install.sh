@@ -123,7 +123,8 @@ check_files() {
   local page_text
   page_text=$(LC_ALL=C.UTF-8 MANWIDTH=80 man -l "$share/man/man1/quorvel.1" 2>/dev/null)
   for word in --port --list-ports --record --help --version -platform -style QUORVEL_PORT dialout \
-              Quorvel.conf /dev/ttyS0; do
+              Quorvel.conf /dev/ttyS0 --measure --duration --sweeps --time-base --sample-interval --trigger \
+              --level --band period_ms; do
     grep -qF -- "$word" <<<"$page_text" || fail "quorvel.1 does not mention $word"
   done
   page_text=$(LC_ALL=C.UTF-8 MANWIDTH=80 man -l "$share/man/man1/quorvel-sim.1" 2>/dev/null)
