@@ -402,6 +402,7 @@ void TestMeasurementPanel::goesOnUnderABox_data()
     QTest::newRow("the measurement box") << t(caption::Measure);
     QTest::newRow("the trigger level dialog") << t(caption::TriggerLevel);
     QTest::newRow("the holdoff dialog") << t(caption::Holdoff);
+    QTest::newRow("the time per sample dialog") << t(caption::SampleIntervalEntry);
     QTest::newRow("the save dialog") << t(caption::SavePicture);
 }
 
