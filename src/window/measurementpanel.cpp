@@ -209,8 +209,8 @@ MeasurementPanel::MeasurementPanel(QWidget &mainWindow, const CaptureSession &se
     m_view.setObjectName(QStringLiteral("Trend"));
     m_cursor.setObjectName(QStringLiteral("TrendCursor"));
     m_cursor.setAccessibleDescription(text(caption::TrendCursorName));
-    m_log.setObjectName(QStringLiteral("LogLine"));
-    m_log.setTextInteractionFlags(Qt::TextSelectableByMouse);
+    m_logLine.setObjectName(QStringLiteral("LogLine"));
+    m_logLine.setTextInteractionFlags(Qt::TextSelectableByMouse);
 
     m_layout.addWidget(&m_tableBox);
     m_layout.addWidget(&m_measured);
@@ -218,10 +218,10 @@ MeasurementPanel::MeasurementPanel(QWidget &mainWindow, const CaptureSession &se
     m_layout.addWidget(&m_trendRow);
     m_layout.addWidget(&m_view);
     m_layout.addWidget(&m_cursor);
-    m_layout.addWidget(&m_log);
+    m_layout.addWidget(&m_logLine);
     m_layout.setSizeConstraint(QLayout::SetFixedSize);
     showCursor(std::nullopt);
-    m_log.setVisible(false);
+    m_logLine.setVisible(false);
     refresh();
 }
 
@@ -288,8 +288,8 @@ void MeasurementPanel::showCursor(std::optional<int> x)
 
 void MeasurementPanel::setLogText(const QString &shown)
 {
-    setIfOther(m_log, shown);
-    m_log.setVisible(!shown.isEmpty());
+    setIfOther(m_logLine, shown);
+    m_logLine.setVisible(!shown.isEmpty());
 }
 
 void MeasurementPanel::contextMenuEvent(QContextMenuEvent *event)
@@ -311,8 +311,8 @@ MeasurementPanelOwner::MeasurementPanelOwner(QWidget &mainWindow, SettingsStore 
     m_open.setShortcutContext(Qt::WindowShortcut);
     m_mainWindow.addAction(&m_open);
     connect(&m_open, &QAction::triggered, this, &MeasurementPanelOwner::open);
-    m_log.setText(text(caption::LogEntry));
-    connect(&m_log, &QAction::triggered, this, &MeasurementPanelOwner::askForLog);
+    m_startLog.setText(text(caption::LogEntry));
+    connect(&m_startLog, &QAction::triggered, this, &MeasurementPanelOwner::askForLog);
     m_stopLog.setText(text(caption::StopLogEntry));
     m_stopLog.setEnabled(false);
     connect(&m_stopLog, &QAction::triggered, this, &MeasurementPanelOwner::stopLogging);
@@ -509,7 +509,7 @@ void MeasurementPanelOwner::open()
 {
     if (!m_window) {
         m_window = std::make_unique<MeasurementPanel>(m_mainWindow, m_session, m_figures,
-                                                      QList<QAction *>{&m_log, &m_stopLog});
+                                                      QList<QAction *>{&m_startLog, &m_stopLog});
         connect(m_window.get(), &MeasurementPanel::resetAsked, this, &MeasurementPanelOwner::resetStatistics);
     }
     // Stopped, the sweep on screen; sampling, the last complete one, if any.

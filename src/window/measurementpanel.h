@@ -117,7 +117,7 @@ private:
     QHBoxLayout m_trendLayout{&m_trendRow};
     TrendView m_view;
     QLabel m_cursor;
-    QLabel m_log;
+    QLabel m_logLine;
     QVBoxLayout m_layout{this}; // last: it lets go of the controls above first
 };
 
@@ -139,7 +139,7 @@ public:
     ~MeasurementPanelOwner() override;
 
     // The plot menu's entries.
-    QList<QAction *> actions() { return {&m_open, &m_log, &m_stopLog}; }
+    QList<QAction *> actions() { return {&m_open, &m_startLog, &m_stopLog}; }
     // Those with a key of the main window.
     QList<QAction *> shortcutActions() { return {&m_open}; }
     // A frame was shown: what completed since shows.
@@ -197,7 +197,7 @@ private:
     SettingsStore &m_settings;
     const CaptureSession &m_session;
     QAction m_open;
-    QAction m_log;
+    QAction m_startLog;
     QAction m_stopLog;
     MeasurementLog m_logFile;
     PanelFigures m_figures;
