@@ -168,7 +168,8 @@ bench_pass() {
   # holding it for ever.
   echo "== benchmarks (smoke run)"
   for b in "bench_intake --benchmark_min_time=0.01" "bench_cursor --benchmark_min_time=0.01" \
-      "bench_frequencies --benchmark_min_time=0.01" "bench_stream --benchmark_filter=rate:1000000/MB:8/noise:0" \
+      "bench_frequencies --benchmark_min_time=0.01" "bench_measurementpanel --benchmark_min_time=0.01" \
+      "bench_stream --benchmark_filter=rate:1000000/MB:8/noise:0" \
       "bench_history --benchmark_filter=BM_BrowseScreen|BM_Recording100MB/xSpan:400" "bench_overview" \
       "bench_find --benchmark_filter=BM_Scan100MB/kind:0|BM_GoToMatch"; do
     # shellcheck disable=SC2086

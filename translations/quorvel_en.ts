@@ -670,6 +670,74 @@
         <translation>Overview plot</translation>
     </message>
     <message>
+        <source>测量面板…</source>
+        <translation>Measurement panel…</translation>
+    </message>
+    <message>
+        <source>测量</source>
+        <translation>Measurements</translation>
+    </message>
+    <message>
+        <source>测量项</source>
+        <translation>Figure</translation>
+    </message>
+    <message>
+        <source>当前值</source>
+        <translation>Now</translation>
+    </message>
+    <message>
+        <source>平均</source>
+        <translation>Mean</translation>
+    </message>
+    <message>
+        <source>最小</source>
+        <translation>Minimum</translation>
+    </message>
+    <message>
+        <source>最大</source>
+        <translation>Maximum</translation>
+    </message>
+    <message>
+        <source>标准差</source>
+        <translation>Std dev</translation>
+    </message>
+    <message>
+        <source>次数</source>
+        <translation>Count</translation>
+    </message>
+    <message>
+        <source>重置统计</source>
+        <translation>Reset statistics</translation>
+    </message>
+    <message>
+        <source>统计：%1 次扫描</source>
+        <translation>Statistics: %1 sweeps</translation>
+    </message>
+    <message>
+        <source>统计已重置</source>
+        <translation>Statistics reset</translation>
+    </message>
+    <message>
+        <source>时基已改变，统计重新开始</source>
+        <translation>Time base changed: statistics started over</translation>
+    </message>
+    <message>
+        <source>采样间隔已改变，统计重新开始</source>
+        <translation>Time per sample changed: statistics started over</translation>
+    </message>
+    <message>
+        <source>触发已改变，统计重新开始</source>
+        <translation>Trigger changed: statistics started over</translation>
+    </message>
+    <message>
+        <source>趋势</source>
+        <translation>Trend</translation>
+    </message>
+    <message>
+        <source>时间 (min)</source>
+        <translation>Time (min)</translation>
+    </message>
+    <message>
         <source>无数据</source>
         <translation>No data</translation>
     </message>
@@ -760,6 +828,68 @@
     <message>
         <source>记录文件 (*.raw *.bin)</source>
         <translation>Recordings (*.raw *.bin)</translation>
+    </message>
+    <message>
+        <source>%1，%2</source>
+        <translation>%1, %2</translation>
+    </message>
+    <message>
+        <source>趋势图</source>
+        <translation>Trend plot</translation>
+    </message>
+    <message>
+        <source>趋势光标读数</source>
+        <translation>Trend cursor reading</translation>
+    </message>
+    <message>
+        <source>统计说明</source>
+        <translation>What the statistics count</translation>
+    </message>
+    <message>
+        <source>测量日志…</source>
+        <translation>Log measurements…</translation>
+    </message>
+    <message>
+        <source>停止测量日志</source>
+        <translation>Stop logging measurements</translation>
+    </message>
+    <message>
+        <source>CSV 文件 (*.csv);;所有文件 (*)</source>
+        <translation>CSV files (*.csv);;All files (*)</translation>
+    </message>
+    <message>
+        <source>日志：%1，已写 %2 行</source>
+        <translation>Log: %1, %2 rows written</translation>
+    </message>
+    <message>
+        <source>测量日志开始：</source>
+        <translation>Logging measurements to: </translation>
+    </message>
+    <message>
+        <source>测量日志已停止：</source>
+        <translation>Measurement log stopped: </translation>
+    </message>
+    <message>
+        <source>无法开始测量日志！
+%1: %2</source>
+        <translation>Cannot log measurements!
+%1: %2</translation>
+    </message>
+    <message>
+        <source>测量日志已停止！
+%1: %2
+已写入的行保留在文件中。</source>
+        <translation>Measurement log stopped!
+%1: %2
+The rows written stay in the file.</translation>
+    </message>
+    <message>
+        <source>不是测量日志：第一行不是日志的表头</source>
+        <translation>Not a measurement log: its first line is not the log&apos;s header</translation>
+    </message>
+    <message>
+        <source>文件已被删除</source>
+        <translation>The file was removed</translation>
     </message>
 </context>
 </TS>

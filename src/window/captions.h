@@ -162,6 +162,39 @@ inline constexpr char OverviewShowAll[] = QT_TRANSLATE_NOOP("quorvel", "全部�
 inline constexpr char OverviewName[] = QT_TRANSLATE_NOOP("quorvel", "概览图");
 inline constexpr char OverviewEmpty[] = QT_TRANSLATE_NOOP("quorvel", "无数据"); // nothing received or opened yet
 
+// The measurement panel, opened from Picture1's menu.
+inline constexpr char PanelEntry[] = QT_TRANSLATE_NOOP("quorvel", "测量面板…");
+inline constexpr char PanelTitle[] = QT_TRANSLATE_NOOP("quorvel", "测量");
+// The table's heads: the figure, then its value now and its statistics.
+inline constexpr char PanelFigure[] = QT_TRANSLATE_NOOP("quorvel", "测量项");
+inline constexpr char PanelCurrent[] = QT_TRANSLATE_NOOP("quorvel", "当前值");
+inline constexpr char PanelMean[] = QT_TRANSLATE_NOOP("quorvel", "平均");
+inline constexpr char PanelMinimum[] = QT_TRANSLATE_NOOP("quorvel", "最小");
+inline constexpr char PanelMaximum[] = QT_TRANSLATE_NOOP("quorvel", "最大");
+inline constexpr char PanelDeviation[] = QT_TRANSLATE_NOOP("quorvel", "标准差");
+inline constexpr char PanelCount[] = QT_TRANSLATE_NOOP("quorvel", "次数");
+inline constexpr char NoStatistic[] = "—"; // no value counted yet, or one only for the deviation
+inline constexpr char ResetStatistics[] = QT_TRANSLATE_NOOP("quorvel", "重置统计");
+// What the statistics count, under the table.
+inline constexpr char StatisticsSweeps[] = QT_TRANSLATE_NOOP("quorvel", "统计：%1 次扫描"); // since the last restart
+inline constexpr char StatisticsReset[] = QT_TRANSLATE_NOOP("quorvel", "统计已重置");
+inline constexpr char RestartedTimeBase[] = QT_TRANSLATE_NOOP("quorvel", "时基已改变，统计重新开始");
+inline constexpr char RestartedSampleInterval[] = QT_TRANSLATE_NOOP("quorvel", "采样间隔已改变，统计重新开始");
+inline constexpr char RestartedTrigger[] = QT_TRANSLATE_NOOP("quorvel", "触发已改变，统计重新开始");
+// The trend under the table.
+inline constexpr char TrendFigure[] = QT_TRANSLATE_NOOP("quorvel", "趋势");     // the choice box's label
+inline constexpr char TrendTime[] = QT_TRANSLATE_NOOP("quorvel", "时间 (min)"); // before the newest sweep
+inline constexpr char TrendEmpty[] = QT_TRANSLATE_NOOP("quorvel", "无数据");
+inline constexpr char TrendCursor[] = QT_TRANSLATE_NOOP("quorvel", "%1，%2"); // under the mouse: the clock time, the value
+inline constexpr char TrendName[] = QT_TRANSLATE_NOOP("quorvel", "趋势图");
+inline constexpr char TrendCursorName[] = QT_TRANSLATE_NOOP("quorvel", "趋势光标读数");
+inline constexpr char StatisticsName[] = QT_TRANSLATE_NOOP("quorvel", "统计说明");
+// Logging the figures to a file, from the panel's and Picture1's menus.
+inline constexpr char LogEntry[] = QT_TRANSLATE_NOOP("quorvel", "测量日志…");
+inline constexpr char StopLogEntry[] = QT_TRANSLATE_NOOP("quorvel", "停止测量日志");
+inline constexpr char LogFilter[] = QT_TRANSLATE_NOOP("quorvel", "CSV 文件 (*.csv);;所有文件 (*)");
+inline constexpr char LoggingTo[] = QT_TRANSLATE_NOOP("quorvel", "日志：%1，已写 %2 行"); // the file, the rows written
+
 } // namespace caption
 
 // The status line.
@@ -202,6 +235,9 @@ inline constexpr char MatchAt[] = QT_TRANSLATE_NOOP("quorvel", "匹配 %1/%2，�
 inline constexpr char NotFound[] = QT_TRANSLATE_NOOP("quorvel", "未找到");
 inline constexpr char Searching[] = QT_TRANSLATE_NOOP("quorvel", "正在查找… %1%（Esc 取消）"); // how much of the bytes is done
 inline constexpr char SearchCancelled[] = QT_TRANSLATE_NOOP("quorvel", "查找已取消");
+// Logging the measurements; each followed by the file.
+inline constexpr char LogStarted[] = QT_TRANSLATE_NOOP("quorvel", "测量日志开始：");
+inline constexpr char LogStopped[] = QT_TRANSLATE_NOOP("quorvel", "测量日志已停止：");
 
 } // namespace status
 
@@ -226,6 +262,12 @@ inline constexpr char RecordingEmpty[] = QT_TRANSLATE_NOOP("quorvel", "文件为
 inline constexpr char RecordingNotFound[] = QT_TRANSLATE_NOOP("quorvel", "文件不存在");
 inline constexpr char RecordingNoPermission[] = QT_TRANSLATE_NOOP("quorvel", "没有读取权限");
 inline constexpr char RecordingUnreadable[] = QT_TRANSLATE_NOOP("quorvel", "无法读取（%1）"); // with the system's words
+
+// The measurement log: refused at its start, or stopped by a failed write; the file and the reason.
+inline constexpr char LogForeignFile[] = QT_TRANSLATE_NOOP("quorvel", "不是测量日志：第一行不是日志的表头");
+inline constexpr char LogFileRemoved[] = QT_TRANSLATE_NOOP("quorvel", "文件已被删除");
+inline constexpr char LogRefused[] = QT_TRANSLATE_NOOP("quorvel", "无法开始测量日志！\n%1: %2");
+inline constexpr char LogFailed[] = QT_TRANSLATE_NOOP("quorvel", "测量日志已停止！\n%1: %2\n已写入的行保留在文件中。");
 
 } // namespace message
 

@@ -151,6 +151,10 @@ void Form1::connectEvents()
     m_plotMenu.addSection(m_spectrum.actions());
     m_keys.addShortcuts(m_spectrum.actions());
     connect(&m_plot, &LivePlot::published, &m_spectrum, &SpectrumWindowOwner::followFrame);
+    m_plotMenu.addSection(m_measurementPanel.actions());
+    m_keys.addShortcuts(m_measurementPanel.shortcutActions());
+    connect(&m_plot, &LivePlot::published, &m_measurementPanel, &MeasurementPanelOwner::followFrame);
+    connect(&m_measurementPanel, &MeasurementPanelOwner::logStatus, &m_status, &StatusLine::setActionText);
     connect(&m_plotMenu, &PlotMenu::edgeChosen, this, &Form1::edgeChosen);
     connect(&m_plotMenu, &PlotMenu::levelChosen, this, &Form1::levelChosen);
     connect(&m_plotMenu, &PlotMenu::positionChosen, this, &Form1::positionChosen);
@@ -320,6 +324,7 @@ void Form1::screenShown()
         m_plot.drawCursor(v, second);
     m_cursors.valuesChanged();
     m_spectrum.showSweepMeasured();
+    m_measurementPanel.showSweepMeasured();
 }
 
 void Form1::command1Click()
@@ -366,6 +371,7 @@ void Form1::samplingChanged(bool sampling)
     m_hScroll2.setValue(0);
     m_command1.setText(text(caption::StartSampling));
     m_spectrum.showSweepMeasured();
+    m_measurementPanel.showSweepMeasured();
 }
 
 void Form1::command2Click()
@@ -434,10 +440,12 @@ void Form1::selectTimeBase(const timebase::TimeBase &base)
     if (base.cursorRedraw == timebase::CursorRedraw::InOldSystem)
         m_plot.rescale();
     // A screen browsed was swept again from its first byte under the new span.
-    if (m_session.isBrowsing())
+    if (m_session.isBrowsing()) {
         m_browsing.showShownScreen();
-    else if (!m_session.isSampling())
+    } else if (!m_session.isSampling()) {
         m_spectrum.showSweepMeasured();
+        m_measurementPanel.showSweepMeasured();
+    }
 }
 
 void Form1::clickTimeBaseOf(int span)
@@ -478,8 +486,10 @@ void Form1::sampleIntervalChosen()
     m_cursors.valuesChanged();
     if (m_session.isBrowsing())
         m_browsing.showStatus();
-    if (!m_session.isSampling())
+    if (!m_session.isSampling()) {
         m_spectrum.showSweepMeasured();
+        m_measurementPanel.showSweepMeasured();
+    }
 }
 
 void Form1::edgeChosen()
@@ -530,6 +540,7 @@ bool Form1::leave()
     // A device that comes back now is not opened: nothing goes out.
     m_reconnect.stopWaiting();
     m_session.close();
+    m_measurementPanel.stopLogging();
     return m_recorder.leave();
 }
 

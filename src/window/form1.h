@@ -19,6 +19,7 @@
 #include "app/settingsstore.h"
 #include "window/frequencywindow.h"
 #include "window/overviewwindow.h"
+#include "window/measurementpanel.h"
 #include "window/statusline.h"
 #include "window/stoppedzoom.h"
 #include "window/windowkeys.h"
@@ -37,8 +38,9 @@ class StartupCache;
 // The oscilloscope's only window: the controls, laid out from the control
 // table, and the rooms that do each job over them: the live plot and its
 // frame clock, the status line, saving, the --record file, the port menu,
-// 自动重连, the plot menu, the cursors, browsing, the spectrum, the overview
-// and the keyboard. What is acquired and shown is the capture session's; the
+// 自动重连, the plot menu, the cursors, browsing, finding, the spectrum, the
+// overview, the measurement panel and the keyboard. What is acquired and
+// shown is the capture session's; the
 // handlers are short calls into it, and every connection is made in
 // connectEvents(). The constructor runs form1Load(), so a new Form1 is in
 // its start-up state.
@@ -80,6 +82,9 @@ public:
     // under the path.
     bool savePictureTo(const QString &path) { return m_saving.savePictureTo(path); }
     bool exportDataTo(const QString &path) { return m_saving.exportDataTo(path); }
+    // Every complete sweep sampled from now on logged to the file at path,
+    // as "测量日志…" does; on refusal a box says why.
+    bool logMeasurementsTo(const QString &path) { return m_measurementPanel.startLogging(path); }
     // The measurement box's text: the sweep measured, which one it is,
     // and the time per sample.
     QString measurementText() const;
@@ -206,6 +211,7 @@ private:
     StoppedZoom m_zoom{m_picture1, m_hScroll2, m_session, [this](int span) { clickTimeBaseOf(span); }};
     SpectrumWindowOwner m_spectrum{*this, m_settings, m_session};
     OverviewWindowOwner m_overview{*this, m_settings, m_session};
+    MeasurementPanelOwner m_measurementPanel{*this, m_settings, m_session};
     // Last: it watches every control made before it.
     WindowKeys m_keys{*this, m_saving.actions()};
 };

@@ -64,7 +64,8 @@ void Saving::exportData()
         exportDataTo(path);
 }
 
-QString askForSavePath(QWidget &window, SettingsStore &settings, const char *extension, const char *filter)
+QString askForSavePath(QWidget &window, SettingsStore &settings, const char *extension, const char *filter,
+                       QFileDialog::Options options)
 {
     QString folder = settings.value(settingskeys::SaveFolder).toString();
     if (folder.isEmpty() || !QDir(folder).exists()) {
@@ -77,7 +78,7 @@ QString askForSavePath(QWidget &window, SettingsStore &settings, const char *ext
                                       QLatin1String(extension));
     const FocusReturn focusBack(&window);
     const QString path = QFileDialog::getSaveFileName(&window, text(caption::ApplicationTitle),
-                                                      QDir(folder).filePath(name), text(filter));
+                                                      QDir(folder).filePath(name), text(filter), nullptr, options);
     if (!path.isEmpty())
         settings.save(settingskeys::SaveFolder, QFileInfo(path).absolutePath());
     return path;

@@ -3,6 +3,7 @@
 
 #include <QAction>
 #include <QByteArray>
+#include <QFileDialog>
 #include <QImage>
 #include <QList>
 #include <QObject>
@@ -56,7 +57,8 @@ private:
 
 // The save dialog over window, proposing a dated name with this extension in
 // the folder used last, which it remembers; empty when cancelled.
-QString askForSavePath(QWidget &window, SettingsStore &settings, const char *extension, const char *filter);
+QString askForSavePath(QWidget &window, SettingsStore &settings, const char *extension, const char *filter,
+                       QFileDialog::Options options = {});
 // Contents written under path whole or not at all; on failure a box over
 // window says why.
 bool writeFileWhole(QWidget &window, const QString &path, const QByteArray &contents);

@@ -13,6 +13,7 @@
 #include "window/captions.h"
 #include "app/settingskeys.h"
 #include "window/frequencywindow.h"
+#include "window/measurementpanel.h"
 
 #include <QAbstractSpinBox>
 #include <QAccessible>
@@ -408,6 +409,18 @@ const std::vector<Place> &places()
              s.shown.addWindow(*overview, QStringLiteral("overview"));
              QVERIFY(s.addContextMenu(overview, QStringLiteral("overview menu")));
          }},
+        {"the measurement panel and its menu", caption::TrendCursorName,
+         [](Scene &s) {
+             QVERIFY(s.capture());
+             QVERIFY(s.addContextMenu(s.picture1, QStringLiteral("Picture1 menu"), caption::PanelEntry));
+             auto *panel = s.form.findChild<MeasurementPanel *>();
+             QVERIFY(panel);
+             QTRY_VERIFY(panel->isVisible());
+             s.shown.addWindow(*panel, QStringLiteral("measurement panel"));
+             QVERIFY(s.addContextMenu(panel, QStringLiteral("measurement panel menu")));
+         }},
+        {"the measurement log's save dialog", caption::LogFilter,
+         [](Scene &s) { QVERIFY(s.addPlotMenuDialog(caption::LogEntry, QStringLiteral("dialog"))); }},
         {"the second cursor", caption::SecondCursorDescription,
          [](Scene &s) {
              QVERIFY(s.capture());
