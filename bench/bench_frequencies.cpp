@@ -1,7 +1,8 @@
-// The spectrum of a full sweep of the widest time base, 1,600 samples: the
-// transform alone, the transform and its picture, and the whole update of
-// an open spectrum window (its readout and repaint asked for), each of which
-// must stay well under a display frame.
+// The spectrum of a full sweep of the widest time base, 1,600 samples: a
+// plain real transform of the same size as the floor, the spectrum alone,
+// the spectrum and its picture, the update of an open spectrum window (its
+// readout and repaint asked for), and the same update painted. The painted
+// update is held to four plain transforms.
 #include "analysis/frequencies.h"
 #include "benchmain.h"
 #include "display/frequencyplot.h"
@@ -12,8 +13,10 @@
 #include <QRadioButton>
 
 #include <benchmark/benchmark.h>
+#include <kissfft/kiss_fftr.h>
 
 #include <cmath>
+#include <memory>
 
 namespace {
 
@@ -35,12 +38,32 @@ bool peakRight(const Spectrum &s)
     return s.peak && std::abs(s.peak->hz - SineHz) <= s.binHz && s.transformSize == 2 * FullSweep;
 }
 
+// kiss_fftr alone on the padded size of a full sweep, set up once: what any
+// spectrum of that sweep costs at least.
+void BM_PlainTransform(benchmark::State &st)
+{
+    constexpr int Size = 2 * FullSweep;
+    const std::unique_ptr<std::remove_pointer_t<kiss_fftr_cfg>, void (*)(void *)> cfg(
+            kiss_fftr_alloc(Size, 0, nullptr, nullptr), kiss_fftr_free);
+    std::vector<kiss_fft_scalar> in(Size, 0);
+    const std::vector<quint8> samples = sineSamples();
+    for (std::size_t i = 0; i < samples.size(); ++i)
+        in[i] = kiss_fft_scalar(samples[i] - 128) / 255;
+    std::vector<kiss_fft_cpx> out(Size / 2 + 1);
+    for (auto _ : st) {
+        kiss_fftr(cfg.get(), in.data(), out.data());
+        benchmark::DoNotOptimize(out.data());
+    }
+    st.SetItemsProcessed(st.iterations());
+}
+
 void BM_SpectrumOfFullSweep(benchmark::State &st)
 {
     const std::vector<quint8> samples = sineSamples();
+    SpectrumAnalyser analyser;
     Spectrum s;
     for (auto _ : st) {
-        s = spectrumOf(samples, IntervalMs);
+        s = analyser.of(samples, IntervalMs);
         benchmark::DoNotOptimize(s.dbv.data());
     }
     if (!peakRight(s))
@@ -52,9 +75,10 @@ void BM_SpectrumComputedAndDrawn(benchmark::State &st)
 {
     const std::vector<quint8> samples = sineSamples();
     SpectrumPlot plot(400, 280, {QStringLiteral("频率"), QStringLiteral("幅度")});
+    SpectrumAnalyser analyser;
     Spectrum s;
     for (auto _ : st) {
-        s = spectrumOf(samples, IntervalMs);
+        s = analyser.of(samples, IntervalMs);
         plot.draw(s.dbv, s.binHz, s.nyquistHz());
         benchmark::DoNotOptimize(plot.picture().constBits());
     }
@@ -64,9 +88,11 @@ void BM_SpectrumComputedAndDrawn(benchmark::State &st)
 }
 
 // The open window on a real main window whose 64 ms sweep is full: what
-// each followed sweep costs on the event thread.
+// each followed sweep costs on the event thread, with its repaint only
+// asked for (painted: 0) or painted there and then (painted: 1).
 void BM_SpectrumWindowUpdate(benchmark::State &st)
 {
+    const bool painted = st.range(0) != 0;
     Form1 form;
     form.show();
     form.findChild<QRadioButton *>(QStringLiteral("Option16"))->setChecked(true);
@@ -89,8 +115,11 @@ void BM_SpectrumWindowUpdate(benchmark::State &st)
         return;
     }
     QApplication::processEvents();
-    for (auto _ : st)
+    for (auto _ : st) {
         window->showSweepMeasured();
+        if (painted)
+            QApplication::processEvents();
+    }
     if (!window->peakText().startsWith(QStringLiteral("峰值 391Hz")))
         st.SkipWithError(qPrintable(window->peakText()));
     st.SetItemsProcessed(st.iterations());
@@ -98,9 +127,10 @@ void BM_SpectrumWindowUpdate(benchmark::State &st)
 
 } // namespace
 
+BENCHMARK(BM_PlainTransform)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_SpectrumOfFullSweep)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_SpectrumComputedAndDrawn)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_SpectrumWindowUpdate)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_SpectrumWindowUpdate)->ArgName("painted")->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
 int main(int argc, char **argv)
 {

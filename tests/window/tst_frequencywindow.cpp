@@ -12,6 +12,8 @@
 #include <QScreen>
 #include <QSettings>
 #include <QTemporaryDir>
+#include <QWindow>
+#include <QBackingStore>
 
 #include <cmath>
 
@@ -90,6 +92,8 @@ private slots:
     void followsTheTimePerSample();
     void cursorFollowsTheMouse();
     void savesPictureAndDataFromItsMenu();
+    void neverLargerThanItsScreen_data();
+    void neverLargerThanItsScreen();
 
 private:
     QTemporaryDir m_config;
@@ -349,6 +353,41 @@ void TestSpectrumWindow::savesPictureAndDataFromItsMenu()
     MessageBoxCloser boxes;
     QVERIFY(!s->exportDataTo(dir.path()));
     QCOMPARE(boxes.seen.size(), 1);
+}
+
+void TestSpectrumWindow::neverLargerThanItsScreen_data()
+{
+    QTest::addColumn<QSize>("asked");
+    QTest::newRow("30000 by 30000") << QSize(30000, 30000);
+    QTest::newRow("wider than the screen") << QSize(4000, 300);
+    QTest::newRow("taller than the screen") << QSize(300, 4000);
+}
+
+void TestSpectrumWindow::neverLargerThanItsScreen()
+{
+    QFETCH(QSize, asked);
+    DeviceWindow w;
+    QVERIFY(w.connectAndStart());
+    QVERIFY(w.feed(sineWave(150, 25)));
+    w.command1->click();
+    QVERIFY(chooseFromContextMenu(w.picture1, t(caption::SpectrumEntry)));
+    QTRY_COMPARE(spectrumWindows().size(), 1);
+    SpectrumWindow *s = spectrumWindows().first();
+    QVERIFY(QTest::qWaitForWindowExposed(s));
+    const QImage shown = s->grab().toImage();
+    // As a window system does it, past the widget's own fixed size.
+    s->windowHandle()->resize(asked);
+    const QSize screen = s->screen()->geometry().size();
+    const auto within = [&screen](QSize size) { return size.width() <= screen.width() && size.height() <= screen.height(); };
+    QTRY_VERIFY2(within(s->windowHandle()->size()) && within(s->size()),
+                 qPrintable(QStringLiteral("%1 by %2").arg(s->width()).arg(s->height())));
+    // What it keeps for its repaints is no larger either, and it shows the
+    // same spectrum.
+    s->repaint();
+    QVERIFY(s->backingStore());
+    QVERIFY2(within(s->backingStore()->size()),
+             qPrintable(QStringLiteral("%1 by %2").arg(s->backingStore()->size().width()).arg(s->backingStore()->size().height())));
+    QCOMPARE(s->grab().toImage().copy(QRect(QPoint(), shown.size())), shown);
 }
 
 QTEST_MAIN(TestSpectrumWindow)
