@@ -47,14 +47,15 @@ Spectrum::Peak vertexAt(const Spectrum &s, int index)
     return peak;
 }
 
-std::optional<Spectrum::Peak> clearPeak(const Spectrum &s, std::vector<double> &scratch)
+// highest: the first of the highest bins.
+std::optional<Spectrum::Peak> clearPeak(const Spectrum &s, int highest, std::vector<double> &scratch)
 {
-    const auto highest = std::max_element(s.dbv.begin(), s.dbv.end());
-    if (highest == s.dbv.end() || *highest <= Spectrum::FloorDbv)
+    const double level = s.dbv[std::size_t(highest)];
+    if (level <= Spectrum::FloorDbv)
         return std::nullopt;
-    if (*highest - median(scratch, s.dbv) < Spectrum::ClearPeakDb)
+    if (level - median(scratch, s.dbv) < Spectrum::ClearPeakDb)
         return std::nullopt;
-    return vertexAt(s, int(highest - s.dbv.begin()));
+    return vertexAt(s, highest);
 }
 
 } // namespace
@@ -115,18 +116,23 @@ Spectrum SpectrumAnalyser::of(const std::vector<quint8> &samples, double sampleI
     kiss_fftr(k.config.get(), k.in.data(), k.out.data());
 
     // A tone of amplitude A has |X| = A · Σw / 2, and an RMS of A / √2: in
-    // dB, 10 log10 |X|² and a constant, one logarithm a bin.
+    // dB, 10 log10 |X|² and a constant, one logarithm a bin (the natural
+    // one, which log10 itself calls).
     const double toRms = 2 / k.windowSum / std::sqrt(2.0);
     const double offsetDb = 20 * std::log10(toRms);
     const double floorPower = std::pow(10.0, (Spectrum::FloorDbv - offsetDb) / 10);
+    const double dbPerNeper = 10 / std::log(10.0);
     s.dbv.resize(k.out.size() - 1);
+    std::size_t highest = 0;
     for (std::size_t b = 1; b < k.out.size(); ++b) {
         const double re = k.out[b].r;
         const double im = k.out[b].i;
         const double power = re * re + im * im;
-        s.dbv[b - 1] = power > floorPower ? 10 * std::log10(power) + offsetDb : Spectrum::FloorDbv;
+        s.dbv[b - 1] = power > floorPower ? dbPerNeper * std::log(power) + offsetDb : Spectrum::FloorDbv;
+        if (s.dbv[b - 1] > s.dbv[highest])
+            highest = b - 1;
     }
-    s.peak = clearPeak(s, k.scratch);
+    s.peak = clearPeak(s, int(highest), k.scratch);
     return s;
 }
 

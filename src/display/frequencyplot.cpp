@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace {
 
@@ -67,6 +68,7 @@ void SpectrumPlot::drawAxes(double topHz)
     if (m_topHz == m_axesTopHz)
         return;
     m_axesTopHz = m_topHz;
+    m_changed = m_axes.rect();
     m_axes.fill(Background);
     QPainter p(&m_axes);
     drawGrid(p);
@@ -121,7 +123,15 @@ void SpectrumPlot::drawTitles(QPainter &p) const
 void SpectrumPlot::draw(const std::vector<double> &dbv, double binHz, double topHz)
 {
     drawAxes(topHz);
+    m_changed |= curveArea();
     m_message.clear();
+    // Each bin's column, kept while the bins and the axis stay.
+    if (int(dbv.size()) != int(m_columns.size()) || binHz != m_binHz || m_topHz != m_columnsTopHz) {
+        m_columns.resize(dbv.size());
+        for (std::size_t i = 0; i < dbv.size(); ++i)
+            m_columns[i] = int(xOf(double(i + 1) * binHz));
+        m_columnsTopHz = m_topHz;
+    }
     m_binHz = binHz;
     m_bins = int(dbv.size());
     // One point per column, the highest bin in it, so a narrow peak is never
@@ -130,7 +140,7 @@ void SpectrumPlot::draw(const std::vector<double> &dbv, double binHz, double top
     double columnLevel = BottomDbv - 1;
     int column = -1;
     for (int i = 0; i < m_bins; ++i) {
-        const int x = int(xOf((i + 1) * binHz));
+        const int x = m_columns[std::size_t(i)];
         if (x != column && column >= 0) {
             m_curve << QPointF(column, yOf(columnLevel));
             columnLevel = BottomDbv - 1;
@@ -145,6 +155,7 @@ void SpectrumPlot::draw(const std::vector<double> &dbv, double binHz, double top
 void SpectrumPlot::drawMessage(const QString &message)
 {
     drawAxes(m_topHz);
+    m_changed |= curveArea();
     m_bins = 0;
     m_curve.clear();
     m_message = message;
@@ -159,7 +170,7 @@ void SpectrumPlot::paint(QPainter &p, std::optional<int> cursorX) const
     }
     if (!m_curve.isEmpty()) {
         p.save();
-        p.setClipRect(m_left, m_top, m_right - m_left + 1, m_bottom - m_top + 1);
+        p.setClipRect(curveArea());
         p.setPen(Curve);
         p.drawPolyline(m_curve);
         p.restore();
@@ -176,6 +187,16 @@ QImage SpectrumPlot::picture(std::optional<int> cursorX) const
     QPainter p(&shown);
     paint(p, cursorX);
     return shown;
+}
+
+QRect SpectrumPlot::curveArea() const
+{
+    return {m_left, m_top, m_right - m_left + 1, m_bottom - m_top + 1};
+}
+
+QRect SpectrumPlot::takeChangedRect()
+{
+    return std::exchange(m_changed, QRect());
 }
 
 std::optional<int> SpectrumPlot::binAt(int x) const

@@ -4,6 +4,7 @@
 #include <QImage>
 #include <QPainter>
 #include <QPolygonF>
+#include <QRect>
 #include <QString>
 
 #include <optional>
@@ -46,6 +47,12 @@ public:
     // The bin under column x, none outside the curve's area.
     std::optional<int> binAt(int x) const;
 
+    // Where the curve, the message and the cursor line go.
+    QRect curveArea() const;
+    // The part of the picture the drawing since the last call changed: the
+    // curve's area, all of it when the axis changed; empty when none.
+    QRect takeChangedRect();
+
     int width() const { return m_axes.width(); }
     int height() const { return m_axes.height(); }
 
@@ -60,7 +67,10 @@ private:
 
     QImage m_axes; // the grid, labels and titles alone
     double m_axesTopHz = 0; // the axis m_axes was drawn for, 0 before the first
+    std::vector<int> m_columns; // each bin's column on the axis of m_columnsTopHz
+    double m_columnsTopHz = 0;
     QPolygonF m_curve;
+    QRect m_changed;
     QString m_message;
     Labels m_labels;
     int m_left = 0;

@@ -31,13 +31,16 @@ SpectrumView::SpectrumView(SpectrumPlot &plot, Moved moved, QWidget *parent)
     : QWidget(parent), m_plot(plot), m_moved(std::move(moved))
 {
     setFixedSize(plot.width(), plot.height());
+    // The picture covers it whole: nothing to fill beneath.
+    setAttribute(Qt::WA_OpaquePaintEvent);
     setMouseTracking(true);
     setFocusPolicy(Qt::StrongFocus);
 }
 
 void SpectrumView::refresh()
 {
-    update();
+    // Sweep after sweep only the curve's area; the axis seldom changes.
+    update(m_plot.takeChangedRect());
     m_moved(cursorBin());
 }
 
@@ -55,13 +58,15 @@ void SpectrumView::paintEvent(QPaintEvent *)
 void SpectrumView::mouseMoveEvent(QMouseEvent *event)
 {
     m_cursorX = int(event->position().x());
-    refresh();
+    update(m_plot.curveArea());
+    m_moved(cursorBin());
 }
 
 void SpectrumView::leaveEvent(QEvent *)
 {
     m_cursorX.reset();
-    refresh();
+    update(m_plot.curveArea());
+    m_moved(cursorBin());
 }
 
 SpectrumWindow::SpectrumWindow(QWidget &mainWindow, SettingsStore &settings, const CaptureSession &session)
