@@ -10,6 +10,7 @@
 #include "window/frequencywindow.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QRadioButton>
 
 #include <benchmark/benchmark.h>
@@ -40,20 +41,43 @@ bool peakRight(const Spectrum &s)
 
 // kiss_fftr alone on the padded size of a full sweep, set up once: what any
 // spectrum of that sweep costs at least.
+class PlainTransform
+{
+public:
+    PlainTransform() : m_cfg(kiss_fftr_alloc(Size, 0, nullptr, nullptr), kiss_fftr_free)
+    {
+        const std::vector<quint8> samples = sineSamples();
+        for (std::size_t i = 0; i < samples.size(); ++i)
+            m_in[i] = kiss_fft_scalar(samples[i] - 128) / 255;
+    }
+    void run()
+    {
+        kiss_fftr(m_cfg.get(), m_in.data(), m_out.data());
+        benchmark::DoNotOptimize(m_out.data());
+    }
+    // Microseconds a transform, over enough of them to be steady.
+    double microseconds()
+    {
+        constexpr int Runs = 5000;
+        QElapsedTimer timer;
+        timer.start();
+        for (int i = 0; i < Runs; ++i)
+            run();
+        return timer.nsecsElapsed() / 1000.0 / Runs;
+    }
+
+private:
+    static constexpr int Size = 2 * FullSweep;
+    std::unique_ptr<std::remove_pointer_t<kiss_fftr_cfg>, void (*)(void *)> m_cfg;
+    std::vector<kiss_fft_scalar> m_in = std::vector<kiss_fft_scalar>(Size, 0);
+    std::vector<kiss_fft_cpx> m_out = std::vector<kiss_fft_cpx>(Size / 2 + 1);
+};
+
 void BM_PlainTransform(benchmark::State &st)
 {
-    constexpr int Size = 2 * FullSweep;
-    const std::unique_ptr<std::remove_pointer_t<kiss_fftr_cfg>, void (*)(void *)> cfg(
-            kiss_fftr_alloc(Size, 0, nullptr, nullptr), kiss_fftr_free);
-    std::vector<kiss_fft_scalar> in(Size, 0);
-    const std::vector<quint8> samples = sineSamples();
-    for (std::size_t i = 0; i < samples.size(); ++i)
-        in[i] = kiss_fft_scalar(samples[i] - 128) / 255;
-    std::vector<kiss_fft_cpx> out(Size / 2 + 1);
-    for (auto _ : st) {
-        kiss_fftr(cfg.get(), in.data(), out.data());
-        benchmark::DoNotOptimize(out.data());
-    }
+    PlainTransform transform;
+    for (auto _ : st)
+        transform.run();
     st.SetItemsProcessed(st.iterations());
 }
 
@@ -115,11 +139,21 @@ void BM_SpectrumWindowUpdate(benchmark::State &st)
         return;
     }
     QApplication::processEvents();
+    const double plainUs = PlainTransform().microseconds();
+    QElapsedTimer timer;
+    timer.start();
     for (auto _ : st) {
         window->showSweepMeasured();
         if (painted)
             QApplication::processEvents();
     }
+    // In plain transforms of the same size, timed in the same process.
+    const double plains = timer.nsecsElapsed() / 1000.0 / double(st.iterations()) / plainUs;
+    st.counters["plain_transforms"] = plains;
+    // Judged on a run long enough to be steady, not on the library's first
+    // tries of a few iterations.
+    if (painted && st.iterations() >= 1000)
+        holdToBudget(st, plains <= 4, "a painted update over four plain transforms");
     if (!window->peakText().startsWith(QStringLiteral("峰值 391Hz")))
         st.SkipWithError(qPrintable(window->peakText()));
     st.SetItemsProcessed(st.iterations());

@@ -16,12 +16,15 @@ struct ConfigFree
 };
 using Config = std::unique_ptr<std::remove_pointer_t<kiss_fftr_cfg>, ConfigFree>;
 
-double median(std::vector<double> &scratch, const std::vector<double> &values)
+// Whether the median of values (the middle one in order, the upper of the
+// two for an even count) lies above level: fewer than count / 2 + 1 of them
+// at or below it. A count, not a sort.
+bool medianAbove(const std::vector<double> &values, double level)
 {
-    scratch.assign(values.begin(), values.end());
-    const auto middle = scratch.begin() + std::ptrdiff_t(scratch.size() / 2);
-    std::nth_element(scratch.begin(), middle, scratch.end());
-    return *middle;
+    std::size_t atOrBelow = 0;
+    for (double v : values)
+        atOrBelow += v <= level ? 1 : 0;
+    return atOrBelow < values.size() / 2 + 1;
 }
 
 // Where between index - 1 and index + 1 the parabola through the three
@@ -48,12 +51,12 @@ Spectrum::Peak vertexAt(const Spectrum &s, int index)
 }
 
 // highest: the first of the highest bins.
-std::optional<Spectrum::Peak> clearPeak(const Spectrum &s, int highest, std::vector<double> &scratch)
+std::optional<Spectrum::Peak> clearPeak(const Spectrum &s, int highest)
 {
     const double level = s.dbv[std::size_t(highest)];
     if (level <= Spectrum::FloorDbv)
         return std::nullopt;
-    if (level - median(scratch, s.dbv) < Spectrum::ClearPeakDb)
+    if (medianAbove(s.dbv, level - Spectrum::ClearPeakDb))
         return std::nullopt;
     return vertexAt(s, highest);
 }
@@ -69,7 +72,6 @@ struct SpectrumAnalyser::Kept
     double windowSum = 0;
     std::vector<kiss_fft_scalar> in;
     std::vector<kiss_fft_cpx> out;
-    std::vector<double> scratch;
 
     void prepare(int count, int size)
     {
@@ -132,7 +134,7 @@ Spectrum SpectrumAnalyser::of(const std::vector<quint8> &samples, double sampleI
         if (s.dbv[b - 1] > s.dbv[highest])
             highest = b - 1;
     }
-    s.peak = clearPeak(s, int(highest), k.scratch);
+    s.peak = clearPeak(s, int(highest));
     return s;
 }
 
