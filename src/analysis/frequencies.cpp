@@ -5,6 +5,7 @@
 #include <kissfft/kiss_fftr.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <numeric>
 
@@ -112,9 +113,14 @@ Spectrum SpectrumAnalyser::of(const std::vector<quint8> &samples, double sampleI
 
     // The samples in volts, mean removed, under the window; the padding
     // beyond them stays zero.
-    const double mean = std::accumulate(samples.begin(), samples.end(), 0.0) / s.count;
+    // Summed as integers, exactly as in doubles; each of the 256 sample
+    // values in volts once, not each sample.
+    const double mean = double(std::accumulate(samples.begin(), samples.end(), qint64(0))) / s.count;
+    std::array<double, 256> volts;
+    for (int v = 0; v < 256; ++v)
+        volts[std::size_t(v)] = fullscale::volts(v - mean);
     for (std::size_t i = 0; i < samples.size(); ++i)
-        k.in[i] = kiss_fft_scalar(fullscale::volts(samples[i] - mean) * k.window[i]);
+        k.in[i] = kiss_fft_scalar(volts[samples[i]] * k.window[i]);
     kiss_fftr(k.config.get(), k.in.data(), k.out.data());
 
     // A tone of amplitude A has |X| = A · Σw / 2, and an RMS of A / √2: in
