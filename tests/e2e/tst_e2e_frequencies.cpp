@@ -153,7 +153,7 @@ void TestE2eSpectrum::neverLargerThanTheScreen()
     // Without a window manager the X server resizes a window to whatever it
     // is told, fixed size or not: the spectrum window puts itself back
     // within the screen, and the program's memory stays as it was instead of
-    // growing by 3.5 GB of picture at 30000 by 30000.
+    // growing by 3.6 GB of picture at 30000 by 30000.
     m_program = startQuorvel(*m_x, m_dir->filePath(QStringLiteral("config")));
     QVERIFY(m_program);
     QVERIFY(m_x->tool(QStringLiteral("xdotool"),
