@@ -5,8 +5,8 @@
 #include <kissfft/kiss_fftr.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
-#include <memory>
 #include <numeric>
 
 namespace {
@@ -17,54 +17,90 @@ struct ConfigFree
 };
 using Config = std::unique_ptr<std::remove_pointer_t<kiss_fftr_cfg>, ConfigFree>;
 
-// The last configuration is kept: sweep after sweep has the same size.
-kiss_fftr_cfg configFor(int size)
+// Whether the median of values (the middle one in order, the upper of the
+// two for an even count) lies above level: fewer than count / 2 + 1 of them
+// at or below it. A count, not a sort.
+bool medianAbove(const std::vector<double> &values, double level)
 {
-    static Config config;
-    static int configSize = 0;
-    if (size != configSize) {
-        config.reset(kiss_fftr_alloc(size, 0, nullptr, nullptr));
-        configSize = size;
-    }
-    return config.get();
+    std::size_t atOrBelow = 0;
+    for (double v : values)
+        atOrBelow += v <= level ? 1 : 0;
+    return atOrBelow < values.size() / 2 + 1;
 }
 
-// The samples in volts, mean removed, under a Hann window, zero-padded.
-std::vector<kiss_fft_scalar> windowed(const std::vector<quint8> &samples, int size, double &windowSum)
+// Where between index - 1 and index + 1 the parabola through the three
+// levels peaks, as an offset from index (within half a bin), and its level
+// there. A tone under a Hann window has a main lobe close to a parabola in
+// dB, so this reads it to a small part of a bin and a few hundredths of a dB.
+Spectrum::Peak vertexAt(const Spectrum &s, int index)
 {
-    const int n = int(samples.size());
-    const double mean = std::accumulate(samples.begin(), samples.end(), 0.0) / n;
-    std::vector<kiss_fft_scalar> in(std::size_t(size), 0);
-    windowSum = 0;
-    for (int i = 0; i < n; ++i) {
-        // The periodic form: its sum is exactly n / 2.
-        const double w = 0.5 - 0.5 * std::cos(2 * M_PI * i / n);
-        windowSum += w;
-        in[std::size_t(i)] = kiss_fft_scalar(fullscale::volts(samples[std::size_t(i)] - mean) * w);
-    }
-    return in;
+    const double at = s.dbv[std::size_t(index)];
+    Spectrum::Peak peak{s.frequencyOf(index), at};
+    // The first bin's left neighbour is the DC bin, left out; the last has
+    // none on its right.
+    if (index == 0 || index + 1 >= int(s.dbv.size()))
+        return peak;
+    const double left = s.dbv[std::size_t(index - 1)];
+    const double right = s.dbv[std::size_t(index + 1)];
+    const double curvature = left - 2 * at + right;
+    if (curvature >= 0)
+        return peak;
+    const double offset = std::clamp(0.5 * (left - right) / curvature, -0.5, 0.5);
+    peak.hz = (index + 1 + offset) * s.binHz;
+    peak.dbv = at - 0.25 * (left - right) * offset;
+    return peak;
 }
 
-double median(std::vector<double> values)
+// highest: the first of the highest bins.
+std::optional<Spectrum::Peak> clearPeak(const Spectrum &s, int highest)
 {
-    const auto middle = values.begin() + std::ptrdiff_t(values.size() / 2);
-    std::nth_element(values.begin(), middle, values.end());
-    return *middle;
-}
-
-std::optional<Spectrum::Peak> clearPeak(const Spectrum &s)
-{
-    const auto highest = std::max_element(s.dbv.begin(), s.dbv.end());
-    if (highest == s.dbv.end() || *highest <= Spectrum::FloorDbv)
+    const double level = s.dbv[std::size_t(highest)];
+    if (level <= Spectrum::FloorDbv)
         return std::nullopt;
-    if (*highest - median(s.dbv) < Spectrum::ClearPeakDb)
+    if (medianAbove(s.dbv, level - Spectrum::ClearPeakDb))
         return std::nullopt;
-    return Spectrum::Peak{s.frequencyOf(int(highest - s.dbv.begin())), *highest};
+    return vertexAt(s, highest);
 }
 
 } // namespace
 
-Spectrum spectrumOf(const std::vector<quint8> &samples, double sampleIntervalMs)
+struct SpectrumAnalyser::Kept
+{
+    Config config;
+    int transformSize = 0;
+    // The periodic Hann window of count samples and its sum.
+    std::vector<double> window;
+    double windowSum = 0;
+    std::vector<kiss_fft_scalar> in;
+    std::vector<kiss_fft_cpx> out;
+
+    void prepare(int count, int size)
+    {
+        if (size != transformSize) {
+            config.reset(kiss_fftr_alloc(size, 0, nullptr, nullptr));
+            transformSize = size;
+            in.assign(std::size_t(size), 0);
+            out.resize(std::size_t(size / 2 + 1));
+        }
+        if (int(window.size()) != count) {
+            // What a longer sweep left beyond these samples is padding now.
+            std::fill(in.begin() + count, in.end(), 0);
+            window.resize(std::size_t(count));
+            windowSum = 0;
+            for (int i = 0; i < count; ++i) {
+                // The periodic form: its sum is exactly count / 2.
+                window[std::size_t(i)] = 0.5 - 0.5 * std::cos(2 * M_PI * i / count);
+                windowSum += window[std::size_t(i)];
+            }
+        }
+    }
+};
+
+SpectrumAnalyser::SpectrumAnalyser() : m_kept(std::make_unique<Kept>()) {}
+
+SpectrumAnalyser::~SpectrumAnalyser() = default;
+
+Spectrum SpectrumAnalyser::of(const std::vector<quint8> &samples, double sampleIntervalMs)
 {
     Spectrum s;
     s.count = int(samples.size());
@@ -72,20 +108,45 @@ Spectrum spectrumOf(const std::vector<quint8> &samples, double sampleIntervalMs)
         return s;
     s.transformSize = kiss_fftr_next_fast_size_real(2 * s.count);
     s.binHz = 1000 / sampleIntervalMs / s.transformSize;
-    double windowSum = 0;
-    const std::vector<kiss_fft_scalar> in = windowed(samples, s.transformSize, windowSum);
-    std::vector<kiss_fft_cpx> out(std::size_t(s.transformSize / 2 + 1));
-    kiss_fftr(configFor(s.transformSize), in.data(), out.data());
-    // A tone of amplitude A has |X| = A · Σw / 2, and an RMS of A / √2.
-    const double toRms = 2 / windowSum / std::sqrt(2.0);
-    const double floorRms = std::pow(10.0, Spectrum::FloorDbv / 20);
-    s.dbv.reserve(out.size() - 1);
-    for (std::size_t k = 1; k < out.size(); ++k) {
-        const double rms = std::hypot(double(out[k].r), double(out[k].i)) * toRms;
-        s.dbv.push_back(20 * std::log10(std::max(rms, floorRms)));
+    Kept &k = *m_kept;
+    k.prepare(s.count, s.transformSize);
+
+    // The samples in volts, mean removed, under the window; the padding
+    // beyond them stays zero.
+    // Summed as integers, exactly as in doubles; each of the 256 sample
+    // values in volts once, not each sample.
+    const double mean = double(std::accumulate(samples.begin(), samples.end(), qint64(0))) / s.count;
+    std::array<double, 256> volts;
+    for (int v = 0; v < 256; ++v)
+        volts[std::size_t(v)] = fullscale::volts(v - mean);
+    for (std::size_t i = 0; i < samples.size(); ++i)
+        k.in[i] = kiss_fft_scalar(volts[samples[i]] * k.window[i]);
+    kiss_fftr(k.config.get(), k.in.data(), k.out.data());
+
+    // A tone of amplitude A has |X| = A · Σw / 2, and an RMS of A / √2: in
+    // dB, 10 log10 |X|² and a constant, one logarithm a bin (the natural
+    // one, which log10 itself calls).
+    const double toRms = 2 / k.windowSum / std::sqrt(2.0);
+    const double offsetDb = 20 * std::log10(toRms);
+    const double floorPower = std::pow(10.0, (Spectrum::FloorDbv - offsetDb) / 10);
+    const double dbPerNeper = 10 / std::log(10.0);
+    s.dbv.resize(k.out.size() - 1);
+    std::size_t highest = 0;
+    for (std::size_t b = 1; b < k.out.size(); ++b) {
+        const double re = k.out[b].r;
+        const double im = k.out[b].i;
+        const double power = re * re + im * im;
+        s.dbv[b - 1] = power > floorPower ? dbPerNeper * std::log(power) + offsetDb : Spectrum::FloorDbv;
+        if (s.dbv[b - 1] > s.dbv[highest])
+            highest = b - 1;
     }
-    s.peak = clearPeak(s);
+    s.peak = clearPeak(s, int(highest));
     return s;
+}
+
+Spectrum spectrumOf(const std::vector<quint8> &samples, double sampleIntervalMs)
+{
+    return SpectrumAnalyser().of(samples, sampleIntervalMs);
 }
 
 std::vector<quint8> receivedSamples(const quint8 *values, TraceRange range)

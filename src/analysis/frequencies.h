@@ -6,6 +6,7 @@
 
 #include <QtGlobal>
 
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -13,8 +14,9 @@
 //
 // The mean is taken off, a Hann window applied, and the samples zero-padded
 // to at least twice their number (the next size KissFFT handles fast), so a
-// tone between two bins reads no more than about 0.4 dB low. Levels are in
-// dBV (0 dB is 1 V RMS): a sine of amplitude A volts reads 20 log10(A / √2).
+// tone between two bins reads no more than about 0.4 dB low in its bin; the
+// peak is read between bins. Levels are in dBV (0 dB is 1 V RMS): a sine of
+// amplitude A volts reads 20 log10(A / √2).
 struct Spectrum
 {
     // Fewer samples than this give no spectrum worth drawing.
@@ -32,6 +34,8 @@ struct Spectrum
     // Bins 1 to transformSize / 2: the DC bin is left out.
     std::vector<double> dbv;
 
+    // The highest bin's tone, read between the bins: the vertex of the
+    // parabola through that bin and its two neighbours in dB.
     struct Peak
     {
         double hz = 0;
@@ -44,7 +48,26 @@ struct Spectrum
     double nyquistHz() const { return binHz * transformSize / 2; }
 };
 
-// The samples themselves (0 to 255), sampleIntervalMs apart.
+// Takes spectrum after spectrum, keeping what the next one of the same
+// number of samples needs again: the transform's set-up, the window and the
+// buffers. Sweep after sweep has the same size.
+class SpectrumAnalyser
+{
+public:
+    SpectrumAnalyser();
+    ~SpectrumAnalyser();
+    SpectrumAnalyser(const SpectrumAnalyser &) = delete;
+    SpectrumAnalyser &operator=(const SpectrumAnalyser &) = delete;
+
+    // The samples themselves (0 to 255), sampleIntervalMs apart.
+    Spectrum of(const std::vector<quint8> &samples, double sampleIntervalMs);
+
+private:
+    struct Kept;
+    std::unique_ptr<Kept> m_kept;
+};
+
+// One spectrum, with nothing kept for the next.
 Spectrum spectrumOf(const std::vector<quint8> &samples, double sampleIntervalMs);
 
 // The received samples of range (its even positions), as the measurements

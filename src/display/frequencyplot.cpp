@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace {
 
@@ -39,7 +40,7 @@ double frequencyTickStep(double topHz, int ticks)
 }
 
 SpectrumPlot::SpectrumPlot(int width, int height, Labels labels)
-    : m_image(width, height, QImage::Format_RGB32), m_labels(std::move(labels))
+    : m_axes(width, height, QImage::Format_RGB32), m_labels(std::move(labels))
 {
     const QFontMetrics metrics{QFont()};
     // Room for the level labels and title on the left, the frequency's below.
@@ -64,8 +65,12 @@ double SpectrumPlot::yOf(double dbv) const
 void SpectrumPlot::drawAxes(double topHz)
 {
     m_topHz = topHz > 0 ? topHz : 1;
-    m_image.fill(Background);
-    QPainter p(&m_image);
+    if (m_topHz == m_axesTopHz)
+        return;
+    m_axesTopHz = m_topHz;
+    m_changed = m_axes.rect();
+    m_axes.fill(Background);
+    QPainter p(&m_axes);
     drawGrid(p);
     drawTickLabels(p);
     drawTitles(p);
@@ -118,48 +123,80 @@ void SpectrumPlot::drawTitles(QPainter &p) const
 void SpectrumPlot::draw(const std::vector<double> &dbv, double binHz, double topHz)
 {
     drawAxes(topHz);
+    m_changed |= curveArea();
+    m_message.clear();
+    // Each bin's column, kept while the bins and the axis stay.
+    if (int(dbv.size()) != int(m_columns.size()) || binHz != m_binHz || m_topHz != m_columnsTopHz) {
+        m_columns.resize(dbv.size());
+        for (std::size_t i = 0; i < dbv.size(); ++i)
+            m_columns[i] = int(xOf(double(i + 1) * binHz));
+        m_columnsTopHz = m_topHz;
+    }
     m_binHz = binHz;
     m_bins = int(dbv.size());
     // One point per column, the highest bin in it, so a narrow peak is never
     // lost between columns.
-    QPolygonF curve;
+    m_curve.clear();
     double columnLevel = BottomDbv - 1;
     int column = -1;
     for (int i = 0; i < m_bins; ++i) {
-        const int x = int(xOf((i + 1) * binHz));
+        const int x = m_columns[std::size_t(i)];
         if (x != column && column >= 0) {
-            curve << QPointF(column, yOf(columnLevel));
+            m_curve << QPointF(column, yOf(columnLevel));
             columnLevel = BottomDbv - 1;
         }
         column = x;
         columnLevel = std::max(columnLevel, dbv[std::size_t(i)]);
     }
     if (column >= 0)
-        curve << QPointF(column, yOf(columnLevel));
-    QPainter p(&m_image);
-    p.setClipRect(m_left, m_top, m_right - m_left + 1, m_bottom - m_top + 1);
-    p.setPen(Curve);
-    p.drawPolyline(curve);
+        m_curve << QPointF(column, yOf(columnLevel));
 }
 
 void SpectrumPlot::drawMessage(const QString &message)
 {
     drawAxes(m_topHz);
+    m_changed |= curveArea();
     m_bins = 0;
-    QPainter p(&m_image);
-    p.setPen(Axis);
-    p.drawText(QRect(m_left, m_top, m_right - m_left, m_bottom - m_top), Qt::AlignCenter, message);
+    m_curve.clear();
+    m_message = message;
+}
+
+void SpectrumPlot::paint(QPainter &p, std::optional<int> cursorX) const
+{
+    p.drawImage(0, 0, m_axes);
+    if (!m_message.isEmpty()) {
+        p.setPen(Axis);
+        p.drawText(QRect(m_left, m_top, m_right - m_left, m_bottom - m_top), Qt::AlignCenter, m_message);
+    }
+    if (!m_curve.isEmpty()) {
+        p.save();
+        p.setClipRect(curveArea());
+        p.setPen(Curve);
+        p.drawPolyline(m_curve);
+        p.restore();
+    }
+    if (cursorX && binAt(*cursorX)) {
+        p.setPen(QPen(CursorLine, 1, Qt::DashLine));
+        p.drawLine(*cursorX, m_top, *cursorX, m_bottom);
+    }
 }
 
 QImage SpectrumPlot::picture(std::optional<int> cursorX) const
 {
-    if (!cursorX || !binAt(*cursorX))
-        return m_image;
-    QImage shown = m_image;
+    QImage shown(m_axes.size(), m_axes.format());
     QPainter p(&shown);
-    p.setPen(QPen(CursorLine, 1, Qt::DashLine));
-    p.drawLine(*cursorX, m_top, *cursorX, m_bottom);
+    paint(p, cursorX);
     return shown;
+}
+
+QRect SpectrumPlot::curveArea() const
+{
+    return {m_left, m_top, m_right - m_left + 1, m_bottom - m_top + 1};
+}
+
+QRect SpectrumPlot::takeChangedRect()
+{
+    return std::exchange(m_changed, QRect());
 }
 
 std::optional<int> SpectrumPlot::binAt(int x) const

@@ -3,6 +3,8 @@
 
 #include <QImage>
 #include <QPainter>
+#include <QPolygonF>
+#include <QRect>
 #include <QString>
 
 #include <optional>
@@ -10,6 +12,10 @@
 
 // The spectrum window's picture: levels in dBV against frequency, from 0 to
 // half the sample rate, over a grid with labelled ticks, and a cursor line.
+//
+// The grid, its labels and titles are drawn once into an image of their own
+// for each frequency axis; a drawing keeps only the curve's points, laid
+// over that image when painted. Sweep after sweep only the curve costs.
 class SpectrumPlot
 {
 public:
@@ -33,15 +39,25 @@ public:
     // No curve: the message in the middle of an empty grid.
     void drawMessage(const QString &message);
 
-    // The picture, with a cursor line at column x when one is given.
+    // The picture at (0, 0), with a cursor line at column x when one is
+    // given.
+    void paint(QPainter &p, std::optional<int> cursorX = std::nullopt) const;
+    // The same, as an image of its own.
     QImage picture(std::optional<int> cursorX = std::nullopt) const;
     // The bin under column x, none outside the curve's area.
     std::optional<int> binAt(int x) const;
 
-    int width() const { return m_image.width(); }
-    int height() const { return m_image.height(); }
+    // Where the curve, the message and the cursor line go.
+    QRect curveArea() const;
+    // The part of the picture the drawing since the last call changed: the
+    // curve's area, all of it when the axis changed; empty when none.
+    QRect takeChangedRect();
+
+    int width() const { return m_axes.width(); }
+    int height() const { return m_axes.height(); }
 
 private:
+    // The grid for this axis, unless it is the one drawn last.
     void drawAxes(double topHz);
     void drawGrid(QPainter &p) const;
     void drawTickLabels(QPainter &p) const;
@@ -49,7 +65,13 @@ private:
     double xOf(double hz) const;
     double yOf(double dbv) const;
 
-    QImage m_image;
+    QImage m_axes; // the grid, labels and titles alone
+    double m_axesTopHz = 0; // the axis m_axes was drawn for, 0 before the first
+    std::vector<int> m_columns; // each bin's column on the axis of m_columnsTopHz
+    double m_columnsTopHz = 0;
+    QPolygonF m_curve;
+    QRect m_changed;
+    QString m_message;
     Labels m_labels;
     int m_left = 0;
     int m_right = 0;

@@ -31,13 +31,16 @@ SpectrumView::SpectrumView(SpectrumPlot &plot, Moved moved, QWidget *parent)
     : QWidget(parent), m_plot(plot), m_moved(std::move(moved))
 {
     setFixedSize(plot.width(), plot.height());
+    // The picture covers it whole: nothing to fill beneath.
+    setAttribute(Qt::WA_OpaquePaintEvent);
     setMouseTracking(true);
     setFocusPolicy(Qt::StrongFocus);
 }
 
 void SpectrumView::refresh()
 {
-    update();
+    // Sweep after sweep only the curve's area; the axis seldom changes.
+    update(m_plot.takeChangedRect());
     m_moved(cursorBin());
 }
 
@@ -48,19 +51,22 @@ std::optional<int> SpectrumView::cursorBin() const
 
 void SpectrumView::paintEvent(QPaintEvent *)
 {
-    QPainter(this).drawImage(0, 0, m_plot.picture(m_cursorX));
+    QPainter p(this);
+    m_plot.paint(p, m_cursorX);
 }
 
 void SpectrumView::mouseMoveEvent(QMouseEvent *event)
 {
     m_cursorX = int(event->position().x());
-    refresh();
+    update(m_plot.curveArea());
+    m_moved(cursorBin());
 }
 
 void SpectrumView::leaveEvent(QEvent *)
 {
     m_cursorX.reset();
-    refresh();
+    update(m_plot.curveArea());
+    m_moved(cursorBin());
 }
 
 SpectrumWindow::SpectrumWindow(QWidget &mainWindow, SettingsStore &settings, const CaptureSession &session)
@@ -105,7 +111,7 @@ void SpectrumWindow::followFrame()
 
 void SpectrumWindow::showSamples(const std::vector<quint8> &samples)
 {
-    m_spectrum = spectrumOf(samples, m_session.sampleIntervalMs());
+    m_spectrum = m_analyser.of(samples, m_session.sampleIntervalMs());
     if (m_spectrum.tooFewSamples()) {
         m_plot.drawMessage(text(caption::TooFewSamples));
         m_peak.setText(text(caption::TooFewSamples));
@@ -161,6 +167,21 @@ void SpectrumWindow::contextMenuEvent(QContextMenuEvent *event)
     menu.addAction(&m_exportData);
     renewAccessibleItems(menu);
     menu.exec(event->globalPos());
+}
+
+void SpectrumWindow::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    // Its size is fixed, but a window system may make it larger anyway (an
+    // X server without a window manager does as it is asked), and the
+    // picture kept for its repaints grows with it: 3.6 GB at 30000 by 30000.
+    // Never larger than its screen.
+    const QScreen *on = screen();
+    if (!on)
+        return;
+    const QSize capped = size().boundedTo(on->geometry().size());
+    if (capped != size())
+        resize(capped);
 }
 
 void SpectrumWindow::savePicture()

@@ -72,6 +72,7 @@ public:
 
 protected:
     void contextMenuEvent(QContextMenuEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
 
 private:
     void showCursor(std::optional<int> bin);
@@ -82,6 +83,7 @@ private:
     SettingsStore &m_settings;
     const CaptureSession &m_session;
     quint64 m_drawnSweeps = 0; // the session's count of complete sweeps when drawn
+    SpectrumAnalyser m_analyser;
     Spectrum m_spectrum;
     SpectrumPlot m_plot;
     SpectrumView m_view;

@@ -61,6 +61,9 @@ class TestSpectrum : public QObject
 private slots:
     void sinePeak_data();
     void sinePeak();
+    void peakReadBetweenBins_data();
+    void peakReadBetweenBins();
+    void analyserTakesSweepsOfAnySize();
     void squareOddHarmonics_data();
     void squareOddHarmonics();
     void offsetTakenOff();
@@ -107,6 +110,63 @@ void TestSpectrum::sinePeak()
     QVERIFY2(std::abs(s.peak->hz - hz) <= s.binHz, qPrintable(QString::number(s.peak->hz)));
     QVERIFY2(std::abs(s.peak->dbv - sineDbv(amplitude)) <= 0.5,
              qPrintable(QStringLiteral("%1 dBV for %2").arg(s.peak->dbv).arg(sineDbv(amplitude))));
+}
+
+void TestSpectrum::peakReadBetweenBins_data()
+{
+    QTest::addColumn<int>("count");
+    QTest::addColumn<double>("intervalMs");
+    QTest::addColumn<double>("hz");
+    QTest::addColumn<double>("amplitude"); // sample units
+    // The start-up sweep: bins of 31.25 Hz, the sine 0.39 of one above the
+    // nearest bin (531.25 Hz).
+    QTest::newRow("543.5 Hz, the start-up sweep") << 200 << 0.08 << 543.5 << 100.0;
+    QTest::newRow("half a bin, the start-up sweep") << 200 << 0.08 << 1578.125 << 100.0;
+    QTest::newRow("a quarter of a bin, 199 samples") << 199 << 0.08 << 2507.8125 << 80.0;
+    QTest::newRow("half a bin, a full sweep") << 1600 << 0.08 << 1001.953125 << 100.0;
+    QTest::newRow("near the top, a full sweep") << 1600 << 0.08 << 6101.3 << 60.0;
+    QTest::newRow("a small sine") << 1600 << 0.08 << 777.7 << 20.0;
+    QTest::newRow("seven bins above DC") << 200 << 0.08 << 218.0 << 100.0;
+    QTest::newRow("1 ms a sample, 999 samples") << 999 << 1.0 << 37.3 << 120.0;
+    QTest::newRow("few samples") << 64 << 0.08 << 2031.0 << 100.0;
+}
+
+void TestSpectrum::peakReadBetweenBins()
+{
+    QFETCH(int, count);
+    QFETCH(double, intervalMs);
+    QFETCH(double, hz);
+    QFETCH(double, amplitude);
+    const double cyclesPerSample = hz * intervalMs / 1000;
+    const Spectrum s = spectrumOf(sine(count, cyclesPerSample, 127.5, amplitude), intervalMs);
+    QVERIFY(s.peak);
+    QVERIFY2(std::abs(s.peak->hz - hz) <= 0.005 * hz,
+             qPrintable(QStringLiteral("%1 Hz for %2 Hz, bins of %3 Hz").arg(s.peak->hz).arg(hz).arg(s.binHz)));
+    QVERIFY2(std::abs(s.peak->dbv - sineDbv(amplitude)) <= 0.2,
+             qPrintable(QStringLiteral("%1 dBV for %2").arg(s.peak->dbv).arg(sineDbv(amplitude))));
+}
+
+void TestSpectrum::analyserTakesSweepsOfAnySize()
+{
+    // One analyser for sweeps that grow, shrink and come back (999 and
+    // 1,000 samples share a transform size): each spectrum as a fresh one.
+    SpectrumAnalyser analyser;
+    const std::vector<Samples> sweeps = {
+            sine(1000, 0.05, 128, 100), sine(999, 0.12, 128, 60), sine(1600, 0.3, 128, 30),
+            sine(200, 0.07, 128, 90),   sine(999, 0.2, 128, 40),  sine(1000, 0.05, 128, 100),
+            sine(15, 0.2, 128, 90),     sine(16, 0.2, 128, 90),
+    };
+    for (const Samples &sweep : sweeps) {
+        const Spectrum kept = analyser.of(sweep, IntervalMs);
+        const Spectrum fresh = spectrumOf(sweep, IntervalMs);
+        QCOMPARE(kept.transformSize, fresh.transformSize);
+        QCOMPARE(kept.dbv, fresh.dbv);
+        QCOMPARE(bool(kept.peak), bool(fresh.peak));
+        if (kept.peak) {
+            QCOMPARE(kept.peak->hz, fresh.peak->hz);
+            QCOMPARE(kept.peak->dbv, fresh.peak->dbv);
+        }
+    }
 }
 
 void TestSpectrum::squareOddHarmonics_data()

@@ -7,6 +7,7 @@
 #include "e2e/e2efeatures.h"
 #include "window/captions.h"
 
+#include <QFile>
 #include <QtTest>
 
 #include <cmath>
@@ -23,6 +24,7 @@ private slots:
     void cleanup();
 
     void simulatorSinePeak();
+    void neverLargerThanTheScreen();
 
 private:
     // A session bus of the test's own carries the accessibility bus; the
@@ -132,6 +134,54 @@ void TestE2eSpectrum::simulatorSinePeak()
     QVERIFY(requestClose(*m_x, mainWindow(*m_x)));
     QVERIFY(waitUntil([&] { return !m_program->running(); }));
     QVERIFY(m_program->exitedWith(0));
+}
+
+// Resident memory of a process in kB, -1 when unknown.
+static long residentKb(qint64 pid)
+{
+    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : status.readAll().split('\n'))
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').first().toLong();
+    return -1;
+}
+
+void TestE2eSpectrum::neverLargerThanTheScreen()
+{
+    // Without a window manager the X server resizes a window to whatever it
+    // is told, fixed size or not: the spectrum window puts itself back
+    // within the screen, and the program's memory stays as it was instead of
+    // growing by 3.6 GB of picture at 30000 by 30000.
+    m_program = startQuorvel(*m_x, m_dir->filePath(QStringLiteral("config")));
+    QVERIFY(m_program);
+    QVERIFY(m_x->tool(QStringLiteral("xdotool"),
+                      {QStringLiteral("windowfocus"), QStringLiteral("--sync"), mainWindow(*m_x)}));
+    QVERIFY(keys(*m_x, {QStringLiteral("ctrl+f")}));
+    QVERIFY(waitUntil([&] { return m_x->windows(QStringLiteral("^频谱$")).size() == 1; }));
+    const QString spectrum = m_x->windows(QStringLiteral("^频谱$")).first();
+    const QSize own = m_x->geometry(spectrum).size();
+    const qint64 pid = m_program->process().processId();
+    const long before = residentKb(pid);
+    QVERIFY(before > 0);
+    QVERIFY(m_x->tool(QStringLiteral("xdotool"), {QStringLiteral("windowsize"), spectrum, QStringLiteral("30000"),
+                                                  QStringLiteral("30000")}));
+    // The screen is 1024 by 768.
+    QSize now;
+    QVERIFY2(waitUntil([&] {
+                 now = m_x->geometry(spectrum).size();
+                 return now.width() <= 1024 && now.height() <= 768;
+             }),
+             qPrintable(QStringLiteral("%1 by %2").arg(now.width()).arg(now.height())));
+    QCOMPARE(now, own);
+    // Painted again under the mouse, and still no larger.
+    const QRect at = m_x->geometry(spectrum);
+    QVERIFY(m_x->tool(QStringLiteral("xdotool"), {QStringLiteral("mousemove"), QString::number(at.center().x()),
+                                                  QString::number(at.center().y())}));
+    QVERIFY(m_program->running());
+    const long after = residentKb(pid);
+    QVERIFY2(after - before < 100 * 1024, qPrintable(QStringLiteral("%1 kB, then %2 kB").arg(before).arg(after)));
 }
 
 QTEST_MAIN(TestE2eSpectrum)

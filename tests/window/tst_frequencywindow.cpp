@@ -8,10 +8,13 @@
 #include <QDialogButtonBox>
 #include <QFile>
 #include <QFileDialog>
+#include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QScreen>
 #include <QSettings>
 #include <QTemporaryDir>
+#include <QWindow>
+#include <QBackingStore>
 
 #include <cmath>
 
@@ -49,6 +52,53 @@ double peakHz(const QString &readout)
     if (!m.hasMatch())
         return -1;
     return m.captured(1).toDouble() * (m.captured(2).isEmpty() ? 1 : 1000);
+}
+
+// The transform size of n samples zero-padded to twice their number: the
+// next even size made of the factors 2, 3 and 5 only.
+int paddedSize(int n)
+{
+    for (int m = n;; ++m) {
+        int rest = m;
+        for (int f : {2, 3, 5})
+            while (rest % f == 0)
+                rest /= f;
+        if (rest == 1)
+            return 2 * m;
+    }
+}
+
+// The level in dBV of each bin 1 to size / 2 of the samples, straight from
+// the definition: mean off, Hann window sin²(πi/n), the sum of the bin's
+// complex exponentials in long double, |X| · 2 / Σw in volts of amplitude
+// and that over √2 as RMS; -200 for an empty bin.
+std::vector<double> directLevels(const QByteArray &bytes, int size)
+{
+    const int n = int(bytes.size());
+    long double mean = 0;
+    for (char b : bytes)
+        mean += quint8(b);
+    mean /= n;
+    std::vector<long double> x(static_cast<std::size_t>(n));
+    long double windowSum = 0;
+    for (int i = 0; i < n; ++i) {
+        const long double w = std::pow(std::sin(M_PIl * i / n), 2.0L);
+        windowSum += w;
+        x[std::size_t(i)] = (quint8(bytes[i]) - mean) * 5 / 255 * w;
+    }
+    std::vector<double> levels;
+    for (int k = 1; k <= size / 2; ++k) {
+        long double re = 0;
+        long double im = 0;
+        for (int i = 0; i < n; ++i) {
+            const long double angle = 2 * M_PIl * ((static_cast<long long>(i) * k) % size) / size;
+            re += x[std::size_t(i)] * std::cos(angle);
+            im -= x[std::size_t(i)] * std::sin(angle);
+        }
+        const long double rms = std::sqrt(re * re + im * im) * 2 / windowSum / std::sqrt(2.0L);
+        levels.push_back(rms < 1e-10L ? -200.0 : double(20 * std::log10(rms)));
+    }
+    return levels;
 }
 
 // Answers the next save dialog with path.
@@ -90,6 +140,10 @@ private slots:
     void followsTheTimePerSample();
     void cursorFollowsTheMouse();
     void savesPictureAndDataFromItsMenu();
+    void dataIsTheDirectTransform_data();
+    void dataIsTheDirectTransform();
+    void neverLargerThanItsScreen_data();
+    void neverLargerThanItsScreen();
 
 private:
     QTemporaryDir m_config;
@@ -349,6 +403,100 @@ void TestSpectrumWindow::savesPictureAndDataFromItsMenu()
     MessageBoxCloser boxes;
     QVERIFY(!s->exportDataTo(dir.path()));
     QCOMPARE(boxes.seen.size(), 1);
+}
+
+void TestSpectrumWindow::dataIsTheDirectTransform_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QRandomGenerator random(3);
+    QByteArray noise;
+    for (int i = 0; i < 190; ++i)
+        noise.append(char(random.bounded(40, 217)));
+    QByteArray square;
+    for (int i = 0; i < 180; ++i)
+        square.append(char(i % 20 < 10 ? 228 : 28));
+    QByteArray twoTones;
+    for (int i = 0; i < 170; ++i)
+        twoTones.append(char(quint8(std::lround(128 + 70 * std::sin(2 * M_PI * i / 23.7) + 30 * std::sin(2 * M_PI * i / 4.1)))));
+    QByteArray clipped;
+    for (int i = 0; i < 160; ++i)
+        clipped.append(char(quint8(std::clamp(std::lround(128 + 200 * std::sin(2 * M_PI * i / 31.0)), 0L, 255L))));
+    QTest::newRow("a sine between bins") << sineWave(150, 23.7);
+    QTest::newRow("a small sine") << sineWave(190, 7.3, 6);
+    QTest::newRow("noise") << noise;
+    QTest::newRow("a square") << square;
+    QTest::newRow("a step") << levelBytes(60, 40) + levelBytes(110, 220);
+    QTest::newRow("two tones") << twoTones;
+    QTest::newRow("a clipped sine") << clipped;
+    QTest::newRow("the fewest samples") << sineWave(16, 5.5);
+}
+
+void TestSpectrumWindow::dataIsTheDirectTransform()
+{
+    QFETCH(QByteArray, bytes);
+    DeviceWindow w;
+    QVERIFY(w.connectAndStart());
+    QVERIFY(w.feed(bytes));
+    w.command1->click();
+    QVERIFY(chooseFromContextMenu(w.picture1, t(caption::SpectrumEntry)));
+    QTRY_COMPARE(spectrumWindows().size(), 1);
+    const QList<QByteArray> rows = spectrumWindows().first()->csv().split('\n');
+    const int size = paddedSize(int(bytes.size()));
+    const std::vector<double> expected = directLevels(bytes, size);
+    QCOMPARE(rows.first(), QByteArray("frequency_hz,dbv"));
+    QCOMPARE(rows.size(), qsizetype(expected.size()) + 2);
+    QVERIFY(rows.last().isEmpty());
+    for (std::size_t k = 1; k <= expected.size(); ++k) {
+        const QList<QByteArray> fields = rows[qsizetype(k)].split(',');
+        QCOMPARE(fields.size(), 2);
+        const double hz = k * 12500.0 / size;
+        QVERIFY2(std::abs(fields[0].toDouble() - hz) <= 1e-6 * hz, rows[qsizetype(k)].constData());
+        // Two decimals: off by a hundredth at most where the last digit
+        // rounds the other way. Far down, the float transform's own
+        // rounding is all there is: nothing there in either.
+        const double level = fields[1].toDouble();
+        const double want = expected[k - 1];
+        if (want > -100)
+            QVERIFY2(std::abs(level - want) <= 0.01 + 1e-9,
+                     qPrintable(QStringLiteral("bin %1: %2 for %3").arg(k).arg(QString::fromLatin1(fields[1])).arg(want, 0, 'f', 4)));
+        else
+            QVERIFY2(level < -90, qPrintable(QStringLiteral("bin %1: %2 for %3").arg(k).arg(QString::fromLatin1(fields[1])).arg(want)));
+    }
+}
+
+void TestSpectrumWindow::neverLargerThanItsScreen_data()
+{
+    QTest::addColumn<QSize>("asked");
+    QTest::newRow("30000 by 30000") << QSize(30000, 30000);
+    QTest::newRow("wider than the screen") << QSize(4000, 300);
+    QTest::newRow("taller than the screen") << QSize(300, 4000);
+}
+
+void TestSpectrumWindow::neverLargerThanItsScreen()
+{
+    QFETCH(QSize, asked);
+    DeviceWindow w;
+    QVERIFY(w.connectAndStart());
+    QVERIFY(w.feed(sineWave(150, 25)));
+    w.command1->click();
+    QVERIFY(chooseFromContextMenu(w.picture1, t(caption::SpectrumEntry)));
+    QTRY_COMPARE(spectrumWindows().size(), 1);
+    SpectrumWindow *s = spectrumWindows().first();
+    QVERIFY(QTest::qWaitForWindowExposed(s));
+    const QImage shown = s->grab().toImage();
+    // As a window system does it, past the widget's own fixed size.
+    s->windowHandle()->resize(asked);
+    const QSize screen = s->screen()->geometry().size();
+    const auto within = [&screen](QSize size) { return size.width() <= screen.width() && size.height() <= screen.height(); };
+    QTRY_VERIFY2(within(s->windowHandle()->size()) && within(s->size()),
+                 qPrintable(QStringLiteral("%1 by %2").arg(s->width()).arg(s->height())));
+    // What it keeps for its repaints is no larger either, and it shows the
+    // same spectrum.
+    s->repaint();
+    QVERIFY(s->backingStore());
+    QVERIFY2(within(s->backingStore()->size()),
+             qPrintable(QStringLiteral("%1 by %2").arg(s->backingStore()->size().width()).arg(s->backingStore()->size().height())));
+    QCOMPARE(s->grab().toImage().copy(QRect(QPoint(), shown.size())), shown);
 }
 
 QTEST_MAIN(TestSpectrumWindow)
