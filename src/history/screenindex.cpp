@@ -7,6 +7,17 @@
 qint64 ScreenIndex::sweepScreen(Sweep &sweep, const ByteSource &source, qint64 begin, Sweep::Change *change,
                                 qint64 *firstStored)
 {
+    bool waits = false;
+    qint64 at = sweepToWait(sweep, source, begin, change, firstStored, &waits);
+    if (waits)
+        waitForNext(sweep, source, at, source.end() - at);
+    return at;
+}
+
+qint64 ScreenIndex::sweepToWait(Sweep &sweep, const ByteSource &source, qint64 begin, Sweep::Change *change,
+                                qint64 *firstStored, bool *waits)
+{
+    *waits = false;
     const qint64 end = source.end();
     qint64 at = begin;
     if (firstStored)
@@ -42,15 +53,29 @@ qint64 ScreenIndex::sweepScreen(Sweep &sweep, const ByteSource &source, qint64 b
     // one that starts the next.
     if (at < end && sweep.isFull())
         take(1);
-    while (at < end && !cutShort && sweep.waitingForTrigger()) {
-        const QByteArrayView bytes = source.piece(at, std::min<qint64>(end - at, WaitPiece));
-        cutShort = bytes.isEmpty();
+    if (cutShort)
+        return end;
+    *waits = true;
+    return at;
+}
+
+bool ScreenIndex::waitForNext(Sweep &sweep, const ByteSource &source, qint64 &at, qint64 limit)
+{
+    const qint64 end = source.end();
+    const qint64 stop = std::min(end, at + std::max<qint64>(limit, 1));
+    while (at < stop && sweep.waitingForTrigger()) {
+        const QByteArrayView bytes = source.piece(at, std::min<qint64>(stop - at, WaitPiece));
+        if (bytes.isEmpty()) {
+            // A source that holds less than it said ends the screen there.
+            at = end;
+            return true;
+        }
         const qsizetype waited = sweep.takeWaiting(bytes);
         at += waited;
         if (waited < bytes.size())
-            break;
+            return true;
     }
-    return cutShort ? end : at;
+    return at >= end || !sweep.waitingForTrigger();
 }
 
 ScreenIndex::ScreenIndex(const ByteSource &source, const SweepSettings &settings, Build build, Checkpoints checkpoints)
@@ -73,10 +98,10 @@ bool ScreenIndex::extend(double budgetMs)
     QElapsedTimer clock;
     clock.start();
     // The clock is read every so many bytes rather than every screen.
-    qint64 lookAt = m_at + LookBytes;
+    qint64 lookAt = reached() + LookBytes;
     while (indexNextScreen()) {
-        if (m_at >= lookAt) {
-            lookAt = m_at + LookBytes;
+        if (reached() >= lookAt) {
+            lookAt = reached() + LookBytes;
             if (double(clock.nsecsElapsed()) / 1e6 >= budgetMs)
                 break;
         }
@@ -88,7 +113,34 @@ bool ScreenIndex::indexNextScreen()
 {
     if (m_complete)
         return false;
-    const qint64 next = sweepScreen(m_sweep, m_source, m_at);
+    // A trigger's waits are taken a piece at a time, so that a long stretch
+    // with no crossing holds no slice up: the first screen's before its
+    // sweep (the others begin with their crossing), and every screen's after
+    // it, up to the byte that starts the next.
+    if (m_step == Step::Begin) {
+        m_waitAt = m_at;
+        m_step = Step::BeforeSweep;
+    }
+    if (m_step == Step::BeforeSweep) {
+        if (m_sweep.waitingForTrigger() && !waitForNext(m_sweep, m_source, m_waitAt, LookBytes))
+            return true;
+        bool waits = false;
+        const qint64 at = sweepToWait(m_sweep, m_source, m_waitAt, nullptr, nullptr, &waits);
+        if (!waits) {
+            m_step = Step::Begin;
+            return screenFound(at);
+        }
+        m_waitAt = at;
+        m_step = Step::AfterSweep;
+    }
+    if (!waitForNext(m_sweep, m_source, m_waitAt, LookBytes))
+        return true;
+    m_step = Step::Begin;
+    return screenFound(m_waitAt);
+}
+
+bool ScreenIndex::screenFound(qint64 next)
+{
     if (next >= m_source.end()) {
         m_complete = true;
         return false;
@@ -106,7 +158,9 @@ bool ScreenIndex::indexNextScreen()
 
 void ScreenIndex::extendPast(qint64 offset)
 {
-    while (m_at <= offset && indexNextScreen()) {
+    // A byte within a trigger's wait is the waiting screen's once the wait
+    // has been read past it.
+    while (reached() <= offset && indexNextScreen()) {
     }
 }
 

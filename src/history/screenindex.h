@@ -95,8 +95,18 @@ private:
     const Checkpoint &checkpointFor(int number) const;
     // Every other sweep kept is let go, and they are kept twice as far apart.
     void thinCheckpoints();
-    // One screen more: false when there is none.
+    // A step of the indexing: one screen more, or a piece of a trigger's
+    // wait; false when there is no more.
     bool indexNextScreen();
+    bool screenFound(qint64 next);
+    qint64 reached() const { return m_step == Step::Begin ? m_at : m_waitAt; }
+    // A screen's sweep up to where a trigger's wait for the next begins
+    // (*waits), or to the next screen's first byte.
+    static qint64 sweepToWait(Sweep &sweep, const ByteSource &source, qint64 begin, Sweep::Change *change,
+                              qint64 *firstStored, bool *waits);
+    // A waiting trigger's bytes from at on, at most limit of them: true once
+    // the byte that starts a sweep (or the end) is reached, at then on it.
+    static bool waitForNext(Sweep &sweep, const ByteSource &source, qint64 &at, qint64 limit);
 
     const ByteSource &m_source;
     SweepSettings m_settings;
@@ -110,6 +120,11 @@ private:
     int m_number = 0;
     qint64 m_lastCheckpoint = 0;
     bool m_complete = false;
+    // Where in screen m_number the indexing stands, and how far a trigger's
+    // wait has been read.
+    enum class Step { Begin, BeforeSweep, AfterSweep };
+    Step m_step = Step::Begin;
+    qint64 m_waitAt = 0;
 };
 
 #endif // SCREENINDEX_H

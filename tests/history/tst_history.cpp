@@ -138,6 +138,8 @@ private slots:
     void resweepEqualsPerByteProcedure();
     void aPartBuiltIndexKnowsWhatItSwept_data();
     void aPartBuiltIndexKnowsWhatItSwept();
+    void aLongTriggerWaitIsReadAPieceAtATime_data();
+    void aLongTriggerWaitIsReadAPieceAtATime();
     void screenAfterTimeBaseChange_data();
     void screenAfterTimeBaseChange();
 };
@@ -414,6 +416,51 @@ void TestHistory::aPartBuiltIndexKnowsWhatItSwept()
     QVERIFY(byNumber.isComplete());
     QCOMPARE(byNumber.count(), whole.count());
     QCOMPARE(byNumber.screen(byNumber.count() - 1).next, source.end());
+}
+
+void TestHistory::aLongTriggerWaitIsReadAPieceAtATime_data()
+{
+    QTest::addColumn<qint64>("before"); // flat bytes before the glitch
+    QTest::addColumn<qint64>("after");  // and after it
+    QTest::addColumn<Sweep::Trigger>("trigger");
+    // 4 MB with no crossing before the first sweep, or after the last.
+    QTest::newRow("rising, waiting for the first sweep") << qint64(4 << 20) << qint64(1000) << Sweep::Trigger::Rising;
+    QTest::newRow("rising, waiting after the last") << qint64(1000) << qint64(4 << 20) << Sweep::Trigger::Rising;
+    QTest::newRow("falling, both") << qint64(2 << 20) << qint64(2 << 20) << Sweep::Trigger::Falling;
+}
+
+void TestHistory::aLongTriggerWaitIsReadAPieceAtATime()
+{
+    QFETCH(qint64, before);
+    QFETCH(qint64, after);
+    QFETCH(Sweep::Trigger, trigger);
+    // Flat at 128 with one glitch up to 250 (and back) that each edge at
+    // 200 finds once.
+    QByteArray bytes(before, char(128));
+    bytes += QByteArray(20, char(250));
+    bytes += QByteArray(after, char(128));
+    const BytesSource source(bytes);
+    const SweepSettings settings = settingsFor(trigger, 400, SweepSettings::TriggerPosition::Left, 0).settings();
+    SweepSettings at200 = settings;
+    at200.level = 200;
+    ScreenIndex whole(source, at200);
+
+    // No slice reads the whole wait: each ends after about a piece of it.
+    ScreenIndex sliced(source, at200, ScreenIndex::Build::AsAsked);
+    int slices = 0;
+    while (!sliced.extend(0))
+        ++slices;
+    QVERIFY2(slices >= 10, qPrintable(QString::number(slices)));
+    QCOMPARE(sliced.count(), whole.count());
+    for (int number = 0; number < whole.count(); ++number) {
+        QCOMPARE(sliced.screen(number).begin, whole.screen(number).begin);
+        QCOMPARE(sliced.screen(number).next, whole.screen(number).next);
+        QVERIFY(whole.screen(number).sweep == sliced.screen(number).sweep);
+    }
+    // Asked for a byte in the wait, it is found as far as that byte.
+    ScreenIndex asked(source, at200, ScreenIndex::Build::AsAsked);
+    asked.extendPast(bytes.size() / 2);
+    QCOMPARE(asked.screenHolding(bytes.size() / 2), whole.screenHolding(bytes.size() / 2));
 }
 
 void TestHistory::screenAfterTimeBaseChange_data()
