@@ -1,15 +1,10 @@
 #include "window/frequencywindow.h"
 
 #include "display/numbertext.h"
-#include "window/accessiblemenu.h"
 #include "window/captions.h"
-#include "window/messagebox.h"
 #include "window/picturetext.h"
-#include "window/saving.h"
 
 #include <QContextMenuEvent>
-#include <QGuiApplication>
-#include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScreen>
@@ -71,11 +66,10 @@ void SpectrumView::leaveEvent(QEvent *)
 
 SpectrumWindow::SpectrumWindow(QWidget &mainWindow, SettingsStore &settings, const CaptureSession &session)
     : QWidget(&mainWindow, Qt::Window),
-      m_mainWindow(mainWindow),
-      m_settings(settings),
       m_session(session),
       m_plot(PlotWidth, PlotHeight, {text(caption::SpectrumFrequency), text(caption::SpectrumLevel)}),
-      m_view(m_plot, [this](std::optional<int> bin) { showCursor(bin); }, this)
+      m_view(m_plot, [this](std::optional<int> bin) { showCursor(bin); }, this),
+      m_saving(*this, settings, [this] { return picture(); }, [this] { return csv(); })
 {
     setWindowTitle(text(caption::SpectrumTitle));
     m_layout.addWidget(&m_view);
@@ -87,10 +81,6 @@ SpectrumWindow::SpectrumWindow(QWidget &mainWindow, SettingsStore &settings, con
     // the description.
     m_peak.setAccessibleDescription(text(caption::SpectrumPeakName));
     m_cursor.setAccessibleDescription(text(caption::SpectrumCursorName));
-    m_savePicture.setText(text(caption::SavePicture));
-    m_exportData.setText(text(caption::ExportData));
-    connect(&m_savePicture, &QAction::triggered, this, &SpectrumWindow::savePicture);
-    connect(&m_exportData, &QAction::triggered, this, &SpectrumWindow::exportData);
     showCursor(std::nullopt);
 }
 
@@ -150,23 +140,9 @@ QImage SpectrumWindow::picture() const
     return describedPicture(m_plot.picture(), m_session);
 }
 
-bool SpectrumWindow::savePictureTo(const QString &path)
-{
-    return writeFileWhole(*this, path, pngBytes(picture()));
-}
-
-bool SpectrumWindow::exportDataTo(const QString &path)
-{
-    return writeFileWhole(*this, path, csv());
-}
-
 void SpectrumWindow::contextMenuEvent(QContextMenuEvent *event)
 {
-    QMenu menu(this);
-    menu.addAction(&m_savePicture);
-    menu.addAction(&m_exportData);
-    renewAccessibleItems(menu);
-    menu.exec(event->globalPos());
+    showSideMenu(*this, {m_saving.actions()}, event->globalPos());
 }
 
 void SpectrumWindow::resizeEvent(QResizeEvent *event)
@@ -184,43 +160,13 @@ void SpectrumWindow::resizeEvent(QResizeEvent *event)
         resize(capped);
 }
 
-void SpectrumWindow::savePicture()
-{
-    const QString path = askForSavePath(*this, m_settings, "png", caption::PictureFilter);
-    if (!path.isEmpty())
-        savePictureTo(path);
-}
-
-void SpectrumWindow::exportData()
-{
-    const QString path = askForSavePath(*this, m_settings, "csv", caption::DataFilter);
-    if (!path.isEmpty())
-        exportDataTo(path);
-}
-
-QPoint besideWindow(const QRect &main, const QSize &own, const QRect &screen)
-{
-    const QPoint candidates[] = {
-            {main.right() + 1, main.top()},
-            {main.left() - own.width(), main.top()},
-            {main.left(), main.bottom() + 1},
-            {main.left(), main.top() - own.height()},
-    };
-    for (const QPoint &at : candidates)
-        if (screen.contains(QRect(at, own)))
-            return at;
-    return candidates[0];
-}
-
 SpectrumWindowOwner::SpectrumWindowOwner(QWidget &mainWindow, SettingsStore &settings, const CaptureSession &session)
-    : m_mainWindow(mainWindow), m_settings(settings), m_session(session)
+    : m_mainWindow(mainWindow),
+      m_settings(settings),
+      m_session(session),
+      m_entry(mainWindow, caption::SpectrumEntry, QKeySequence(Qt::CTRL | Qt::Key_F))
 {
-    m_open.setText(text(caption::SpectrumEntry));
-    m_open.setShortcut(QKeySequence(Qt::CTRL | Qt::Key_F));
-    m_open.setShortcutContext(Qt::WindowShortcut);
-    m_mainWindow.addAction(&m_open);
-    connect(&m_open, &QAction::triggered, this, &SpectrumWindowOwner::open);
-    m_mainWindow.installEventFilter(this);
+    connect(&m_entry.action(), &QAction::triggered, this, &SpectrumWindowOwner::open);
 }
 
 SpectrumWindowOwner::~SpectrumWindowOwner() = default;
@@ -247,22 +193,5 @@ void SpectrumWindowOwner::open()
     if (!m_window)
         m_window = std::make_unique<SpectrumWindow>(m_mainWindow, m_settings, m_session);
     m_window->showSweepMeasured();
-    if (!m_window->isVisible()) {
-        m_window->adjustSize();
-        const QScreen *screen = m_mainWindow.screen();
-        const QRect available = screen ? screen->availableGeometry() : QRect();
-        // The frame's size once shown; before, the window's own.
-        const QSize frame = m_window->frameGeometry().size().expandedTo(m_window->size());
-        m_window->move(besideWindow(m_mainWindow.frameGeometry(), frame, available));
-        m_window->show();
-    }
-    m_window->raise();
-    m_window->activateWindow();
-}
-
-bool SpectrumWindowOwner::eventFilter(QObject *watched, QEvent *event)
-{
-    if (watched == &m_mainWindow && event->type() == QEvent::Close && m_window)
-        m_window->close();
-    return QObject::eventFilter(watched, event);
+    m_entry.show(*m_window);
 }

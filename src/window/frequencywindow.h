@@ -4,6 +4,7 @@
 #include "acquisition/capturesession.h"
 #include "analysis/frequencies.h"
 #include "display/frequencyplot.h"
+#include "window/sidewindow.h"
 
 #include <QAction>
 #include <QLabel>
@@ -67,8 +68,8 @@ public:
     QImage picture() const;
     // Each bin as "frequency_hz,dbv", after that header.
     QByteArray csv() const;
-    bool savePictureTo(const QString &path);
-    bool exportDataTo(const QString &path);
+    bool savePictureTo(const QString &path) { return m_saving.savePictureTo(path); }
+    bool exportDataTo(const QString &path) { return m_saving.exportDataTo(path); }
 
 protected:
     void contextMenuEvent(QContextMenuEvent *event) override;
@@ -76,11 +77,7 @@ protected:
 
 private:
     void showCursor(std::optional<int> bin);
-    void savePicture();
-    void exportData();
 
-    QWidget &m_mainWindow;
-    SettingsStore &m_settings;
     const CaptureSession &m_session;
     quint64 m_drawnSweeps = 0; // the session's count of complete sweeps when drawn
     SpectrumAnalyser m_analyser;
@@ -89,15 +86,9 @@ private:
     SpectrumView m_view;
     QLabel m_peak;
     QLabel m_cursor;
-    QAction m_savePicture;
-    QAction m_exportData;
+    SideWindowSaving m_saving;
     QVBoxLayout m_layout{this}; // last: it lets go of the controls above first
 };
-
-// Where a window of size own goes beside main, within screen: to its right,
-// else to its left, below or above, whichever first fits; to the right when
-// none does, so it is never over the main window.
-QPoint besideWindow(const QRect &main, const QSize &own, const QRect &screen);
 
 // The spectrum window and its entry: "频谱…" (Ctrl+F) in Picture1's menu
 // opens the one spectrum window, which closes with the main window.
@@ -109,16 +100,13 @@ public:
     SpectrumWindowOwner(QWidget &mainWindow, SettingsStore &settings, const CaptureSession &session);
     ~SpectrumWindowOwner() override;
 
-    QList<QAction *> actions() { return {&m_open}; }
+    QList<QAction *> actions() { return {&m_entry.action()}; }
     void followFrame();
     // The sweep measured changed while the picture stands still.
     void showSweepMeasured();
     // The window, once it has been opened.
     SpectrumWindow *window() const { return m_window.get(); }
     void open();
-
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     // Open and shown.
@@ -127,7 +115,7 @@ private:
     QWidget &m_mainWindow;
     SettingsStore &m_settings;
     const CaptureSession &m_session;
-    QAction m_open;
+    SideWindowEntry m_entry;
     std::unique_ptr<SpectrumWindow> m_window;
 };
 

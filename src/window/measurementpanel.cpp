@@ -2,9 +2,7 @@
 
 #include "analysis/measurements.h"
 #include "display/numbertext.h"
-#include "window/accessiblemenu.h"
 #include "window/captions.h"
-#include "window/frequencywindow.h"
 #include "window/measurementtext.h"
 #include "window/messagebox.h"
 #include "window/reasons.h"
@@ -13,10 +11,8 @@
 #include <QContextMenuEvent>
 #include <QDateTime>
 #include <QDir>
-#include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QScreen>
 
 namespace {
 
@@ -294,23 +290,18 @@ void MeasurementPanel::setLogText(const QString &shown)
 
 void MeasurementPanel::contextMenuEvent(QContextMenuEvent *event)
 {
-    if (m_menuActions.isEmpty())
-        return;
-    QMenu menu(this);
-    menu.addActions(m_menuActions);
-    renewAccessibleItems(menu);
-    menu.exec(event->globalPos());
+    showSideMenu(*this, {m_menuActions}, event->globalPos());
 }
 
 MeasurementPanelOwner::MeasurementPanelOwner(QWidget &mainWindow, SettingsStore &settings,
                                              const CaptureSession &session)
-    : m_mainWindow(mainWindow), m_settings(settings), m_session(session), m_conditions(conditionsOf(session))
+    : m_mainWindow(mainWindow),
+      m_settings(settings),
+      m_session(session),
+      m_entry(mainWindow, caption::PanelEntry, QKeySequence(Qt::CTRL | Qt::Key_M)),
+      m_conditions(conditionsOf(session))
 {
-    m_open.setText(text(caption::PanelEntry));
-    m_open.setShortcut(QKeySequence(Qt::CTRL | Qt::Key_M));
-    m_open.setShortcutContext(Qt::WindowShortcut);
-    m_mainWindow.addAction(&m_open);
-    connect(&m_open, &QAction::triggered, this, &MeasurementPanelOwner::open);
+    connect(&m_entry.action(), &QAction::triggered, this, &MeasurementPanelOwner::open);
     m_startLog.setText(text(caption::LogEntry));
     connect(&m_startLog, &QAction::triggered, this, &MeasurementPanelOwner::askForLog);
     m_stopLog.setText(text(caption::StopLogEntry));
@@ -323,7 +314,6 @@ MeasurementPanelOwner::MeasurementPanelOwner(QWidget &mainWindow, SettingsStore 
         if (sampling)
             samplingStarted();
     });
-    m_mainWindow.installEventFilter(this);
 }
 
 MeasurementPanelOwner::~MeasurementPanelOwner() = default;
@@ -518,22 +508,5 @@ void MeasurementPanelOwner::open()
     m_changed = false;
     m_window->refresh();
     showLogState();
-    if (!m_window->isVisible()) {
-        m_window->adjustSize();
-        const QScreen *screen = m_mainWindow.screen();
-        const QRect available = screen ? screen->availableGeometry() : QRect();
-        // The frame's size once shown; before, the window's own.
-        const QSize frame = m_window->frameGeometry().size().expandedTo(m_window->size());
-        m_window->move(besideWindow(m_mainWindow.frameGeometry(), frame, available));
-        m_window->show();
-    }
-    m_window->raise();
-    m_window->activateWindow();
-}
-
-bool MeasurementPanelOwner::eventFilter(QObject *watched, QEvent *event)
-{
-    if (watched == &m_mainWindow && event->type() == QEvent::Close && m_window)
-        m_window->close();
-    return QObject::eventFilter(watched, event);
+    m_entry.show(*m_window);
 }

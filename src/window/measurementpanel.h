@@ -6,6 +6,7 @@
 #include "analysis/measurementstatistics.h"
 #include "analysis/measurementtrend.h"
 #include "display/trendplot.h"
+#include "window/sidewindow.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -139,9 +140,9 @@ public:
     ~MeasurementPanelOwner() override;
 
     // The plot menu's entries.
-    QList<QAction *> actions() { return {&m_open, &m_startLog, &m_stopLog}; }
+    QList<QAction *> actions() { return {&m_entry.action(), &m_startLog, &m_stopLog}; }
     // Those with a key of the main window.
-    QList<QAction *> shortcutActions() { return {&m_open}; }
+    QList<QAction *> shortcutActions() { return {&m_entry.action()}; }
     // A frame was shown: what completed since shows.
     void followFrame();
     // The sweep measured changed while the picture stands still.
@@ -162,9 +163,6 @@ public:
 signals:
     // Logging started or stopped: what the status line says.
     void logStatus(const QString &text);
-
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     // What a change of which starts the statistics over.
@@ -196,7 +194,7 @@ private:
     QWidget &m_mainWindow;
     SettingsStore &m_settings;
     const CaptureSession &m_session;
-    QAction m_open;
+    SideWindowEntry m_entry;
     QAction m_startLog;
     QAction m_stopLog;
     MeasurementLog m_logFile;

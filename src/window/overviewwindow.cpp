@@ -1,19 +1,14 @@
 #include "window/overviewwindow.h"
 
 #include "common/fullscale.h"
-#include "window/accessiblemenu.h"
 #include "window/captions.h"
-#include "window/frequencywindow.h"
 #include "window/picturetext.h"
-#include "window/saving.h"
 
 #include <QContextMenuEvent>
 #include <QDateTime>
 #include <QElapsedTimer>
-#include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QScreen>
 #include <QWheelEvent>
 
 #include <algorithm>
@@ -94,10 +89,10 @@ void OverviewView::wheelEvent(QWheelEvent *event)
 
 OverviewWindow::OverviewWindow(QWidget &mainWindow, SettingsStore &settings, CaptureSession &session)
     : QWidget(&mainWindow, Qt::Window),
-      m_settings(settings),
       m_session(session),
       m_plot(PlotWidth, PlotHeight),
-      m_view(*this, m_plot)
+      m_view(*this, m_plot),
+      m_saving(*this, settings, [this] { return picture(); }, [this] { return csv(); })
 {
     setWindowTitle(text(caption::OverviewTitle));
     m_layout.addWidget(&m_view);
@@ -107,11 +102,7 @@ OverviewWindow::OverviewWindow(QWidget &mainWindow, SettingsStore &settings, Cap
     m_showAll.setShortcut(QKeySequence(Qt::Key_Home));
     m_showAll.setShortcutContext(Qt::WindowShortcut);
     addAction(&m_showAll);
-    m_savePicture.setText(text(caption::SavePicture));
-    m_exportData.setText(text(caption::ExportData));
     connect(&m_showAll, &QAction::triggered, this, &OverviewWindow::showAll);
-    connect(&m_savePicture, &QAction::triggered, this, &OverviewWindow::savePicture);
-    connect(&m_exportData, &QAction::triggered, this, &OverviewWindow::exportData);
     m_build.setSingleShot(true);
     m_build.setInterval(0);
     connect(&m_build, &QTimer::timeout, this, &OverviewWindow::buildSlice);
@@ -160,25 +151,25 @@ void OverviewWindow::refresh()
     if (!isVisible())
         return;
     // What came since is taken now, as far as a slice goes; the rest later.
+    indexSlice();
+    draw();
+}
+
+void OverviewWindow::indexSlice()
+{
     QElapsedTimer clock;
     clock.start();
     while (!m_index->update(*m_source, IndexStepBytes) && clock.elapsed() < BuildSliceMs) {
     }
     if (!isIndexComplete())
         m_build.start();
-    draw();
 }
 
 void OverviewWindow::buildSlice()
 {
     if (!m_index || !isVisible())
         return;
-    QElapsedTimer clock;
-    clock.start();
-    while (!m_index->update(*m_source, IndexStepBytes) && clock.elapsed() < BuildSliceMs) {
-    }
-    if (!isIndexComplete())
-        m_build.start();
+    indexSlice();
     // Drawn once built; the columns known so far show at about the follow rate.
     if (isIndexComplete() || !m_sinceDraw.isValid() || m_sinceDraw.elapsed() >= FollowIntervalMs)
         draw();
@@ -381,25 +372,9 @@ QByteArray OverviewWindow::csv() const
     return out;
 }
 
-bool OverviewWindow::savePictureTo(const QString &path)
-{
-    return writeFileWhole(*this, path, pngBytes(picture()));
-}
-
-bool OverviewWindow::exportDataTo(const QString &path)
-{
-    return writeFileWhole(*this, path, csv());
-}
-
 void OverviewWindow::contextMenuEvent(QContextMenuEvent *event)
 {
-    QMenu menu(this);
-    menu.addAction(&m_showAll);
-    menu.addSeparator();
-    menu.addAction(&m_savePicture);
-    menu.addAction(&m_exportData);
-    renewAccessibleItems(menu);
-    menu.exec(event->globalPos());
+    showSideMenu(*this, {{&m_showAll}, m_saving.actions()}, event->globalPos());
 }
 
 void OverviewWindow::showEvent(QShowEvent *event)
@@ -408,29 +383,13 @@ void OverviewWindow::showEvent(QShowEvent *event)
     refresh();
 }
 
-void OverviewWindow::savePicture()
-{
-    const QString path = askForSavePath(*this, m_settings, "png", caption::PictureFilter);
-    if (!path.isEmpty())
-        savePictureTo(path);
-}
-
-void OverviewWindow::exportData()
-{
-    const QString path = askForSavePath(*this, m_settings, "csv", caption::DataFilter);
-    if (!path.isEmpty())
-        exportDataTo(path);
-}
-
 OverviewWindowOwner::OverviewWindowOwner(QWidget &mainWindow, SettingsStore &settings, CaptureSession &session)
-    : m_mainWindow(mainWindow), m_settings(settings), m_session(session)
+    : m_mainWindow(mainWindow),
+      m_settings(settings),
+      m_session(session),
+      m_entry(mainWindow, caption::OverviewEntry, QKeySequence(Qt::CTRL | Qt::Key_H))
 {
-    m_open.setText(text(caption::OverviewEntry));
-    m_open.setShortcut(QKeySequence(Qt::CTRL | Qt::Key_H));
-    m_open.setShortcutContext(Qt::WindowShortcut);
-    m_mainWindow.addAction(&m_open);
-    connect(&m_open, &QAction::triggered, this, &OverviewWindowOwner::open);
-    m_mainWindow.installEventFilter(this);
+    connect(&m_entry.action(), &QAction::triggered, this, &OverviewWindowOwner::open);
 }
 
 OverviewWindowOwner::~OverviewWindowOwner() = default;
@@ -441,17 +400,7 @@ void OverviewWindowOwner::open()
         m_window = std::make_unique<OverviewWindow>(m_mainWindow, m_settings, m_session);
         m_window->setMarks(m_marks);
     }
-    if (!m_window->isVisible()) {
-        m_window->adjustSize();
-        const QScreen *screen = m_mainWindow.screen();
-        const QRect available = screen ? screen->availableGeometry() : QRect();
-        // The frame's size once shown; before, the window's own.
-        const QSize frame = m_window->frameGeometry().size().expandedTo(m_window->size());
-        m_window->move(besideWindow(m_mainWindow.frameGeometry(), frame, available));
-        m_window->show();
-    }
-    m_window->raise();
-    m_window->activateWindow();
+    m_entry.show(*m_window);
 }
 
 void OverviewWindowOwner::setMarks(std::vector<qint64> offsets)
@@ -459,11 +408,4 @@ void OverviewWindowOwner::setMarks(std::vector<qint64> offsets)
     m_marks = offsets;
     if (m_window)
         m_window->setMarks(std::move(offsets));
-}
-
-bool OverviewWindowOwner::eventFilter(QObject *watched, QEvent *event)
-{
-    if (watched == &m_mainWindow && event->type() == QEvent::Close && m_window)
-        m_window->close();
-    return QObject::eventFilter(watched, event);
 }

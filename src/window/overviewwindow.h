@@ -5,6 +5,7 @@
 #include "common/bytecolumns.h"
 #include "display/overviewplot.h"
 #include "history/envelopeindex.h"
+#include "window/sidewindow.h"
 
 #include <QAction>
 #include <QElapsedTimer>
@@ -89,8 +90,8 @@ public:
     // Each column with bytes as "time,min_v,max_v", after that header:
     // HH:mm:ss.zzz for the history, seconds for a recording.
     QByteArray csv() const;
-    bool savePictureTo(const QString &path);
-    bool exportDataTo(const QString &path);
+    bool savePictureTo(const QString &path) { return m_saving.savePictureTo(path); }
+    bool exportDataTo(const QString &path) { return m_saving.exportDataTo(path); }
 
 protected:
     void contextMenuEvent(QContextMenuEvent *event) override;
@@ -98,6 +99,8 @@ protected:
 
 private:
     void followSource();
+    // The index takes what it can in a slice; the rest in a slice to come.
+    void indexSlice();
     void buildSlice();
     void samplingChanged(bool sampling);
     void draw();
@@ -105,10 +108,7 @@ private:
     void clampView();
     QString timeAt(qint64 byte, bool precise) const;
     std::vector<OverviewPlot::Tick> ticks(const ByteColumns &columns) const;
-    void savePicture();
-    void exportData();
 
-    SettingsStore &m_settings;
     CaptureSession &m_session;
     OverviewPlot m_plot;
     OverviewView m_view;
@@ -124,8 +124,7 @@ private:
     QTimer m_follow;
     QElapsedTimer m_sinceDraw;
     QAction m_showAll;
-    QAction m_savePicture;
-    QAction m_exportData;
+    SideWindowSaving m_saving;
     QVBoxLayout m_layout{this}; // last: it lets go of the controls above first
 };
 
@@ -139,20 +138,17 @@ public:
     OverviewWindowOwner(QWidget &mainWindow, SettingsStore &settings, CaptureSession &session);
     ~OverviewWindowOwner() override;
 
-    QList<QAction *> actions() { return {&m_open}; }
+    QList<QAction *> actions() { return {&m_entry.action()}; }
     OverviewWindow *window() const { return m_window.get(); }
     void open();
     // Marks kept for the window, shown once it is open.
     void setMarks(std::vector<qint64> offsets);
 
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override;
-
 private:
     QWidget &m_mainWindow;
     SettingsStore &m_settings;
     CaptureSession &m_session;
-    QAction m_open;
+    SideWindowEntry m_entry;
     std::vector<qint64> m_marks;
     std::unique_ptr<OverviewWindow> m_window;
 };

@@ -2,12 +2,11 @@
 // opening it from the menu and the key, where it stands, what it shows
 // stopped and live, the cursor, and its saving.
 #include "devicewindow.h"
+#include "sidewindowfixture.h"
 #include "app/settingskeys.h"
 #include "window/frequencywindow.h"
 
-#include <QDialogButtonBox>
 #include <QFile>
-#include <QFileDialog>
 #include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QScreen>
@@ -23,16 +22,6 @@ namespace {
 QString t(const char *utf8)
 {
     return QString::fromUtf8(utf8);
-}
-
-// The spectrum windows that are up.
-QList<SpectrumWindow *> spectrumWindows()
-{
-    QList<SpectrumWindow *> shown;
-    for (QWidget *w : QApplication::topLevelWidgets())
-        if (auto *s = qobject_cast<SpectrumWindow *>(w); s && s->isVisible())
-            shown << s;
-    return shown;
 }
 
 // A sine of periodSamples around the middle of the range.
@@ -101,32 +90,23 @@ std::vector<double> directLevels(const QByteArray &bytes, int size)
     return levels;
 }
 
-// Answers the next save dialog with path.
-void chooseInSaveDialog(const QString &path)
+// The spectrum window opened from the plot's menu over these bytes,
+// received while sampling and then stopped.
+SpectrumWindow *openStoppedOver(DeviceWindow &w, const QByteArray &bytes)
 {
-    whenShown([path] {
-        auto *dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
-        if (!dialog || !dialog->isVisible())
-            return false;
-        auto *buttons = dialog->findChild<QDialogButtonBox *>();
-        auto *nameField = qobject_cast<QLineEdit *>(dialog->focusWidget());
-        if (!buttons || !nameField)
-            return false;
-        nameField->setText(path);
-        buttons->button(QDialogButtonBox::Save)->click();
-        return true;
-    });
+    if (!w.connectAndStart() || !w.feed(bytes))
+        return nullptr;
+    w.command1->click();
+    return openFromMenu<SpectrumWindow>(w, caption::SpectrumEntry);
 }
 
 } // namespace
 
-class TestSpectrumWindow : public QObject
+class TestSpectrumWindow : public SideWindowTest
 {
     Q_OBJECT
 
 private slots:
-    void initTestCase();
-    void cleanup();
     void opensOnceBesideTheMainWindow_data();
     void opensOnceBesideTheMainWindow();
     void closesWithTheMainWindow();
@@ -144,23 +124,7 @@ private slots:
     void dataIsTheDirectTransform();
     void neverLargerThanItsScreen_data();
     void neverLargerThanItsScreen();
-
-private:
-    QTemporaryDir m_config;
 };
-
-void TestSpectrumWindow::initTestCase()
-{
-    QCoreApplication::setOrganizationName(QLatin1String(settingskeys::Organization));
-    QCoreApplication::setApplicationName(QLatin1String(settingskeys::Application));
-    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, m_config.filePath(QStringLiteral("settings")));
-    qunsetenv("QUORVEL_PORT");
-}
-
-void TestSpectrumWindow::cleanup()
-{
-    QSettings().clear();
-}
 
 void TestSpectrumWindow::opensOnceBesideTheMainWindow_data()
 {
@@ -174,16 +138,9 @@ void TestSpectrumWindow::opensOnceBesideTheMainWindow()
     QFETCH(bool, byKey);
     DeviceWindow w;
     QVERIFY(w.exposed);
-    for (int i = 0; i < 2; ++i) {
-        if (byKey) {
-            w.text2->setFocus();
-            QTest::keyClick(w.text2, Qt::Key_F, Qt::ControlModifier);
-        } else {
-            QVERIFY(chooseFromContextMenu(w.picture1, t(caption::SpectrumEntry)));
-        }
-        QTRY_COMPARE(spectrumWindows().size(), 1);
-    }
-    SpectrumWindow *s = spectrumWindows().first();
+    for (int i = 0; i < 2; ++i)
+        QVERIFY(byKey ? openByKey<SpectrumWindow>(w, Qt::Key_F) : openFromMenu<SpectrumWindow>(w, caption::SpectrumEntry));
+    SpectrumWindow *s = shownWindows<SpectrumWindow>().first();
     QCOMPARE(s->windowTitle(), t(caption::SpectrumTitle));
     QVERIFY(!s->isModal());
     QVERIFY(QTest::qWaitForWindowExposed(s));
@@ -199,12 +156,11 @@ void TestSpectrumWindow::opensOnceBesideTheMainWindow()
 void TestSpectrumWindow::closesWithTheMainWindow()
 {
     auto w = std::make_unique<DeviceWindow>();
-    QVERIFY(chooseFromContextMenu(w->picture1, t(caption::SpectrumEntry)));
-    QTRY_COMPARE(spectrumWindows().size(), 1);
+    QVERIFY(openFromMenu<SpectrumWindow>(*w, caption::SpectrumEntry));
     w->form.close();
-    QTRY_COMPARE(spectrumWindows().size(), 0);
+    QTRY_COMPARE(shownWindows<SpectrumWindow>().size(), 0);
     w.reset();
-    QCOMPARE(spectrumWindows().size(), 0);
+    QCOMPARE(shownWindows<SpectrumWindow>().size(), 0);
 }
 
 void TestSpectrumWindow::placement_data()
@@ -245,9 +201,8 @@ void TestSpectrumWindow::stoppedShowsTheSweepOnScreen()
     QFETCH(QByteArray, bytes);
     QFETCH(QString, readout);
     DeviceWindow w;
-    QVERIFY(chooseFromContextMenu(w.picture1, t(caption::SpectrumEntry)));
-    QTRY_COMPARE(spectrumWindows().size(), 1);
-    SpectrumWindow *s = spectrumWindows().first();
+    SpectrumWindow *s = openFromMenu<SpectrumWindow>(w, caption::SpectrumEntry);
+    QVERIFY(s);
     // Before anything was received: nothing to take a spectrum of.
     QCOMPARE(s->peakText(), t(caption::TooFewSamples));
     QVERIFY(w.connectAndStart());
@@ -265,9 +220,8 @@ void TestSpectrumWindow::liveFollowsEachWholeSweep()
 {
     DeviceWindow w;
     QVERIFY(w.connectAndStart());
-    QVERIFY(chooseFromContextMenu(w.picture1, t(caption::SpectrumEntry)));
-    QTRY_COMPARE(spectrumWindows().size(), 1);
-    SpectrumWindow *s = spectrumWindows().first();
+    SpectrumWindow *s = openFromMenu<SpectrumWindow>(w, caption::SpectrumEntry);
+    QVERIFY(s);
     // The start-up time base holds 200 samples a sweep. One block brings a
     // whole sweep of 500 Hz and starts the next at 1.25 kHz: the whole one
     // shows, not the part of the next.
@@ -302,14 +256,9 @@ void TestSpectrumWindow::openedWhileSamplingShowsTheLastWholeSweep()
     QVERIFY(w.connectAndStart());
     // A whole sweep of 500 Hz, then part of the next at 1.25 kHz on screen.
     QVERIFY(w.feed(sineWave(200, 25) + sineWave(60, 10)));
-    if (byKey) {
-        w.text2->setFocus();
-        QTest::keyClick(w.text2, Qt::Key_F, Qt::ControlModifier);
-    } else {
-        QVERIFY(chooseFromContextMenu(w.picture1, t(caption::SpectrumEntry)));
-    }
-    QTRY_COMPARE(spectrumWindows().size(), 1);
-    QCOMPARE(peakHz(spectrumWindows().first()->peakText()), 500.0);
+    SpectrumWindow *s = byKey ? openByKey<SpectrumWindow>(w, Qt::Key_F) : openFromMenu<SpectrumWindow>(w, caption::SpectrumEntry);
+    QVERIFY(s);
+    QCOMPARE(peakHz(s->peakText()), 500.0);
     QVERIFY(w.sampling());
 }
 
@@ -321,10 +270,10 @@ void TestSpectrumWindow::followsTheTimePerSample()
     QVERIFY(slower.feed(sineWave(150, 25)));
     slower.command1->click();
     QVERIFY(chooseFromContextMenu(slower.picture1, t(caption::SpectrumEntry)));
-    QTRY_VERIFY(!spectrumWindows().isEmpty());
+    QTRY_VERIFY(!shownWindows<SpectrumWindow>().isEmpty());
     // 1 ms a sample: 25 samples a period are 40 Hz.
-    QCOMPARE(peakHz(spectrumWindows().first()->peakText()), 40.0);
-    const QList<QByteArray> rows = spectrumWindows().first()->csv().split('\n');
+    QCOMPARE(peakHz(shownWindows<SpectrumWindow>().first()->peakText()), 40.0);
+    const QList<QByteArray> rows = shownWindows<SpectrumWindow>().first()->csv().split('\n');
     // The axis ends at half the sample rate, 500 Hz.
     QCOMPARE(rows.at(rows.size() - 2).split(',').first().toDouble(), 500.0);
 }
@@ -332,12 +281,8 @@ void TestSpectrumWindow::followsTheTimePerSample()
 void TestSpectrumWindow::cursorFollowsTheMouse()
 {
     DeviceWindow w;
-    QVERIFY(w.connectAndStart());
-    QVERIFY(w.feed(sineWave(150, 25)));
-    w.command1->click();
-    QVERIFY(chooseFromContextMenu(w.picture1, t(caption::SpectrumEntry)));
-    QTRY_COMPARE(spectrumWindows().size(), 1);
-    SpectrumWindow *s = spectrumWindows().first();
+    SpectrumWindow *s = openStoppedOver(w, sineWave(150, 25));
+    QVERIFY(s);
     QVERIFY(QTest::qWaitForWindowExposed(s));
     auto *view = qobject_cast<SpectrumView *>(s->findChild<QWidget *>(QString(), Qt::FindDirectChildrenOnly));
     QLabel *cursor = s->findChildren<QLabel *>().at(1);
@@ -358,18 +303,12 @@ void TestSpectrumWindow::cursorFollowsTheMouse()
 void TestSpectrumWindow::savesPictureAndDataFromItsMenu()
 {
     DeviceWindow w;
-    QVERIFY(w.connectAndStart());
-    QVERIFY(w.feed(sineWave(150, 25)));
-    w.command1->click();
-    QVERIFY(chooseFromContextMenu(w.picture1, t(caption::SpectrumEntry)));
-    QTRY_COMPARE(spectrumWindows().size(), 1);
-    SpectrumWindow *s = spectrumWindows().first();
+    SpectrumWindow *s = openStoppedOver(w, sineWave(150, 25));
+    QVERIFY(s);
     QTemporaryDir dir;
     const QString png = dir.filePath(QStringLiteral("spectrum.png"));
     const QString csv = dir.filePath(QStringLiteral("spectrum.csv"));
-    chooseInSaveDialog(png);
-    QVERIFY(chooseFromContextMenu(s, t(caption::SavePicture)));
-    QTRY_VERIFY(QFile::exists(png));
+    QVERIFY(saveFromMenu(s, caption::SavePicture, png));
     QImage saved(png);
     QCOMPARE(saved.convertToFormat(QImage::Format_RGB32), s->picture().convertToFormat(QImage::Format_RGB32));
     // It says what it shows, as the main window's pictures do.
@@ -377,9 +316,7 @@ void TestSpectrumWindow::savesPictureAndDataFromItsMenu()
     QVERIFY2(saved.text(QStringLiteral("Description")).contains(QStringLiteral("screen=live")),
              qPrintable(saved.text(QStringLiteral("Description"))));
     QVERIFY(saved.text(QStringLiteral("Software")).startsWith(QStringLiteral("Quorvel ")));
-    chooseInSaveDialog(csv);
-    QVERIFY(chooseFromContextMenu(s, t(caption::ExportData)));
-    QTRY_VERIFY(QFile::exists(csv));
+    QVERIFY(saveFromMenu(s, caption::ExportData, csv));
     QFile file(csv);
     QVERIFY(file.open(QIODevice::ReadOnly));
     const QList<QByteArray> rows = file.readAll().split('\n');
@@ -435,12 +372,9 @@ void TestSpectrumWindow::dataIsTheDirectTransform()
 {
     QFETCH(QByteArray, bytes);
     DeviceWindow w;
-    QVERIFY(w.connectAndStart());
-    QVERIFY(w.feed(bytes));
-    w.command1->click();
-    QVERIFY(chooseFromContextMenu(w.picture1, t(caption::SpectrumEntry)));
-    QTRY_COMPARE(spectrumWindows().size(), 1);
-    const QList<QByteArray> rows = spectrumWindows().first()->csv().split('\n');
+    SpectrumWindow *s = openStoppedOver(w, bytes);
+    QVERIFY(s);
+    const QList<QByteArray> rows = s->csv().split('\n');
     const int size = paddedSize(int(bytes.size()));
     const std::vector<double> expected = directLevels(bytes, size);
     QCOMPARE(rows.first(), QByteArray("frequency_hz,dbv"));
@@ -476,12 +410,8 @@ void TestSpectrumWindow::neverLargerThanItsScreen()
 {
     QFETCH(QSize, asked);
     DeviceWindow w;
-    QVERIFY(w.connectAndStart());
-    QVERIFY(w.feed(sineWave(150, 25)));
-    w.command1->click();
-    QVERIFY(chooseFromContextMenu(w.picture1, t(caption::SpectrumEntry)));
-    QTRY_COMPARE(spectrumWindows().size(), 1);
-    SpectrumWindow *s = spectrumWindows().first();
+    SpectrumWindow *s = openStoppedOver(w, sineWave(150, 25));
+    QVERIFY(s);
     QVERIFY(QTest::qWaitForWindowExposed(s));
     const QImage shown = s->grab().toImage();
     // As a window system does it, past the widget's own fixed size.

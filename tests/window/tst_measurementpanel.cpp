@@ -5,18 +5,15 @@
 // and the measurement log from the menus: its rows against the sweeps, a
 // file refused, and a full disk (also as an ordinary user).
 #include "devicewindow.h"
-#include "app/settingskeys.h"
+#include "sidewindowfixture.h"
 #include "support/ordinaryuser.h"
 #include "support/smalldisk.h"
 #include "window/measurementpanel.h"
 #include "window/reasons.h"
 
 #include <QComboBox>
-#include <QDialogButtonBox>
 #include <QDir>
 #include <QFile>
-#include <QFileDialog>
-#include <QSettings>
 #include <QTemporaryDir>
 
 #include <optional>
@@ -29,15 +26,6 @@ namespace {
 QString t(const char *utf8)
 {
     return QString::fromUtf8(utf8);
-}
-
-QList<MeasurementPanel *> panels()
-{
-    QList<MeasurementPanel *> shown;
-    for (QWidget *w : QApplication::topLevelWidgets())
-        if (auto *p = qobject_cast<MeasurementPanel *>(w); p && p->isVisible())
-            shown << p;
-    return shown;
 }
 
 // One cell of the panel's table: column is Current, Mean, Minimum, Maximum,
@@ -54,14 +42,14 @@ QString labelText(MeasurementPanel *panel, const char *name)
     return label ? label->text() : QStringLiteral("(no label)");
 }
 
-// Opens the panel with Ctrl+M, as from the keyboard in the main window.
-MeasurementPanel *openPanel(DeviceWindow &w)
+// The window shown at the time base of option timeBase (1: 8 ms, 200
+// samples a sweep), the panel opened with Ctrl+M as from the keyboard in it.
+MeasurementPanel *openPanel(DeviceWindow &w, int timeBase = 1)
 {
-    w.text2->setFocus();
-    QTest::keyClick(w.text2, Qt::Key_M, Qt::ControlModifier);
-    if (!QTest::qWaitFor([] { return panels().size() == 1; }))
+    if (!w.exposed)
         return nullptr;
-    return panels().first();
+    w.option(timeBase)->setChecked(true);
+    return openByKey<MeasurementPanel>(w, Qt::Key_M);
 }
 
 // A row of the table for one figure: the value now, mean, least, greatest,
@@ -74,23 +62,6 @@ Row rowOf(MeasurementPanel *panel, Figure figure)
     for (const char *column : {"Current", "Mean", "Minimum", "Maximum", "Deviation", "Count"})
         row << cell(panel, column, figure);
     return row;
-}
-
-// Answers the next save dialog with path.
-void chooseInSaveDialog(const QString &path)
-{
-    whenShown([path] {
-        auto *dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
-        if (!dialog || !dialog->isVisible())
-            return false;
-        auto *buttons = dialog->findChild<QDialogButtonBox *>();
-        auto *nameField = qobject_cast<QLineEdit *>(dialog->focusWidget());
-        if (!buttons || !nameField)
-            return false;
-        nameField->setText(path);
-        buttons->button(QDialogButtonBox::Save)->click();
-        return true;
-    });
 }
 
 QByteArray fileContents(const QString &path)
@@ -139,13 +110,11 @@ private:
 
 } // namespace
 
-class TestMeasurementPanel : public QObject
+class TestMeasurementPanel : public SideWindowTest
 {
     Q_OBJECT
 
 private slots:
-    void initTestCase();
-    void cleanup();
     void opensOnceBesideTheMainWindow_data();
     void opensOnceBesideTheMainWindow();
     void followsCompleteSweepsOnly_data();
@@ -163,23 +132,7 @@ private slots:
     void refusesAFileNotALog();
     void fullDiskStopsTheLog_data();
     void fullDiskStopsTheLog();
-
-private:
-    QTemporaryDir m_config;
 };
-
-void TestMeasurementPanel::initTestCase()
-{
-    QCoreApplication::setOrganizationName(QLatin1String(settingskeys::Organization));
-    QCoreApplication::setApplicationName(QLatin1String(settingskeys::Application));
-    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, m_config.filePath(QStringLiteral("settings")));
-    qunsetenv("QUORVEL_PORT");
-}
-
-void TestMeasurementPanel::cleanup()
-{
-    QSettings().clear();
-}
 
 void TestMeasurementPanel::opensOnceBesideTheMainWindow_data()
 {
@@ -193,16 +146,9 @@ void TestMeasurementPanel::opensOnceBesideTheMainWindow()
     QFETCH(bool, byKey);
     DeviceWindow w;
     QVERIFY(w.exposed);
-    for (int i = 0; i < 2; ++i) {
-        if (byKey) {
-            w.text2->setFocus();
-            QTest::keyClick(w.text2, Qt::Key_M, Qt::ControlModifier);
-        } else {
-            QVERIFY(chooseFromContextMenu(w.picture1, t(caption::PanelEntry)));
-        }
-        QTRY_COMPARE(panels().size(), 1);
-    }
-    MeasurementPanel *p = panels().first();
+    for (int i = 0; i < 2; ++i)
+        QVERIFY(byKey ? openByKey<MeasurementPanel>(w, Qt::Key_M) : openFromMenu<MeasurementPanel>(w, caption::PanelEntry));
+    MeasurementPanel *p = shownWindows<MeasurementPanel>().first();
     QCOMPARE(p->windowTitle(), t(caption::PanelTitle));
     QVERIFY(!p->isModal());
     QVERIFY(QTest::qWaitForWindowExposed(p));
@@ -214,7 +160,7 @@ void TestMeasurementPanel::opensOnceBesideTheMainWindow()
     QVERIFY(w.connectAndStart());
     w.command2->click();
     w.form.close();
-    QTRY_COMPARE(panels().size(), 0);
+    QTRY_COMPARE(shownWindows<MeasurementPanel>().size(), 0);
 }
 
 void TestMeasurementPanel::followsCompleteSweepsOnly_data()
@@ -256,8 +202,6 @@ void TestMeasurementPanel::followsCompleteSweepsOnly()
     QFETCH(Row, period);
 
     DeviceWindow w;
-    QVERIFY(w.exposed);
-    w.option(1)->setChecked(true);
     MeasurementPanel *p = openPanel(w);
     QVERIFY(p);
     QVERIFY(w.connectAndStart());
@@ -273,8 +217,6 @@ void TestMeasurementPanel::followsCompleteSweepsOnly()
 void TestMeasurementPanel::stoppedShowsTheSweepOnScreenAndKeepsTheStatistics()
 {
     DeviceWindow w;
-    QVERIFY(w.exposed);
-    w.option(1)->setChecked(true);
     MeasurementPanel *p = openPanel(w);
     QVERIFY(p);
     QVERIFY(w.connectAndStart());
@@ -314,8 +256,6 @@ void TestMeasurementPanel::restartsWhenTheMeasuringChanges()
     QFETCH(QString, note);
 
     DeviceWindow w;
-    QVERIFY(w.exposed);
-    w.option(1)->setChecked(true);
     MeasurementPanel *p = openPanel(w);
     QVERIFY(p);
     QVERIFY(w.connectAndStart());
@@ -339,8 +279,6 @@ void TestMeasurementPanel::restartsWhenTheMeasuringChanges()
 void TestMeasurementPanel::resetStartsTheCountOver()
 {
     DeviceWindow w;
-    QVERIFY(w.exposed);
-    w.option(1)->setChecked(true);
     MeasurementPanel *p = openPanel(w);
     QVERIFY(p);
     QVERIFY(w.connectAndStart());
@@ -358,8 +296,6 @@ void TestMeasurementPanel::resetStartsTheCountOver()
 void TestMeasurementPanel::trendUnderTheMouse()
 {
     DeviceWindow w;
-    QVERIFY(w.exposed);
-    w.option(1)->setChecked(true);
     MeasurementPanel *p = openPanel(w);
     QVERIFY(p);
     QVERIFY(QTest::qWaitForWindowExposed(p));
@@ -410,8 +346,6 @@ void TestMeasurementPanel::goesOnUnderABox()
 {
     QFETCH(QString, entry);
     DeviceWindow w;
-    QVERIFY(w.exposed);
-    w.option(1)->setChecked(true);
     MeasurementPanel *p = openPanel(w);
     QVERIFY(p);
     QVERIFY(w.connectAndStart());
@@ -463,8 +397,6 @@ void TestMeasurementPanel::logsEveryCompleteSweep()
         file.write(earlier);
     }
     DeviceWindow w;
-    QVERIFY(w.exposed);
-    w.option(1)->setChecked(true);
     MeasurementPanel *p = openPanel(w);
     QVERIFY(p);
     chooseInSaveDialog(path);
@@ -536,9 +468,8 @@ void TestMeasurementPanel::refusesAFileNotALog()
     if (!contents.isEmpty())
         QCOMPARE(fileContents(path), contents);
     QCOMPARE(w.status(), statusBefore);
-    QVERIFY(chooseFromContextMenu(w.picture1, t(caption::PanelEntry)));
-    QTRY_COMPARE(panels().size(), 1);
-    MeasurementPanel *p = panels().first();
+    MeasurementPanel *p = openFromMenu<MeasurementPanel>(w, caption::PanelEntry);
+    QVERIFY(p);
     QVERIFY(!p->findChild<QLabel *>(QStringLiteral("LogLine"))->isVisible());
 }
 
@@ -558,10 +489,8 @@ void TestMeasurementPanel::fullDiskStopsTheLog()
         QSKIP(qPrintable(QStringLiteral("no tmpfs to fill: ") + disk.errorText()));
     const QString path = disk.filePath(QStringLiteral("log.csv"));
     DeviceWindow w;
-    QVERIFY(w.exposed);
     // 1ms: 25 samples a sweep, many sweeps in little time.
-    w.option(14)->setChecked(true);
-    MeasurementPanel *p = openPanel(w);
+    MeasurementPanel *p = openPanel(w, 14);
     QVERIFY(p);
     QVERIFY(w.connectAndStart());
     // The log's file made and written by that user.

@@ -3,18 +3,13 @@
 // there, zoom, pan and Home, the marks, following the history while
 // sampling, and saving its picture and its envelope.
 #include "formfixture.h"
-#include "support/popups.h"
-#include "app/settingskeys.h"
+#include "sidewindowfixture.h"
 #include "history/screenindex.h"
 #include "window/overviewwindow.h"
 
-#include <QDialogButtonBox>
 #include <QFile>
-#include <QFileDialog>
 #include <QImageReader>
-#include <QLineEdit>
 #include <QRegularExpression>
-#include <QSettings>
 #include <QTemporaryDir>
 #include <QWheelEvent>
 
@@ -80,15 +75,6 @@ QByteArray readFile(const QString &path)
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
-QList<OverviewWindow *> overviewWindows()
-{
-    QList<OverviewWindow *> shown;
-    for (QWidget *w : QApplication::topLevelWidgets())
-        if (auto *o = qobject_cast<OverviewWindow *>(w); o && o->isVisible())
-            shown << o;
-    return shown;
-}
-
 // The first byte of column x of count over first to before last, worked out
 // here from the bytes' spread, not asked of the window.
 qint64 columnStart(qint64 first, qint64 last, int count, int x)
@@ -121,22 +107,6 @@ std::vector<ColumnRange> columnsOf(const QByteArray &bytes, qint64 offset0, qint
 const QRgb EnvelopeColour = qRgb(0, 230, 0);
 const QRgb MarkColour = qRgb(255, 200, 0);
 
-void chooseInSaveDialog(const QString &path)
-{
-    whenShown([path] {
-        auto *dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
-        if (!dialog || !dialog->isVisible())
-            return false;
-        auto *buttons = dialog->findChild<QDialogButtonBox *>();
-        auto *nameField = qobject_cast<QLineEdit *>(dialog->focusWidget());
-        if (!buttons || !nameField)
-            return false;
-        nameField->setText(path);
-        buttons->button(QDialogButtonBox::Save)->click();
-        return true;
-    });
-}
-
 struct OverviewFixture : ShownForm
 {
     // The bytes as a recording on disk, opened.
@@ -155,6 +125,8 @@ struct OverviewFixture : ShownForm
             session.take(bytes.mid(at, 750));
         session.stopSampling();
     }
+    // The bytes opened as a recording, and the window over them.
+    OverviewWindow *openOver(const QByteArray &bytes) { return openRecording(bytes) ? open() : nullptr; }
     // Opened by Ctrl+H, its index built.
     OverviewWindow *open()
     {
@@ -162,12 +134,8 @@ struct OverviewFixture : ShownForm
         form.activateWindow();
         if (!QTest::qWaitForWindowActive(&form))
             return nullptr;
-        text2->setFocus();
-        QTest::keyClick(text2, Qt::Key_H, Qt::ControlModifier);
-        if (!QTest::qWaitFor([] { return overviewWindows().size() == 1; }, ConditionDeadlineMs))
-            return nullptr;
-        OverviewWindow *o = overviewWindows().first();
-        if (!QTest::qWaitForWindowExposed(o) || !QTest::qWaitFor([o] { return o->isIndexComplete(); }, ConditionDeadlineMs))
+        OverviewWindow *o = openByKey<OverviewWindow>(*this, Qt::Key_H);
+        if (!o || !QTest::qWaitForWindowExposed(o) || !QTest::qWaitFor([o] { return o->isIndexComplete(); }, ConditionDeadlineMs))
             return nullptr;
         return o;
     }
@@ -195,13 +163,11 @@ struct OverviewFixture : ShownForm
 
 } // namespace
 
-class TestOverviewWindow : public QObject
+class TestOverviewWindow : public SideWindowTest
 {
     Q_OBJECT
 
 private slots:
-    void initTestCase();
-    void cleanup();
     void opensOnceBesideTheMainWindow_data();
     void opensOnceBesideTheMainWindow();
     void envelopeIsEachColumnsLeastAndGreatest_data();
@@ -224,23 +190,7 @@ private slots:
     void savesPictureAndEnvelope();
     void savesFromItsMenu();
     void closesWithTheMainWindow();
-
-private:
-    QTemporaryDir m_config;
 };
-
-void TestOverviewWindow::initTestCase()
-{
-    QCoreApplication::setOrganizationName(QLatin1String(settingskeys::Organization));
-    QCoreApplication::setApplicationName(QLatin1String(settingskeys::Application));
-    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, m_config.filePath(QStringLiteral("settings")));
-    qunsetenv("QUORVEL_PORT");
-}
-
-void TestOverviewWindow::cleanup()
-{
-    QSettings().clear();
-}
 
 void TestOverviewWindow::opensOnceBesideTheMainWindow_data()
 {
@@ -254,16 +204,9 @@ void TestOverviewWindow::opensOnceBesideTheMainWindow()
     QFETCH(bool, byKey);
     OverviewFixture f;
     QVERIFY(f.exposed);
-    for (int i = 0; i < 2; ++i) {
-        if (byKey) {
-            f.text2->setFocus();
-            QTest::keyClick(f.text2, Qt::Key_H, Qt::ControlModifier);
-        } else {
-            QVERIFY(chooseFromContextMenu(f.picture1, utf8Text(caption::OverviewEntry)));
-        }
-        QTRY_COMPARE(overviewWindows().size(), 1);
-    }
-    OverviewWindow *o = overviewWindows().first();
+    for (int i = 0; i < 2; ++i)
+        QVERIFY(byKey ? openByKey<OverviewWindow>(f, Qt::Key_H) : openFromMenu<OverviewWindow>(f, caption::OverviewEntry));
+    OverviewWindow *o = shownWindows<OverviewWindow>().first();
     QCOMPARE(o->windowTitle(), utf8Text(caption::OverviewTitle));
     QVERIFY(!o->isModal());
     QVERIFY(QTest::qWaitForWindowExposed(o));
@@ -351,8 +294,7 @@ void TestOverviewWindow::clickShowsTheScreenThere()
     QFETCH(double, where);
     OverviewFixture f;
     const QByteArray bytes = square(600000);
-    QVERIFY(f.openRecording(bytes));
-    OverviewWindow *o = f.open();
+    OverviewWindow *o = f.openOver(bytes);
     QVERIFY(o);
     const int columns = o->plot().columns();
     const int x = std::min(columns - 1, int(where * columns));
@@ -367,8 +309,7 @@ void TestOverviewWindow::clickShowsTheScreenThere()
 void TestOverviewWindow::dragMovesTheScreen()
 {
     OverviewFixture f;
-    QVERIFY(f.openRecording(sine(500000)));
-    OverviewWindow *o = f.open();
+    OverviewWindow *o = f.openOver(sine(500000));
     QVERIFY(o);
     const int columns = o->plot().columns();
     QTest::mousePress(f.view(o), Qt::LeftButton, Qt::NoModifier, f.at(o, 10));
@@ -399,8 +340,7 @@ void TestOverviewWindow::wheelZoomsAroundTheMouse()
     QFETCH(int, notches);
     OverviewFixture f;
     const qint64 size = 800000;
-    QVERIFY(f.openRecording(noise(int(size))));
-    OverviewWindow *o = f.open();
+    OverviewWindow *o = f.openOver(noise(int(size)));
     QVERIFY(o);
     const int columns = o->plot().columns();
     const int x = int(where * columns);
@@ -426,8 +366,7 @@ void TestOverviewWindow::zoomStopsAtOneScreen()
 {
     OverviewFixture f;
     f.option(16)->setChecked(true); // 64ms: 3200 positions, 1600 bytes a screen
-    QVERIFY(f.openRecording(sine(300000)));
-    OverviewWindow *o = f.open();
+    OverviewWindow *o = f.openOver(sine(300000));
     QVERIFY(o);
     const qint64 screen = f.form.session().settings().xSpan / 2;
     for (int i = 0; i < 20; ++i)
@@ -443,8 +382,7 @@ void TestOverviewWindow::middleDragPans()
 {
     OverviewFixture f;
     const qint64 size = 1000000;
-    QVERIFY(f.openRecording(ramp(int(size))));
-    OverviewWindow *o = f.open();
+    OverviewWindow *o = f.openOver(ramp(int(size)));
     QVERIFY(o);
     const int columns = o->plot().columns();
     f.wheel(o, columns / 2, 3);
@@ -483,8 +421,7 @@ void TestOverviewWindow::homeShowsAll()
 {
     QFETCH(bool, byKey);
     OverviewFixture f;
-    QVERIFY(f.openRecording(sine(400000)));
-    OverviewWindow *o = f.open();
+    OverviewWindow *o = f.openOver(sine(400000));
     QVERIFY(o);
     f.wheel(o, 100, 4);
     QVERIFY(!o->showsAll());
@@ -505,8 +442,7 @@ void TestOverviewWindow::bandMarksTheScreenShown()
 {
     OverviewFixture f;
     const qint64 size = 200000;
-    QVERIFY(f.openRecording(QByteArray(int(size), char(10))));
-    OverviewWindow *o = f.open();
+    OverviewWindow *o = f.openOver(QByteArray(int(size), char(10)));
     QVERIFY(o);
     const int columns = o->plot().columns();
     const int x = 300;
@@ -530,8 +466,7 @@ void TestOverviewWindow::marksStandOverTheirColumns()
 {
     OverviewFixture f;
     const qint64 size = 640000;
-    QVERIFY(f.openRecording(glitches(int(size))));
-    OverviewWindow *o = f.open();
+    OverviewWindow *o = f.openOver(glitches(int(size)));
     QVERIFY(o);
     const int columns = o->plot().columns();
     const std::vector<qint64> offsets{0, 1234, 34565, 300001, size - 1};
@@ -698,19 +633,14 @@ void TestOverviewWindow::savesPictureAndEnvelope()
 void TestOverviewWindow::savesFromItsMenu()
 {
     OverviewFixture f;
-    QVERIFY(f.openRecording(sine(100000)));
-    OverviewWindow *o = f.open();
+    OverviewWindow *o = f.openOver(sine(100000));
     QVERIFY(o);
     QTemporaryDir out;
     const QString picturePath = out.filePath(QStringLiteral("menu.png"));
-    chooseInSaveDialog(picturePath);
-    QVERIFY(chooseFromContextMenu(o, utf8Text(caption::SavePicture)));
-    QTRY_VERIFY(QFile::exists(picturePath));
+    QVERIFY(saveFromMenu(o, caption::SavePicture, picturePath));
     QCOMPARE(QImage(picturePath).convertToFormat(QImage::Format_RGB32), o->plot().picture());
     const QString csvPath = out.filePath(QStringLiteral("menu.csv"));
-    chooseInSaveDialog(csvPath);
-    QVERIFY(chooseFromContextMenu(o, utf8Text(caption::ExportData)));
-    QTRY_VERIFY(QFile::exists(csvPath));
+    QVERIFY(saveFromMenu(o, caption::ExportData, csvPath));
     QCOMPARE(readFile(csvPath), o->csv());
 }
 
