@@ -3,6 +3,7 @@
 
 #include <QFile>
 #include <QProcessEnvironment>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -54,6 +55,7 @@ private:
     std::unique_ptr<XSession> m_x;
     std::unique_ptr<QTemporaryDir> m_dir;
     std::unique_ptr<Program> m_sim;
+    std::unique_ptr<Program> m_bus;
     std::unique_ptr<Program> m_program;
 };
 
@@ -70,6 +72,7 @@ void TestE2eHistory::cleanup()
     if (m_x)
         keepScreenOnFailure(*m_x);
     m_program.reset();
+    m_bus.reset();
     m_sim.reset();
     m_x.reset();
     m_dir.reset();
@@ -162,7 +165,11 @@ void TestE2eHistory::endedWhileALongRecordingIsIndexed()
 
     LinkedDevice device(*m_dir, QStringLiteral("dev-index"));
     QVERIFY(device.isValid());
-    m_program = startQuorvel(*m_x, m_dir->filePath(QStringLiteral("config")), {QStringLiteral("--port"), device.path()});
+    // Read as a screen reader reads the window, to see its status line.
+    QProcessEnvironment env = startAccessibilityBus(*m_x, m_bus);
+    QVERIFY(!env.isEmpty());
+    m_program = startQuorvel(*m_x, m_dir->filePath(QStringLiteral("config")), {QStringLiteral("--port"), device.path()},
+                             env);
     QVERIFY(m_program);
     QVERIFY(m_x->click(command2));
     QCOMPARE(device.read(1), QByteArray("d"));
@@ -181,6 +188,11 @@ void TestE2eHistory::endedWhileALongRecordingIsIndexed()
     QVERIFY(typeText(*m_x, recording));
     QVERIFY(keys(*m_x, {QStringLiteral("Return")}));
     QVERIFY(waitUntil([&] { return m_x->windows(QStringLiteral("^300 — long\\.raw$")).size() == 1; }));
+    // Its screens still being counted.
+    const QRegularExpression counting(QStringLiteral("^第 1 屏，共 ≥\\d+ 屏，0\\.000 s$"));
+    QStringList labels;
+    QVERIFY2(waitUntil([&] { return !(labels = screenReaderLabels(*m_x, *m_bus)).filter(counting).isEmpty(); }),
+             qPrintable(labels.join(QLatin1Char('|'))));
 
     // Ended meanwhile: the device is told to stop, and the program ends well.
     QVERIFY(::kill(pid_t(m_program->process().processId()), SIGTERM) == 0);
