@@ -15,9 +15,10 @@ namespace {
 constexpr int PlotWidth = 400;
 constexpr int PlotHeight = 280;
 
+// In the measurement box's form, as every figure the window adds.
 QString levelText(double dbv)
 {
-    return QString::number(dbv, 'f', 1) + QStringLiteral("dBV");
+    return measurementFigureText(dbv) + QStringLiteral("dBV");
 }
 
 } // namespace

@@ -107,7 +107,7 @@ void TestE2eSpectrum::simulatorSinePeak()
 
     // Live: a whole sweep of 199 samples pads to 400, bins of 31.25 Hz, one
     // of them on 250 Hz.
-    const QRegularExpression form(QStringLiteral("^峰值 250Hz，(\\d\\.\\d)dBV$"));
+    const QRegularExpression form(QStringLiteral("^峰值 250Hz，(\\d\\.\\d\\d)dBV$"));
     QString live;
     QVERIFY2(waitUntil([&] { return form.match(live = peakReadout()).hasMatch(); }), qPrintable(live));
     QVERIFY2(std::abs(form.match(live).captured(1).toDouble() - 3.0) <= 0.5, qPrintable(live));

@@ -33,10 +33,16 @@ QByteArray sineWave(int count, double periodSamples, int amplitude = 100)
     return bytes;
 }
 
+// A level as the measurement box writes its figures: three significant
+// figures, zeros kept ("6.36", "-12.3", "-123", "0.0512").
+const QString FigureForm =
+        QStringLiteral("(-?(?:[1-9]\\d{2,}|[1-9]\\d\\.\\d|[1-9]\\.\\d\\d|0\\.0*[1-9]\\d\\d|0\\.00))");
+
 // The peak's frequency in Hz as the readout gives it, -1 without one.
 double peakHz(const QString &readout)
 {
-    static const QRegularExpression form(QStringLiteral("^峰值 (\\d+(?:\\.\\d+)?)(k?)Hz，-?\\d+\\.\\ddBV$"));
+    static const QRegularExpression form(QStringLiteral("^峰值 (\\d+(?:\\.\\d+)?)(k?)Hz，") + FigureForm
+                                         + QStringLiteral("dBV$"));
     const QRegularExpressionMatch m = form.match(readout);
     if (!m.hasMatch())
         return -1;
@@ -190,8 +196,8 @@ void TestSpectrumWindow::stoppedShowsTheSweepOnScreen_data()
     QTest::addColumn<QByteArray>("bytes");
     QTest::addColumn<QString>("readout"); // a pattern
     // 0.08 ms a sample: 25 samples a period are 500 Hz.
-    QTest::newRow("sine") << sineWave(150, 25) << QStringLiteral("^峰值 500Hz，\\d\\.\\ddBV$");
-    QTest::newRow("above 1 kHz") << sineWave(150, 10) << QStringLiteral("^峰值 1\\.25kHz，\\d\\.\\ddBV$");
+    QTest::newRow("sine") << sineWave(150, 25) << QStringLiteral("^峰值 500Hz，\\d\\.\\d\\ddBV$");
+    QTest::newRow("above 1 kHz") << sineWave(150, 10) << QStringLiteral("^峰值 1\\.25kHz，\\d\\.\\d\\ddBV$");
     QTest::newRow("flat") << levelBytes(150, 90) << QStringLiteral("^无明显峰值$");
     QTest::newRow("15 samples") << sineWave(15, 5) << QStringLiteral("^样本不足$");
 }
@@ -290,7 +296,7 @@ void TestSpectrumWindow::cursorFollowsTheMouse()
     const QImage before = view->grab().toImage();
     // Half way across lies about half the axis, 3.1 kHz, far from the peak.
     QTest::mouseMove(view, QPoint(view->width() / 2, view->height() / 2));
-    static const QRegularExpression form(QStringLiteral("^光标 (\\d\\.\\d\\d)kHz，(-?\\d+\\.\\d)dBV$"));
+    static const QRegularExpression form(QStringLiteral("^光标 (\\d\\.\\d\\d)kHz，") + FigureForm + QStringLiteral("dBV$"));
     QTRY_VERIFY2(form.match(cursor->text()).hasMatch(), qPrintable(cursor->text()));
     const double hz = form.match(cursor->text()).captured(1).toDouble() * 1000;
     QVERIFY2(hz > 2500 && hz < 3700, qPrintable(cursor->text()));
