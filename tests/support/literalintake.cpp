@@ -118,12 +118,15 @@ void startTriggeredSweep(LiteralState &state, PlotSurface *surface, int sample)
     for (std::size_t i = 0; i < values.size(); ++i) {
         if (i == 0) {
             state.samples[std::size_t(position)] = quint8(values[i]);
+            state.received[std::size_t(position)] = true;
             if (surface)
                 surface->point(position, values[i], PointColour);
         } else {
             const int midSample = int(std::nearbyint((values[i] + values[i - 1]) / 2.0));
             state.samples[std::size_t(position - 1)] = quint8(midSample);
             state.samples[std::size_t(position)] = quint8(values[i]);
+            state.received[std::size_t(position - 1)] = false;
+            state.received[std::size_t(position)] = true;
             if (surface)
                 surface->lineTo(position, values[i], TraceColour);
         }
@@ -323,6 +326,7 @@ void takeSamples(LiteralState &state, PlotSurface *surface, QByteArrayView bytes
                 surface->point(0, sample, PointColour);
             }
             state.samples[0] = quint8(sample);
+            state.received[0] = true;
             state.prevSample = sample;
             state.sweepStart = 0;
             state.firstWritten = 0;
@@ -332,6 +336,8 @@ void takeSamples(LiteralState &state, PlotSurface *surface, QByteArrayView bytes
             const int midSample = int(std::nearbyint((sample + state.prevSample) / 2.0));
             state.samples[std::size_t(state.sweepPos - 1)] = quint8(midSample);
             state.samples[std::size_t(state.sweepPos)] = quint8(sample);
+            state.received[std::size_t(state.sweepPos - 1)] = false;
+            state.received[std::size_t(state.sweepPos)] = true;
             if (surface)
                 surface->lineTo(state.sweepPos, state.samples[std::size_t(state.sweepPos)], TraceColour);
             state.prevSample = sample;

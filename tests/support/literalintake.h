@@ -26,6 +26,9 @@ struct LiteralState
     int xSpan = 400;
     int ySpan = 250;
     std::array<quint8, 3201> samples{}; // 0 to 255
+    // Whether each position holds a byte received (or a midpoint drawn
+    // between two), as the procedure last wrote it.
+    std::array<bool, 3201> received{};
     int prevSample = 0;
     // With an edge chosen, a sweep starts only on a byte that crosses the
     // level from the byte received before it (none after a connect), and

@@ -239,7 +239,7 @@ QString spectrumTextOf(const LiteralState &state, double msPerSample)
     if (!spectrum.peak)
         return QString::fromUtf8(caption::NoClearPeak);
     return QString::fromUtf8(caption::SpectrumPeak)
-            .arg(frequencyText(spectrum.peak->hz), QString::number(spectrum.peak->dbv, 'f', 1) + QStringLiteral("dBV"));
+            .arg(frequencyText(spectrum.peak->hz), measurementFigureText(spectrum.peak->dbv) + QStringLiteral("dBV"));
 }
 
 // The status line as its rules say: the last action's text and, over it,

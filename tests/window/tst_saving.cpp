@@ -774,9 +774,8 @@ void TestSaving::dataRowsAreThisSweepsPositions()
         positions << p;
         QCOMPARE(fields[1], readoutTime(p).toUtf8());
         QCOMPARE(fields[3].toInt(), int(model.state.samples[std::size_t(p)]));
-        // The per-byte procedure stores a byte received at each even
-        // position and the midpoint before it at the odd one.
-        QCOMPARE(fields[4], QByteArray(p % 2 == 0 ? "1" : "0"));
+        // Where the per-byte procedure stored a byte received, not a midpoint.
+        QCOMPARE(fields[4], QByteArray(model.state.received[std::size_t(p)] ? "1" : "0"));
     }
     const QList<int> expected = model.onScreen();
     QCOMPARE(positions, expected);
