@@ -63,8 +63,15 @@ double drawOnce(OverviewWindow &overview)
     return timer.nsecsElapsed() / 1e6;
 }
 
-void report(benchmark::State &st, const std::vector<double> &ms, const OverviewWindow &overview)
+// The benchmark's runs, each one drawing; then its figures.
+void timeDrawing(benchmark::State &st, OverviewWindow &overview)
 {
+    std::vector<double> ms;
+    for (auto _ : st) {
+        const double one = drawOnce(overview);
+        ms.push_back(one);
+        st.SetIterationTime(one / 1000);
+    }
     // The glitches of 250 (4.902 V) stand in the envelope drawn.
     if (!overview.csv().contains(",4.902\n")) {
         st.SkipWithError("the glitches are not in the overview's envelope");
@@ -92,13 +99,7 @@ void BM_OverviewFullHistory(benchmark::State &st)
     OverviewWindow &overview = *form.overview().window();
     while (!overview.isIndexComplete())
         QCoreApplication::processEvents();
-    std::vector<double> ms;
-    for (auto _ : st) {
-        const double one = drawOnce(overview);
-        ms.push_back(one);
-        st.SetIterationTime(one / 1000);
-    }
-    report(st, ms, overview);
+    timeDrawing(st, overview);
 }
 
 void BM_OverviewRecording100MB(benchmark::State &st)
@@ -134,13 +135,7 @@ void BM_OverviewRecording100MB(benchmark::State &st)
     }
     st.counters["build_ms"] = build.nsecsElapsed() / 1e6;
     st.counters["held_max_ms"] = held;
-    std::vector<double> ms;
-    for (auto _ : st) {
-        const double one = drawOnce(overview);
-        ms.push_back(one);
-        st.SetIterationTime(one / 1000);
-    }
-    report(st, ms, overview);
+    timeDrawing(st, overview);
     holdToBudget(st, held <= HeldTargetMs, "building the index held the event loop longer than 50 ms");
 }
 

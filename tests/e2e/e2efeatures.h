@@ -286,6 +286,52 @@ inline void choosePlotMenu(const XSession &x, const QStringList &keyNames)
     QVERIFY(waitUntil([&] { return !visibleWindows(x).contains(menu); }));
 }
 
+// A trace with a shape: a ramp up, then a plateau, 200 samples in all (the
+// start-up sweep of 400 units).
+inline QByteArray knownTrace()
+{
+    QByteArray bytes;
+    for (int i = 0; i < 120; ++i)
+        bytes += char(20 + i * 2);
+    bytes += QByteArray(80, char(90));
+    return bytes;
+}
+
+// The program on the device, its settings in dir, connected, with
+// knownTrace() drawn and sampling stopped again.
+inline void startWithKnownTrace(const XSession &x, const QTemporaryDir &dir, LinkedDevice &device,
+                                std::unique_ptr<Program> &program)
+{
+    program = startQuorvel(x, dir.filePath(QStringLiteral("config")), {QStringLiteral("--port"), device.path()});
+    QVERIFY(program);
+    QVERIFY(x.click(command2));
+    QCOMPARE(device.read(1), QByteArray("d"));
+    QVERIFY(x.click(command1));
+    QCOMPARE(device.read(1), QByteArray("o"));
+    QVERIFY(device.pty().write(knownTrace()));
+    // Drawn to its last stored position, 398.
+    QVERIFY(waitUntil([&] { return !ColourPixels(x.plotImage(), Red).rowsIn(plotColumn(398)).empty(); }));
+    QVERIFY(x.click(command1));
+    QCOMPARE(device.read(1), QByteArray("d"));
+}
+
+// The window's shortcut (ctrl+s, ctrl+e), then the path typed into the save
+// dialog's file name field; returns once the file is in place and the
+// dialog has gone.
+inline void saveThroughDialog(const XSession &x, const QString &shortcut, const QString &path)
+{
+    QVERIFY(x.tool(QStringLiteral("xdotool"), {QStringLiteral("windowfocus"), QStringLiteral("--sync"), mainWindow(x)}));
+    const QStringList before = visibleWindows(x);
+    QVERIFY(keys(x, {shortcut}));
+    QVERIFY(!waitForNewWindow(x, before).isEmpty());
+    // The file name field has the focus, a suggested name in it.
+    QVERIFY(keys(x, {QStringLiteral("ctrl+a")}));
+    QVERIFY(typeText(x, path));
+    QVERIFY(keys(x, {QStringLiteral("Return")}));
+    QVERIFY(waitUntil([&] { return QFile::exists(path); }));
+    QVERIFY(waitUntil([&] { return visibleWindows(x) == before; }));
+}
+
 } // namespace e2e
 
 #endif // E2EFEATURES_H

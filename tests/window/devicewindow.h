@@ -62,6 +62,25 @@ struct DeviceWindow : ShownForm
         return true;
     }
 
+    // A pseudo-terminal takes a few kilobytes at a time.
+    bool feedInPieces(const QByteArray &bytes)
+    {
+        for (qsizetype at = 0; at < bytes.size(); at += 1000) {
+            if (!feed(bytes.mid(at, 1000)))
+                return false;
+        }
+        return true;
+    }
+
+    // Connected, sampling, the bytes taken, stopped.
+    bool capture(const QByteArray &bytes)
+    {
+        if (!connectAndStart() || !feedInPieces(bytes))
+            return false;
+        command1->click();
+        return receive(1) == "d";
+    }
+
     QString status() const { return label1->text(); }
 
     PtyPair device;

@@ -1,4 +1,5 @@
 #include "history/screenindex.h"
+#include "support/ownsettings.h"
 #include "display/cursorreadout.h"
 #include "support/literalscreens.h"
 #include "display/tracepainter.h"
@@ -53,28 +54,6 @@ QRegularExpressionMatch screenStatus(const QString &status)
 
 struct BrowsingWindow : DeviceWindow
 {
-    // Connected, sampling, the bytes taken, stopped.
-    bool capture(const QByteArray &bytes)
-    {
-        if (!connectAndStart() || !feedInPieces(bytes))
-            return false;
-        command1->click();
-        return receive(1) == "d";
-    }
-    // A pseudo-terminal takes a few kilobytes at a time.
-    bool feedInPieces(const QByteArray &bytes)
-    {
-        for (qsizetype at = 0; at < bytes.size(); at += 1000) {
-            if (!feed(bytes.mid(at, 1000)))
-                return false;
-        }
-        return true;
-    }
-    void key(int keyCode, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
-    {
-        picture1->setFocus();
-        QTest::keyClick(picture1, Qt::Key(keyCode), modifiers);
-    }
     LiteralScreens literal(const QByteArray &bytes, const std::set<int> &wanted)
     {
         return literalScreens(bytes, sweep(), wanted, bare);
@@ -157,9 +136,7 @@ private:
 void TestBrowsing::initTestCase()
 {
     // The settings of this test only (the time per sample is remembered).
-    QCoreApplication::setOrganizationName(QLatin1String(settingskeys::Organization));
-    QCoreApplication::setApplicationName(QLatin1String(settingskeys::Application));
-    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, m_config.path());
+    useSettingsIn(m_config.path());
     QVERIFY(m_config.isValid());
 }
 
