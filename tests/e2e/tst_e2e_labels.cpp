@@ -69,22 +69,16 @@ private:
 
 void TestE2eLabels::init()
 {
-    m_x = std::make_unique<XSession>();
-    QVERIFY2(m_x->isValid(), qPrintable(m_x->serverErrors()));
-    m_dir = std::make_unique<QTemporaryDir>();
-    QVERIFY(m_dir->isValid());
+    startCase(m_x, m_dir);
+    if (QTest::currentTestFailed())
+        return;
     m_device = std::make_unique<LinkedDevice>(*m_dir, QStringLiteral("dev"));
     QVERIFY(m_device->isValid());
 }
 
 void TestE2eLabels::cleanup()
 {
-    if (m_x)
-        keepScreenOnFailure(*m_x);
-    m_program.reset();
-    m_device.reset();
-    m_x.reset();
-    m_dir.reset();
+    endCase(m_x, m_dir, m_program, m_device);
 }
 
 QByteArray TestE2eLabels::clipboardPng()
