@@ -15,6 +15,7 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QScrollBar>
 #include <QTest>
 #include <QTimer>
@@ -87,6 +88,13 @@ struct DeviceWindow : ShownForm
     qint64 sent = 0;     // bytes the device sent
     qint64 received = 0; // bytes the window was handed
 };
+
+// The status of a screen looked back at: its number, the count, and the time.
+inline QRegularExpressionMatch screenStatus(const QString &status)
+{
+    static const QRegularExpression form(QStringLiteral("^第 (\\d+) 屏，共 (\\d+) 屏，(.+)$"));
+    return form.match(status);
+}
 
 // count bytes of one value, as a device holding a level sends them.
 inline QByteArray levelBytes(int count, int value)

@@ -1,4 +1,5 @@
 #include "history/screenindex.h"
+#include "support/filebytes.h"
 #include "support/ownsettings.h"
 #include "display/cursorreadout.h"
 #include "support/literalscreens.h"
@@ -37,19 +38,6 @@ QByteArray capturedBytes(int count)
     for (int i = 0; i < count; ++i)
         bytes.append(char(quint8(((i % 90) < 45 ? 170 : 60) + (i / 7) % 50)));
     return bytes;
-}
-
-bool writeFile(const QString &path, const QByteArray &bytes)
-{
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
-}
-
-// The shown screen's status: its number, the count, and the time.
-QRegularExpressionMatch screenStatus(const QString &status)
-{
-    static const QRegularExpression form(QStringLiteral("^第 (\\d+) 屏，共 (\\d+) 屏，(.+)$"));
-    return form.match(status);
 }
 
 struct BrowsingWindow : DeviceWindow

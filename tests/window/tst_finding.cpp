@@ -1,5 +1,6 @@
 #include "history/screenindex.h"
 #include "display/cursorreadout.h"
+#include "support/filebytes.h"
 #include "support/popups.h"
 #include "support/waits.h"
 #include "window/devicewindow.h"
@@ -37,18 +38,6 @@ QByteArray sine(int count)
     for (int i = 0; i < count; ++i)
         bytes.append(char(quint8(std::lround(128 + 90 * std::sin(2 * M_PI * i / 96.0)))));
     return bytes;
-}
-
-bool writeFile(const QString &path, const QByteArray &bytes)
-{
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
-}
-
-QRegularExpressionMatch screenStatus(const QString &status)
-{
-    static const QRegularExpression form(QStringLiteral("^第 (\\d+) 屏，共 (\\d+) 屏，(.+)$"));
-    return form.match(status);
 }
 
 struct FindingWindow : DeviceWindow
