@@ -44,6 +44,18 @@ QByteArray signal(qint64 count, quint32 seed = 99)
     return bytes;
 }
 
+// A recording of RecordingBytes of the signal, in a hundred pieces each of
+// its own seed.
+bool writeRecording(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
+    for (int i = 0; i < 100; ++i)
+        file.write(signal(RecordingBytes / 100, quint32(i)));
+    return true;
+}
+
 double median(std::vector<double> values)
 {
     if (values.empty())
@@ -106,14 +118,9 @@ void BM_OverviewRecording100MB(benchmark::State &st)
 {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("100MB.raw"));
-    {
-        QFile file(path);
-        if (!file.open(QIODevice::WriteOnly)) {
-            st.SkipWithError("cannot write the recording");
-            return;
-        }
-        for (int i = 0; i < 100; ++i)
-            file.write(signal(RecordingBytes / 100, quint32(i)));
+    if (!writeRecording(path)) {
+        st.SkipWithError("cannot write the recording");
+        return;
     }
     Form1 form;
     form.show();
@@ -149,14 +156,10 @@ void BM_EnvelopeIndex100MB(benchmark::State &st)
     std::unique_ptr<History> inMemory;
     RecordingFile recording;
     if (fromFile) {
-        QFile file(path);
-        if (!file.open(QIODevice::WriteOnly)) {
+        if (!writeRecording(path)) {
             st.SkipWithError("cannot write the recording");
             return;
         }
-        for (int i = 0; i < 100; ++i)
-            file.write(signal(RecordingBytes / 100, quint32(i)));
-        file.close();
         if (!recording.open(path)) {
             st.SkipWithError("the recording did not open");
             return;
