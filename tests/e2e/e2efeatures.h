@@ -274,6 +274,25 @@ inline QStringList screenReaderLabels(const XSession &x, Program &bus, bool wind
     return QString::fromUtf8(reader.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
 }
 
+// Waits for a label of the program's windows, as a screen reader on that
+// bus reads them, that matches the form; its match (none when the wait ran
+// out), and in labels the ones last read.
+inline QRegularExpressionMatch waitForWindowLabel(const XSession &x, Program &bus, const QRegularExpression &form,
+                                                  QStringList &labels)
+{
+    QRegularExpressionMatch match;
+    waitUntil([&] {
+        labels = screenReaderLabels(x, bus);
+        for (const QString &label : labels) {
+            match = form.match(label);
+            if (match.hasMatch())
+                return true;
+        }
+        return false;
+    });
+    return match;
+}
+
 // Picture1's menu opened with the right button and driven by the keys
 // named; it has closed on return.
 inline void choosePlotMenu(const XSession &x, const QStringList &keyNames)

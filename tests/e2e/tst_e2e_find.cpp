@@ -121,16 +121,8 @@ void TestE2eFind::findLandsOnTheGlitch()
     // The one match, its screen and its time from the start.
     const QRegularExpression found(QStringLiteral("^匹配 1/1，第 (\\d+) 屏，6\\.123 s$"));
     QStringList labels;
-    QRegularExpressionMatch match;
-    QVERIFY2(waitUntil([&] {
-        labels = windowLabels();
-        for (const QString &label : labels) {
-            match = found.match(label);
-            if (match.hasMatch())
-                return true;
-        }
-        return false;
-    }), qPrintable(labels.join(QLatin1Char('|'))));
+    const QRegularExpressionMatch match = waitForWindowLabel(*m_x, *m_bus, found, labels);
+    QVERIFY2(match.hasMatch(), qPrintable(labels.join(QLatin1Char('|'))));
     qInfo("status line: %s", qPrintable(match.captured(0)));
     // The glitch at the centre, near the top, with the cursor on it.
     const int centre = plotColumn(200);
