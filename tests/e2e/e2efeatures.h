@@ -137,6 +137,20 @@ inline QString waitForNewWindow(const XSession &x, const QStringList &before, in
     return found;
 }
 
+// Waits until one window, and only one, has a title that matches (a
+// dialog, a box); its id, or empty when none came.
+inline QString waitForOnlyWindow(const XSession &x, const QString &title)
+{
+    QString found;
+    waitUntil([&] {
+        const QStringList windows = x.windows(title);
+        if (windows.size() == 1)
+            found = windows.first();
+        return !found.isEmpty();
+    });
+    return found;
+}
+
 inline bool keys(const XSession &x, const QStringList &names)
 {
     QStringList arguments{QStringLiteral("key"), QStringLiteral("--delay"), QStringLiteral("60")};

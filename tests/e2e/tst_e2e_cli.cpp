@@ -286,13 +286,8 @@ void TestE2eCli::portChosenInTheWindowIsRemembered()
     QVERIFY(!waitForNewWindow(*m_x, before).isEmpty());
     // With no item active, Up goes to the last one.
     QVERIFY(keys(*m_x, {QStringLiteral("Up"), QStringLiteral("Return")}));
-    QString dialog;
-    QVERIFY(waitUntil([&] {
-        const QStringList boxes = m_x->windows(QStringLiteral("^Quorvel$"));
-        if (boxes.size() == 1)
-            dialog = boxes.first();
-        return !dialog.isEmpty();
-    }));
+    const QString dialog = waitForOnlyWindow(*m_x, QStringLiteral("^Quorvel$"));
+    QVERIFY(!dialog.isEmpty());
     QVERIFY(m_x->tool(QStringLiteral("xdotool"), {QStringLiteral("windowfocus"), QStringLiteral("--sync"), dialog}));
     QVERIFY(keys(*m_x, {QStringLiteral("ctrl+a")}));
     QVERIFY(typeText(*m_x, a.path()));

@@ -161,13 +161,8 @@ void TestE2eHistory::endedWhileALongRecordingIsIndexed()
 
     // Opened while connected, through its dialog.
     QVERIFY(keys(*m_x, {QStringLiteral("ctrl+o")}));
-    QString dialog;
-    QVERIFY(waitUntil([&] {
-        const QStringList boxes = m_x->windows(QStringLiteral("^打开记录"));
-        if (boxes.size() == 1)
-            dialog = boxes.first();
-        return !dialog.isEmpty();
-    }));
+    const QString dialog = waitForOnlyWindow(*m_x, QStringLiteral("^打开记录"));
+    QVERIFY(!dialog.isEmpty());
     QVERIFY(m_x->tool(QStringLiteral("xdotool"), {QStringLiteral("windowfocus"), QStringLiteral("--sync"), dialog}));
     QVERIFY(keys(*m_x, {QStringLiteral("ctrl+a")}));
     QVERIFY(typeText(*m_x, recording));
