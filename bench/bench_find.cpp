@@ -148,6 +148,16 @@ bool searchToTheEnd(Form1 &form, const EventCondition &condition)
     return !form.finding().matches().empty();
 }
 
+// Ctrl+G's work: the window gone to the time, its screen published and
+// painted; false when the time was refused.
+bool goToTimeShown(Form1 &form, const QString &time)
+{
+    const bool went = form.finding().goToTime(time);
+    form.publishFrame();
+    QCoreApplication::processEvents();
+    return went;
+}
+
 void BM_FindInWindow100MB(benchmark::State &st)
 {
     const std::unique_ptr<Form1> form = windowOnRecording(st);
@@ -201,12 +211,7 @@ void BM_GoToTimeInRecording(benchmark::State &st)
     double slowest = 0;
     for (auto _ : st) {
         const QString time = QString::number(random.bounded(lastSeconds), 'f', 3);
-        const bool went = timeRun(st, slowest, [&] {
-            const bool done = form->finding().goToTime(time);
-            form->publishFrame();
-            QCoreApplication::processEvents();
-            return done;
-        });
+        const bool went = timeRun(st, slowest, [&] { return goToTimeShown(*form, time); });
         if (!went) {
             st.SkipWithError("a time within the recording was refused");
             return;
@@ -236,12 +241,7 @@ void BM_GoToTimeInHistory(benchmark::State &st)
     for (auto _ : st) {
         const qint64 msecs = first + random.bounded(std::max<qint64>(last - first, 1));
         const QString time = QDateTime::fromMSecsSinceEpoch(msecs).toString(QStringLiteral("HH:mm:ss.zzz"));
-        const bool went = timeRun(st, slowest, [&] {
-            const bool done = form.finding().goToTime(time);
-            form.publishFrame();
-            QCoreApplication::processEvents();
-            return done;
-        });
+        const bool went = timeRun(st, slowest, [&] { return goToTimeShown(form, time); });
         if (!went) {
             st.SkipWithError("a time within the history was refused");
             return;
