@@ -20,6 +20,7 @@
 
 #include <cmath>
 #include <memory>
+#include <type_traits>
 
 namespace {
 
@@ -60,6 +61,28 @@ const QString &recordingPath()
     return path;
 }
 
+// One run: the step timed, the slowest run kept and the run given its
+// time; what the step returned.
+template <typename Step>
+auto timeRun(benchmark::State &st, double &slowest, Step step)
+{
+    QElapsedTimer timer;
+    timer.start();
+    const auto stop = [&] {
+        const double ms = timer.nsecsElapsed() / 1e6;
+        slowest = std::max(slowest, ms);
+        st.SetIterationTime(ms / 1000);
+    };
+    if constexpr (std::is_void_v<decltype(step())>) {
+        step();
+        stop();
+    } else {
+        auto result = step();
+        stop();
+        return result;
+    }
+}
+
 EventCondition conditionOf(int kind)
 {
     EventCondition condition;
@@ -86,12 +109,7 @@ void BM_Scan100MB(benchmark::State &st)
     std::size_t matches = 0;
     double slowest = 0;
     for (auto _ : st) {
-        QElapsedTimer timer;
-        timer.start();
-        const std::vector<qint64> found = findEvents(file, condition);
-        const double ms = timer.nsecsElapsed() / 1e6;
-        slowest = std::max(slowest, ms);
-        st.SetIterationTime(ms / 1000);
+        const std::vector<qint64> found = timeRun(st, slowest, [&] { return findEvents(file, condition); });
         matches = found.size();
         benchmark::DoNotOptimize(found.data());
     }
@@ -130,6 +148,16 @@ bool searchToTheEnd(Form1 &form, const EventCondition &condition)
     return !form.finding().matches().empty();
 }
 
+// Ctrl+G's work: the window gone to the time, its screen published and
+// painted; false when the time was refused.
+bool goToTimeShown(Form1 &form, const QString &time)
+{
+    const bool went = form.finding().goToTime(time);
+    form.publishFrame();
+    QCoreApplication::processEvents();
+    return went;
+}
+
 void BM_FindInWindow100MB(benchmark::State &st)
 {
     const std::unique_ptr<Form1> form = windowOnRecording(st);
@@ -137,12 +165,7 @@ void BM_FindInWindow100MB(benchmark::State &st)
         return;
     double slowest = 0;
     for (auto _ : st) {
-        QElapsedTimer timer;
-        timer.start();
-        const bool found = searchToTheEnd(*form, conditionOf(0));
-        const double ms = timer.nsecsElapsed() / 1e6;
-        slowest = std::max(slowest, ms);
-        st.SetIterationTime(ms / 1000);
+        const bool found = timeRun(st, slowest, [&] { return searchToTheEnd(*form, conditionOf(0)); });
         if (!found) {
             st.SkipWithError("nothing found");
             return;
@@ -164,14 +187,11 @@ void BM_GoToMatch(benchmark::State &st)
     }
     double slowest = 0;
     for (auto _ : st) {
-        QElapsedTimer timer;
-        timer.start();
-        form->finding().findNext();
-        form->publishFrame();
-        QCoreApplication::processEvents(); // the plot repainted
-        const double ms = timer.nsecsElapsed() / 1e6;
-        slowest = std::max(slowest, ms);
-        st.SetIterationTime(ms / 1000);
+        timeRun(st, slowest, [&] {
+            form->finding().findNext();
+            form->publishFrame();
+            QCoreApplication::processEvents(); // the plot repainted
+        });
     }
     if (form->session().shownFirstByte() % GlitchEvery != 1000 - 100) {
         st.SkipWithError("F3 did not land on a glitch");
@@ -191,14 +211,7 @@ void BM_GoToTimeInRecording(benchmark::State &st)
     double slowest = 0;
     for (auto _ : st) {
         const QString time = QString::number(random.bounded(lastSeconds), 'f', 3);
-        QElapsedTimer timer;
-        timer.start();
-        const bool went = form->finding().goToTime(time);
-        form->publishFrame();
-        QCoreApplication::processEvents();
-        const double ms = timer.nsecsElapsed() / 1e6;
-        slowest = std::max(slowest, ms);
-        st.SetIterationTime(ms / 1000);
+        const bool went = timeRun(st, slowest, [&] { return goToTimeShown(*form, time); });
         if (!went) {
             st.SkipWithError("a time within the recording was refused");
             return;
@@ -228,14 +241,7 @@ void BM_GoToTimeInHistory(benchmark::State &st)
     for (auto _ : st) {
         const qint64 msecs = first + random.bounded(std::max<qint64>(last - first, 1));
         const QString time = QDateTime::fromMSecsSinceEpoch(msecs).toString(QStringLiteral("HH:mm:ss.zzz"));
-        QElapsedTimer timer;
-        timer.start();
-        const bool went = form.finding().goToTime(time);
-        form.publishFrame();
-        QCoreApplication::processEvents();
-        const double ms = timer.nsecsElapsed() / 1e6;
-        slowest = std::max(slowest, ms);
-        st.SetIterationTime(ms / 1000);
+        const bool went = timeRun(st, slowest, [&] { return goToTimeShown(form, time); });
         if (!went) {
             st.SkipWithError("a time within the history was refused");
             return;

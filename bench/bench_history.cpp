@@ -101,6 +101,18 @@ bool writeRecording(const QString &path, qint64 bytes)
     return file.open(QIODevice::WriteOnly) && file.write(start) == start.size() && file.resize(bytes);
 }
 
+// The recording opened and its first screen published; false, the run
+// ended with an error, when it did not open.
+bool openAndPublish(benchmark::State &st, Form1 &form, const QString &path)
+{
+    if (!form.openRecording(path)) {
+        st.SkipWithError("the recording did not open");
+        return false;
+    }
+    form.publishFrame();
+    return true;
+}
+
 void chooseOption(Form1 &form, const char *name)
 {
     form.findChild<QRadioButton *>(QLatin1String(name))->setChecked(true);
@@ -189,11 +201,8 @@ void BM_Recording100MB(benchmark::State &st)
         const double rssBefore = residentMegabytes();
         QElapsedTimer timer;
         timer.start();
-        if (!form.openRecording(path)) {
-            st.SkipWithError("the recording did not open");
+        if (!openAndPublish(st, form, path))
             return;
-        }
-        form.publishFrame();
         const double openMs = timer.nsecsElapsed() / 1e6;
         CaptureSession &browsing = form.session();
         double slowest = 0;
@@ -241,11 +250,8 @@ void BM_OpenAtOnce(benchmark::State &st)
     for (auto _ : st) {
         QElapsedTimer timer;
         timer.start();
-        if (!form.openRecording(path)) {
-            st.SkipWithError("the recording did not open");
+        if (!openAndPublish(st, form, path))
             return;
-        }
-        form.publishFrame();
         // Painted now, not when the event loop comes to it.
         form.findChild<QWidget *>(QStringLiteral("Picture1"))->repaint();
         st.SetIterationTime(timer.nsecsElapsed() / 1e9);

@@ -44,6 +44,18 @@ QByteArray signal(qint64 count, quint32 seed = 99)
     return bytes;
 }
 
+// A recording of RecordingBytes of the signal, in a hundred pieces each of
+// its own seed.
+bool writeRecording(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
+    for (int i = 0; i < 100; ++i)
+        file.write(signal(RecordingBytes / 100, quint32(i)));
+    return true;
+}
+
 double median(std::vector<double> values)
 {
     if (values.empty())
@@ -63,8 +75,15 @@ double drawOnce(OverviewWindow &overview)
     return timer.nsecsElapsed() / 1e6;
 }
 
-void report(benchmark::State &st, const std::vector<double> &ms, const OverviewWindow &overview)
+// The benchmark's runs, each one drawing; then its figures.
+void timeDrawing(benchmark::State &st, OverviewWindow &overview)
 {
+    std::vector<double> ms;
+    for (auto _ : st) {
+        const double one = drawOnce(overview);
+        ms.push_back(one);
+        st.SetIterationTime(one / 1000);
+    }
     // The glitches of 250 (4.902 V) stand in the envelope drawn.
     if (!overview.csv().contains(",4.902\n")) {
         st.SkipWithError("the glitches are not in the overview's envelope");
@@ -92,27 +111,16 @@ void BM_OverviewFullHistory(benchmark::State &st)
     OverviewWindow &overview = *form.overview().window();
     while (!overview.isIndexComplete())
         QCoreApplication::processEvents();
-    std::vector<double> ms;
-    for (auto _ : st) {
-        const double one = drawOnce(overview);
-        ms.push_back(one);
-        st.SetIterationTime(one / 1000);
-    }
-    report(st, ms, overview);
+    timeDrawing(st, overview);
 }
 
 void BM_OverviewRecording100MB(benchmark::State &st)
 {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("100MB.raw"));
-    {
-        QFile file(path);
-        if (!file.open(QIODevice::WriteOnly)) {
-            st.SkipWithError("cannot write the recording");
-            return;
-        }
-        for (int i = 0; i < 100; ++i)
-            file.write(signal(RecordingBytes / 100, quint32(i)));
+    if (!writeRecording(path)) {
+        st.SkipWithError("cannot write the recording");
+        return;
     }
     Form1 form;
     form.show();
@@ -134,13 +142,7 @@ void BM_OverviewRecording100MB(benchmark::State &st)
     }
     st.counters["build_ms"] = build.nsecsElapsed() / 1e6;
     st.counters["held_max_ms"] = held;
-    std::vector<double> ms;
-    for (auto _ : st) {
-        const double one = drawOnce(overview);
-        ms.push_back(one);
-        st.SetIterationTime(one / 1000);
-    }
-    report(st, ms, overview);
+    timeDrawing(st, overview);
     holdToBudget(st, held <= HeldTargetMs, "building the index held the event loop longer than 50 ms");
 }
 
@@ -154,14 +156,10 @@ void BM_EnvelopeIndex100MB(benchmark::State &st)
     std::unique_ptr<History> inMemory;
     RecordingFile recording;
     if (fromFile) {
-        QFile file(path);
-        if (!file.open(QIODevice::WriteOnly)) {
+        if (!writeRecording(path)) {
             st.SkipWithError("cannot write the recording");
             return;
         }
-        for (int i = 0; i < 100; ++i)
-            file.write(signal(RecordingBytes / 100, quint32(i)));
-        file.close();
         if (!recording.open(path)) {
             st.SkipWithError("the recording did not open");
             return;

@@ -2,6 +2,8 @@
 // ends when the disk fills or the folder goes.
 #include "analysis/measurementlog.h"
 
+#include "support/filebytes.h"
+#include "support/actingasordinaryuser.h"
 #include "support/ordinaryuser.h"
 #include "support/smalldisk.h"
 #include "support/waits.h"
@@ -50,12 +52,6 @@ QByteArray fileContents(const QString &path)
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
-bool writeFile(const QString &path, const QByteArray &bytes)
-{
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
-}
-
 const QDateTime Completed = QDateTime::fromString(QStringLiteral("2027-01-03T13:05:09.123Z"), Qt::ISODateWithMs);
 
 // The rows the log writes for count sweeps of the square from Completed on,
@@ -67,36 +63,6 @@ QByteArray squareRows(int count, int first = 1)
         rows += measurementLogRow(Completed.addMSecs(100 * i), first + i, squareFigures());
     return rows;
 }
-
-// For the scope of one test step, the process acts as the ordinary user
-// (its effective ids: what the kernel checks files against), so a log
-// opened and written then meets the user's limits and not root's. Without
-// root, the process is that user already.
-class ActingAsOrdinaryUser
-{
-public:
-    ActingAsOrdinaryUser()
-    {
-        if (!m_another)
-            return;
-        m_acting = ::setegid(ordinaryGid()) == 0 && ::seteuid(ordinaryUid()) == 0;
-    }
-    ~ActingAsOrdinaryUser()
-    {
-        if (m_another) {
-            [[maybe_unused]] const int user = ::seteuid(0);
-            [[maybe_unused]] const int group = ::setegid(0);
-        }
-    }
-    ActingAsOrdinaryUser(const ActingAsOrdinaryUser &) = delete;
-    ActingAsOrdinaryUser &operator=(const ActingAsOrdinaryUser &) = delete;
-
-    bool isActing() const { return !m_another || m_acting; }
-
-private:
-    const bool m_another = ordinaryUserIsAnother();
-    bool m_acting = false;
-};
 
 } // namespace
 

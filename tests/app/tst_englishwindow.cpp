@@ -6,6 +6,7 @@
 // piece of its English is among what was shown), so a walk that misses it
 // fails too.
 #include "window/devicewindow.h"
+#include "support/ownsettings.h"
 
 #include "app/commandline.h"
 #include "app/translations.h"
@@ -511,9 +512,7 @@ void TestEnglishWindow::initTestCase()
     QCOMPARE(m_language->language(), Language::English);
     // Settings, the folders the dialogs show and the files made here stay
     // in the test's folder.
-    QCoreApplication::setOrganizationName(QLatin1String(settingskeys::Organization));
-    QCoreApplication::setApplicationName(QLatin1String(settingskeys::Application));
-    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, m_folder.filePath(QStringLiteral("config")));
+    useSettingsIn(m_folder.filePath(QStringLiteral("config")));
     m_startFolder = QDir::currentPath();
     QVERIFY(QDir::setCurrent(m_folder.path()));
 }

@@ -3,6 +3,7 @@
 // results it keeps from one start to the next (the cache, the captions'
 // font).
 #include "app/commandline.h"
+#include "support/ownsettings.h"
 #include "app/settingskeys.h"
 #include "app/startupcache.h"
 #include "devices/portlist.h"
@@ -112,9 +113,7 @@ private:
 
 void TestStartup::initTestCase()
 {
-    QCoreApplication::setOrganizationName(QLatin1String(settingskeys::Organization));
-    QCoreApplication::setApplicationName(QLatin1String(settingskeys::Application));
-    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, m_config.path());
+    useSettingsIn(m_config.path());
 }
 
 void TestStartup::init()

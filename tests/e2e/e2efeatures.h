@@ -137,6 +137,20 @@ inline QString waitForNewWindow(const XSession &x, const QStringList &before, in
     return found;
 }
 
+// Waits until one window, and only one, has a title that matches (a
+// dialog, a box); its id, or empty when none came.
+inline QString waitForOnlyWindow(const XSession &x, const QString &title)
+{
+    QString found;
+    waitUntil([&] {
+        const QStringList windows = x.windows(title);
+        if (windows.size() == 1)
+            found = windows.first();
+        return !found.isEmpty();
+    });
+    return found;
+}
+
 inline bool keys(const XSession &x, const QStringList &names)
 {
     QStringList arguments{QStringLiteral("key"), QStringLiteral("--delay"), QStringLiteral("60")};
@@ -274,6 +288,25 @@ inline QStringList screenReaderLabels(const XSession &x, Program &bus, bool wind
     return QString::fromUtf8(reader.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
 }
 
+// Waits for a label of the program's windows, as a screen reader on that
+// bus reads them, that matches the form; its match (none when the wait ran
+// out), and in labels the ones last read.
+inline QRegularExpressionMatch waitForWindowLabel(const XSession &x, Program &bus, const QRegularExpression &form,
+                                                  QStringList &labels)
+{
+    QRegularExpressionMatch match;
+    waitUntil([&] {
+        labels = screenReaderLabels(x, bus);
+        for (const QString &label : labels) {
+            match = form.match(label);
+            if (match.hasMatch())
+                return true;
+        }
+        return false;
+    });
+    return match;
+}
+
 // Picture1's menu opened with the right button and driven by the keys
 // named; it has closed on return.
 inline void choosePlotMenu(const XSession &x, const QStringList &keyNames)
@@ -284,6 +317,52 @@ inline void choosePlotMenu(const XSession &x, const QStringList &keyNames)
     QVERIFY(!menu.isEmpty());
     QVERIFY(keys(x, keyNames));
     QVERIFY(waitUntil([&] { return !visibleWindows(x).contains(menu); }));
+}
+
+// A trace with a shape: a ramp up, then a plateau, 200 samples in all (the
+// start-up sweep of 400 units).
+inline QByteArray knownTrace()
+{
+    QByteArray bytes;
+    for (int i = 0; i < 120; ++i)
+        bytes += char(20 + i * 2);
+    bytes += QByteArray(80, char(90));
+    return bytes;
+}
+
+// The program on the device, its settings in dir, connected, with
+// knownTrace() drawn and sampling stopped again.
+inline void startWithKnownTrace(const XSession &x, const QTemporaryDir &dir, LinkedDevice &device,
+                                std::unique_ptr<Program> &program)
+{
+    program = startQuorvel(x, dir.filePath(QStringLiteral("config")), {QStringLiteral("--port"), device.path()});
+    QVERIFY(program);
+    QVERIFY(x.click(command2));
+    QCOMPARE(device.read(1), QByteArray("d"));
+    QVERIFY(x.click(command1));
+    QCOMPARE(device.read(1), QByteArray("o"));
+    QVERIFY(device.pty().write(knownTrace()));
+    // Drawn to its last stored position, 398.
+    QVERIFY(waitUntil([&] { return !ColourPixels(x.plotImage(), Red).rowsIn(plotColumn(398)).empty(); }));
+    QVERIFY(x.click(command1));
+    QCOMPARE(device.read(1), QByteArray("d"));
+}
+
+// The window's shortcut (ctrl+s, ctrl+e), then the path typed into the save
+// dialog's file name field; returns once the file is in place and the
+// dialog has gone.
+inline void saveThroughDialog(const XSession &x, const QString &shortcut, const QString &path)
+{
+    QVERIFY(x.tool(QStringLiteral("xdotool"), {QStringLiteral("windowfocus"), QStringLiteral("--sync"), mainWindow(x)}));
+    const QStringList before = visibleWindows(x);
+    QVERIFY(keys(x, {shortcut}));
+    QVERIFY(!waitForNewWindow(x, before).isEmpty());
+    // The file name field has the focus, a suggested name in it.
+    QVERIFY(keys(x, {QStringLiteral("ctrl+a")}));
+    QVERIFY(typeText(x, path));
+    QVERIFY(keys(x, {QStringLiteral("Return")}));
+    QVERIFY(waitUntil([&] { return QFile::exists(path); }));
+    QVERIFY(waitUntil([&] { return visibleWindows(x) == before; }));
 }
 
 } // namespace e2e

@@ -27,6 +27,7 @@
 #include <algorithm>
 #include <climits>
 #include <functional>
+#include <memory>
 #include <vector>
 
 namespace e2e {
@@ -465,6 +466,29 @@ inline void keepScreenOnFailure(const XSession &x)
                                  .arg(QDir::tempPath(), QLatin1String(QTest::currentTestFunction()));
     if (x.screenshot().save(path))
         qInfo("screen at failure: %s", qPrintable(path));
+}
+
+// init(): the test function's own X server and folder; a failure is the
+// test function's.
+inline void startCase(std::unique_ptr<XSession> &x, std::unique_ptr<QTemporaryDir> &dir)
+{
+    x = std::make_unique<XSession>();
+    QVERIFY2(x->isValid(), qPrintable(x->serverErrors()));
+    dir = std::make_unique<QTemporaryDir>();
+    QVERIFY(dir->isValid());
+}
+
+// cleanup(): the screen kept when the test failed, then what the test ran
+// or played, in the order given (the programs first, while the X server
+// they draw on is there), the X server, and the folder last.
+template <typename... Owned>
+void endCase(std::unique_ptr<XSession> &x, std::unique_ptr<QTemporaryDir> &dir, std::unique_ptr<Owned> &...owned)
+{
+    if (x)
+        keepScreenOnFailure(*x);
+    (owned.reset(), ...);
+    x.reset();
+    dir.reset();
 }
 
 } // namespace e2e

@@ -51,19 +51,12 @@ private:
 
 void TestE2eCli::init()
 {
-    m_x = std::make_unique<XSession>();
-    QVERIFY2(m_x->isValid(), qPrintable(m_x->serverErrors()));
-    m_dir = std::make_unique<QTemporaryDir>();
-    QVERIFY(m_dir->isValid());
+    startCase(m_x, m_dir);
 }
 
 void TestE2eCli::cleanup()
 {
-    if (m_x)
-        keepScreenOnFailure(*m_x);
-    m_program.reset();
-    m_x.reset();
-    m_dir.reset();
+    endCase(m_x, m_dir, m_program);
 }
 
 void TestE2eCli::connectAndStart(LinkedDevice &device)
@@ -293,13 +286,8 @@ void TestE2eCli::portChosenInTheWindowIsRemembered()
     QVERIFY(!waitForNewWindow(*m_x, before).isEmpty());
     // With no item active, Up goes to the last one.
     QVERIFY(keys(*m_x, {QStringLiteral("Up"), QStringLiteral("Return")}));
-    QString dialog;
-    QVERIFY(waitUntil([&] {
-        const QStringList boxes = m_x->windows(QStringLiteral("^Quorvel$"));
-        if (boxes.size() == 1)
-            dialog = boxes.first();
-        return !dialog.isEmpty();
-    }));
+    const QString dialog = waitForOnlyWindow(*m_x, QStringLiteral("^Quorvel$"));
+    QVERIFY(!dialog.isEmpty());
     QVERIFY(m_x->tool(QStringLiteral("xdotool"), {QStringLiteral("windowfocus"), QStringLiteral("--sync"), dialog}));
     QVERIFY(keys(*m_x, {QStringLiteral("ctrl+a")}));
     QVERIFY(typeText(*m_x, a.path()));

@@ -22,8 +22,6 @@ private slots:
     void twoClicksMeasureAPeriod();
 
 private:
-    // The labels of the main window as a screen reader reads them.
-    QStringList windowLabels() { return screenReaderLabels(*m_x, *m_bus); }
     int simulatorReceived(const char *command)
     {
         return m_sim->errors().count(QStringLiteral("received '%1'").arg(QLatin1String(command)));
@@ -42,21 +40,12 @@ private:
 
 void TestE2eCursors::init()
 {
-    m_x = std::make_unique<XSession>();
-    QVERIFY2(m_x->isValid(), qPrintable(m_x->serverErrors()));
-    m_dir = std::make_unique<QTemporaryDir>();
-    QVERIFY(m_dir->isValid());
+    startCase(m_x, m_dir);
 }
 
 void TestE2eCursors::cleanup()
 {
-    if (m_x)
-        keepScreenOnFailure(*m_x);
-    m_program.reset();
-    m_sim.reset();
-    m_bus.reset();
-    m_x.reset();
-    m_dir.reset();
+    endCase(m_x, m_dir, m_program, m_sim, m_bus);
 }
 
 bool TestE2eCursors::clickColumn(int column, bool shift)
@@ -123,17 +112,9 @@ void TestE2eCursors::twoClicksMeasureAPeriod()
 
     // The status line as a screen reader hears it.
     const QRegularExpression delta(QStringLiteral("^Δt=(-?[0-9.]+)ms ΔV=(-?[0-9.E+-]+)V 1/Δt=([0-9.]+)Hz$"));
-    QRegularExpressionMatch match;
     QStringList labels;
-    QVERIFY2(waitUntil([&] {
-        labels = windowLabels();
-        for (const QString &label : labels) {
-            match = delta.match(label);
-            if (match.hasMatch())
-                return true;
-        }
-        return false;
-    }), qPrintable(labels.join(QLatin1Char('|'))));
+    const QRegularExpressionMatch match = waitForWindowLabel(*m_x, *m_bus, delta, labels);
+    QVERIFY2(match.hasMatch(), qPrintable(labels.join(QLatin1Char('|'))));
     qInfo("status line: %s", qPrintable(match.captured(0)));
     const double periodMs = match.captured(1).toDouble();
     const double frequencyHz = match.captured(3).toDouble();

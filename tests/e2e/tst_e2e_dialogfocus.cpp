@@ -50,19 +50,12 @@ private:
 
 void TestE2eDialogFocus::init()
 {
-    m_x = std::make_unique<XSession>();
-    QVERIFY2(m_x->isValid(), qPrintable(m_x->serverErrors()));
-    m_dir = std::make_unique<QTemporaryDir>();
-    QVERIFY(m_dir->isValid());
+    startCase(m_x, m_dir);
 }
 
 void TestE2eDialogFocus::cleanup()
 {
-    if (m_x)
-        keepScreenOnFailure(*m_x);
-    m_program.reset();
-    m_x.reset();
-    m_dir.reset();
+    endCase(m_x, m_dir, m_program);
 }
 
 void TestE2eDialogFocus::pageKeysAfterTheDialog_data()

@@ -14,21 +14,6 @@
 
 using namespace e2e;
 
-namespace {
-
-// A trace with a shape: a ramp up, then a plateau, 200 samples in all (the
-// start-up sweep of 400 units).
-QByteArray knownTrace()
-{
-    QByteArray bytes;
-    for (int i = 0; i < 120; ++i)
-        bytes += char(20 + i * 2);
-    bytes += QByteArray(80, char(90));
-    return bytes;
-}
-
-} // namespace
-
 class TestE2eExport : public QObject
 {
     Q_OBJECT
@@ -49,13 +34,6 @@ private slots:
     void recordingLostAtExitIsReported();
 
 private:
-    // The program on a device, connected, with knownTrace() drawn and
-    // sampling stopped again.
-    void startWithKnownTrace();
-    // The window's shortcut, then the path typed into the save dialog's file
-    // name field; returns once the file is in place.
-    void saveThroughDialog(const QString &shortcut, const QString &path);
-
     std::unique_ptr<XSession> m_x;
     std::unique_ptr<QTemporaryDir> m_dir;
     std::unique_ptr<LinkedDevice> m_device;
@@ -64,62 +42,25 @@ private:
 
 void TestE2eExport::init()
 {
-    m_x = std::make_unique<XSession>();
-    QVERIFY2(m_x->isValid(), qPrintable(m_x->serverErrors()));
-    m_dir = std::make_unique<QTemporaryDir>();
-    QVERIFY(m_dir->isValid());
+    startCase(m_x, m_dir);
+    if (QTest::currentTestFailed())
+        return;
     m_device = std::make_unique<LinkedDevice>(*m_dir, QStringLiteral("dev"));
     QVERIFY(m_device->isValid());
 }
 
 void TestE2eExport::cleanup()
 {
-    if (m_x)
-        keepScreenOnFailure(*m_x);
-    m_program.reset();
-    m_device.reset();
-    m_x.reset();
-    m_dir.reset();
-}
-
-void TestE2eExport::startWithKnownTrace()
-{
-    m_program = startQuorvel(*m_x, m_dir->filePath(QStringLiteral("config")),
-                             {QStringLiteral("--port"), m_device->path()});
-    QVERIFY(m_program);
-    QVERIFY(m_x->click(command2));
-    QCOMPARE(m_device->read(1), QByteArray("d"));
-    QVERIFY(m_x->click(command1));
-    QCOMPARE(m_device->read(1), QByteArray("o"));
-    QVERIFY(m_device->pty().write(knownTrace()));
-    // Drawn to its last stored position, 398.
-    QVERIFY(waitUntil([&] { return !ColourPixels(m_x->plotImage(), Red).rowsIn(plotColumn(398)).empty(); }));
-    QVERIFY(m_x->click(command1));
-    QCOMPARE(m_device->read(1), QByteArray("d"));
-}
-
-void TestE2eExport::saveThroughDialog(const QString &shortcut, const QString &path)
-{
-    const QString window = mainWindow(*m_x);
-    QVERIFY(m_x->tool(QStringLiteral("xdotool"), {QStringLiteral("windowfocus"), QStringLiteral("--sync"), window}));
-    const QStringList before = visibleWindows(*m_x);
-    QVERIFY(keys(*m_x, {shortcut}));
-    QVERIFY(!waitForNewWindow(*m_x, before).isEmpty());
-    // The file name field has the focus, a suggested name in it.
-    QVERIFY(keys(*m_x, {QStringLiteral("ctrl+a")}));
-    QVERIFY(typeText(*m_x, path));
-    QVERIFY(keys(*m_x, {QStringLiteral("Return")}));
-    QVERIFY(waitUntil([&] { return QFile::exists(path); }));
-    QVERIFY(waitUntil([&] { return visibleWindows(*m_x) == before; }));
+    endCase(m_x, m_dir, m_program, m_device);
 }
 
 void TestE2eExport::savesThePictureThroughTheDialog()
 {
-    startWithKnownTrace();
+    startWithKnownTrace(*m_x, *m_dir, *m_device, m_program);
     if (QTest::currentTestFailed())
         return;
     const QString path = m_dir->filePath(QStringLiteral("saved picture.png"));
-    saveThroughDialog(QStringLiteral("ctrl+s"), path);
+    saveThroughDialog(*m_x, QStringLiteral("ctrl+s"), path);
     if (QTest::currentTestFailed())
         return;
 
@@ -144,11 +85,11 @@ void TestE2eExport::savesThePictureThroughTheDialog()
 
 void TestE2eExport::exportsTheTraceThroughTheDialog()
 {
-    startWithKnownTrace();
+    startWithKnownTrace(*m_x, *m_dir, *m_device, m_program);
     if (QTest::currentTestFailed())
         return;
     const QString path = m_dir->filePath(QStringLiteral("trace.csv"));
-    saveThroughDialog(QStringLiteral("ctrl+e"), path);
+    saveThroughDialog(*m_x, QStringLiteral("ctrl+e"), path);
     if (QTest::currentTestFailed())
         return;
 

@@ -135,10 +135,7 @@ void removeTree(const QByteArray &path)
 
 void TestE2eFileNames::init()
 {
-    m_x = std::make_unique<XSession>();
-    QVERIFY2(m_x->isValid(), qPrintable(m_x->serverErrors()));
-    m_dir = std::make_unique<QTemporaryDir>();
-    QVERIFY(m_dir->isValid());
+    startCase(m_x, m_dir);
 }
 
 void TestE2eFileNames::cleanup()

@@ -58,20 +58,12 @@ private:
 
 void TestE2eFind::init()
 {
-    m_x = std::make_unique<XSession>();
-    QVERIFY2(m_x->isValid(), qPrintable(m_x->serverErrors()));
-    m_dir = std::make_unique<QTemporaryDir>();
-    QVERIFY(m_dir->isValid());
+    startCase(m_x, m_dir);
 }
 
 void TestE2eFind::cleanup()
 {
-    if (m_x)
-        keepScreenOnFailure(*m_x);
-    m_program.reset();
-    m_bus.reset();
-    m_x.reset();
-    m_dir.reset();
+    endCase(m_x, m_dir, m_program, m_bus);
 }
 
 QString TestE2eFind::readout()
@@ -129,16 +121,8 @@ void TestE2eFind::findLandsOnTheGlitch()
     // The one match, its screen and its time from the start.
     const QRegularExpression found(QStringLiteral("^匹配 1/1，第 (\\d+) 屏，6\\.123 s$"));
     QStringList labels;
-    QRegularExpressionMatch match;
-    QVERIFY2(waitUntil([&] {
-        labels = windowLabels();
-        for (const QString &label : labels) {
-            match = found.match(label);
-            if (match.hasMatch())
-                return true;
-        }
-        return false;
-    }), qPrintable(labels.join(QLatin1Char('|'))));
+    const QRegularExpressionMatch match = waitForWindowLabel(*m_x, *m_bus, found, labels);
+    QVERIFY2(match.hasMatch(), qPrintable(labels.join(QLatin1Char('|'))));
     qInfo("status line: %s", qPrintable(match.captured(0)));
     // The glitch at the centre, near the top, with the cursor on it.
     const int centre = plotColumn(200);

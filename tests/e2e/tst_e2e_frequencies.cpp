@@ -48,21 +48,12 @@ private:
 
 void TestE2eSpectrum::init()
 {
-    m_x = std::make_unique<XSession>();
-    QVERIFY2(m_x->isValid(), qPrintable(m_x->serverErrors()));
-    m_dir = std::make_unique<QTemporaryDir>();
-    QVERIFY(m_dir->isValid());
+    startCase(m_x, m_dir);
 }
 
 void TestE2eSpectrum::cleanup()
 {
-    if (m_x)
-        keepScreenOnFailure(*m_x);
-    m_program.reset();
-    m_sim.reset();
-    m_bus.reset();
-    m_x.reset();
-    m_dir.reset();
+    endCase(m_x, m_dir, m_program, m_sim, m_bus);
 }
 
 QString TestE2eSpectrum::peakReadout()

@@ -61,21 +61,12 @@ private:
 
 void TestE2eHistory::init()
 {
-    m_x = std::make_unique<XSession>();
-    QVERIFY2(m_x->isValid(), qPrintable(m_x->serverErrors()));
-    m_dir = std::make_unique<QTemporaryDir>();
-    QVERIFY(m_dir->isValid());
+    startCase(m_x, m_dir);
 }
 
 void TestE2eHistory::cleanup()
 {
-    if (m_x)
-        keepScreenOnFailure(*m_x);
-    m_program.reset();
-    m_bus.reset();
-    m_sim.reset();
-    m_x.reset();
-    m_dir.reset();
+    endCase(m_x, m_dir, m_program, m_bus, m_sim);
 }
 
 void TestE2eHistory::minuteCapturedBrowsedAndOpenedAgain()
@@ -176,13 +167,8 @@ void TestE2eHistory::endedWhileALongRecordingIsIndexed()
 
     // Opened while connected, through its dialog.
     QVERIFY(keys(*m_x, {QStringLiteral("ctrl+o")}));
-    QString dialog;
-    QVERIFY(waitUntil([&] {
-        const QStringList boxes = m_x->windows(QStringLiteral("^打开记录"));
-        if (boxes.size() == 1)
-            dialog = boxes.first();
-        return !dialog.isEmpty();
-    }));
+    const QString dialog = waitForOnlyWindow(*m_x, QStringLiteral("^打开记录"));
+    QVERIFY(!dialog.isEmpty());
     QVERIFY(m_x->tool(QStringLiteral("xdotool"), {QStringLiteral("windowfocus"), QStringLiteral("--sync"), dialog}));
     QVERIFY(keys(*m_x, {QStringLiteral("ctrl+a")}));
     QVERIFY(typeText(*m_x, recording));

@@ -14,16 +14,6 @@ using namespace e2e;
 
 namespace {
 
-// A ramp up, then a plateau, 200 samples in all (the start-up sweep).
-QByteArray knownTrace()
-{
-    QByteArray bytes;
-    for (int i = 0; i < 120; ++i)
-        bytes += char(20 + i * 2);
-    bytes += QByteArray(80, char(90));
-    return bytes;
-}
-
 // The plot menu's entries, counted down from its top: 触发, 单次, 测量…,
 // 采样间隔…, 按线路速率, then 保存图片…, 复制图片, 导出数据…, 导出附带说明,
 // then 刻度标注 and 图片带刻度.
@@ -67,11 +57,9 @@ private slots:
     void savedPictureHasTheLabels();
 
 private:
-    void startWithKnownTrace();
     // What another client reads off the clipboard as image/png (empty when
     // nothing of that type is there).
     QByteArray clipboardPng();
-    void saveThroughDialog(const QString &path);
 
     std::unique_ptr<XSession> m_x;
     std::unique_ptr<QTemporaryDir> m_dir;
@@ -81,37 +69,16 @@ private:
 
 void TestE2eLabels::init()
 {
-    m_x = std::make_unique<XSession>();
-    QVERIFY2(m_x->isValid(), qPrintable(m_x->serverErrors()));
-    m_dir = std::make_unique<QTemporaryDir>();
-    QVERIFY(m_dir->isValid());
+    startCase(m_x, m_dir);
+    if (QTest::currentTestFailed())
+        return;
     m_device = std::make_unique<LinkedDevice>(*m_dir, QStringLiteral("dev"));
     QVERIFY(m_device->isValid());
 }
 
 void TestE2eLabels::cleanup()
 {
-    if (m_x)
-        keepScreenOnFailure(*m_x);
-    m_program.reset();
-    m_device.reset();
-    m_x.reset();
-    m_dir.reset();
-}
-
-void TestE2eLabels::startWithKnownTrace()
-{
-    m_program = startQuorvel(*m_x, m_dir->filePath(QStringLiteral("config")),
-                             {QStringLiteral("--port"), m_device->path()});
-    QVERIFY(m_program);
-    QVERIFY(m_x->click(command2));
-    QCOMPARE(m_device->read(1), QByteArray("d"));
-    QVERIFY(m_x->click(command1));
-    QCOMPARE(m_device->read(1), QByteArray("o"));
-    QVERIFY(m_device->pty().write(knownTrace()));
-    QVERIFY(waitUntil([&] { return !ColourPixels(m_x->plotImage(), Red).rowsIn(plotColumn(398)).empty(); }));
-    QVERIFY(m_x->click(command1));
-    QCOMPARE(m_device->read(1), QByteArray("d"));
+    endCase(m_x, m_dir, m_program, m_device);
 }
 
 QByteArray TestE2eLabels::clipboardPng()
@@ -122,23 +89,9 @@ QByteArray TestE2eLabels::clipboardPng()
     return png;
 }
 
-void TestE2eLabels::saveThroughDialog(const QString &path)
-{
-    const QString window = mainWindow(*m_x);
-    QVERIFY(m_x->tool(QStringLiteral("xdotool"), {QStringLiteral("windowfocus"), QStringLiteral("--sync"), window}));
-    const QStringList before = visibleWindows(*m_x);
-    QVERIFY(keys(*m_x, {QStringLiteral("ctrl+s")}));
-    QVERIFY(!waitForNewWindow(*m_x, before).isEmpty());
-    QVERIFY(keys(*m_x, {QStringLiteral("ctrl+a")}));
-    QVERIFY(typeText(*m_x, path));
-    QVERIFY(keys(*m_x, {QStringLiteral("Return")}));
-    QVERIFY(waitUntil([&] { return QFile::exists(path); }));
-    QVERIFY(waitUntil([&] { return visibleWindows(*m_x) == before; }));
-}
-
 void TestE2eLabels::copiedPictureReadByAnotherClient()
 {
-    startWithKnownTrace();
+    startWithKnownTrace(*m_x, *m_dir, *m_device, m_program);
     if (QTest::currentTestFailed())
         return;
     QVERIFY(clipboardPng().isEmpty());
@@ -185,14 +138,14 @@ void TestE2eLabels::copiedPictureReadByAnotherClient()
 
 void TestE2eLabels::savedPictureHasTheLabels()
 {
-    startWithKnownTrace();
+    startWithKnownTrace(*m_x, *m_dir, *m_device, m_program);
     if (QTest::currentTestFailed())
         return;
     const QString plainPath = m_dir->filePath(QStringLiteral("plain.png"));
-    saveThroughDialog(plainPath);
+    saveThroughDialog(*m_x, QStringLiteral("ctrl+s"), plainPath);
     choosePlotMenu(*m_x, LabelsInPictures);
     const QString labelledPath = m_dir->filePath(QStringLiteral("labelled.png"));
-    saveThroughDialog(labelledPath);
+    saveThroughDialog(*m_x, QStringLiteral("ctrl+s"), labelledPath);
     if (QTest::currentTestFailed())
         return;
 

@@ -56,10 +56,9 @@ private:
 
 void TestE2eReconnect::init()
 {
-    m_x = std::make_unique<XSession>();
-    QVERIFY2(m_x->isValid(), qPrintable(m_x->serverErrors()));
-    m_dir = std::make_unique<QTemporaryDir>();
-    QVERIFY(m_dir->isValid());
+    startCase(m_x, m_dir);
+    if (QTest::currentTestFailed())
+        return;
     m_link = m_dir->filePath(QStringLiteral("dev-sim"));
 }
 

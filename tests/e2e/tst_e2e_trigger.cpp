@@ -70,7 +70,6 @@ private:
     // Stopped already: disconnects (the device told "d" a third time) and
     // leaves with status 0.
     void leaveAfterStop();
-    void exportTo(const QString &path);
     // An export holds what the sweep on screen has written so far, so it is
     // taken again until its sweep has written this many positions.
     QList<int> exportWritten(const QString &path, int positions);
@@ -88,21 +87,12 @@ private:
 
 void TestE2eTrigger::init()
 {
-    m_x = std::make_unique<XSession>();
-    QVERIFY2(m_x->isValid(), qPrintable(m_x->serverErrors()));
-    m_dir = std::make_unique<QTemporaryDir>();
-    QVERIFY(m_dir->isValid());
+    startCase(m_x, m_dir);
 }
 
 void TestE2eTrigger::cleanup()
 {
-    if (m_x)
-        keepScreenOnFailure(*m_x);
-    m_program.reset();
-    m_sim.reset();
-    m_bus.reset();
-    m_x.reset();
-    m_dir.reset();
+    endCase(m_x, m_dir, m_program, m_sim, m_bus);
 }
 
 void TestE2eTrigger::startOnSquareWave(const QProcessEnvironment &environment)
@@ -169,26 +159,12 @@ void TestE2eTrigger::leaveAfterStop()
     QVERIFY(m_program->exitedWith(0));
 }
 
-void TestE2eTrigger::exportTo(const QString &path)
-{
-    QVERIFY(m_x->tool(QStringLiteral("xdotool"),
-                      {QStringLiteral("windowfocus"), QStringLiteral("--sync"), mainWindow(*m_x)}));
-    const QStringList before = visibleWindows(*m_x);
-    QVERIFY(keys(*m_x, {QStringLiteral("ctrl+e")}));
-    QVERIFY(!waitForNewWindow(*m_x, before).isEmpty());
-    QVERIFY(keys(*m_x, {QStringLiteral("ctrl+a")}));
-    QVERIFY(typeText(*m_x, path));
-    QVERIFY(keys(*m_x, {QStringLiteral("Return")}));
-    QVERIFY(waitUntil([&] { return QFile::exists(path); }));
-    QVERIFY(waitUntil([&] { return visibleWindows(*m_x) == before; }));
-}
-
 QList<int> TestE2eTrigger::exportWritten(const QString &path, int positions)
 {
     QList<int> values;
     waitUntil([&] {
         QFile::remove(path);
-        exportTo(path);
+        saveThroughDialog(*m_x, QStringLiteral("ctrl+e"), path);
         values = exportedValues(path);
         return QTest::currentTestFailed() || values.size() >= positions;
     }, 60000);

@@ -15,6 +15,7 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QScrollBar>
 #include <QTest>
 #include <QTimer>
@@ -62,12 +63,38 @@ struct DeviceWindow : ShownForm
         return true;
     }
 
+    // A pseudo-terminal takes a few kilobytes at a time.
+    bool feedInPieces(const QByteArray &bytes)
+    {
+        for (qsizetype at = 0; at < bytes.size(); at += 1000) {
+            if (!feed(bytes.mid(at, 1000)))
+                return false;
+        }
+        return true;
+    }
+
+    // Connected, sampling, the bytes taken, stopped.
+    bool capture(const QByteArray &bytes)
+    {
+        if (!connectAndStart() || !feedInPieces(bytes))
+            return false;
+        command1->click();
+        return receive(1) == "d";
+    }
+
     QString status() const { return label1->text(); }
 
     PtyPair device;
     qint64 sent = 0;     // bytes the device sent
     qint64 received = 0; // bytes the window was handed
 };
+
+// The status of a screen looked back at: its number, the count, and the time.
+inline QRegularExpressionMatch screenStatus(const QString &status)
+{
+    static const QRegularExpression form(QStringLiteral("^第 (\\d+) 屏，共 (\\d+) 屏，(.+)$"));
+    return form.match(status);
+}
 
 // count bytes of one value, as a device holding a level sends them.
 inline QByteArray levelBytes(int count, int value)

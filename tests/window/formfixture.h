@@ -28,6 +28,25 @@ inline PlotSurface &plotSurface(Form1 &form)
     return form.findChild<PlotView *>(QStringLiteral("Picture1"))->surface();
 }
 
+// The option of each time base, by its span.
+inline int optionOfSpan(int span)
+{
+    switch (span) {
+    case 50: return 14;
+    case 200: return 3;
+    case 400: return 1;
+    case 800: return 2;
+    case 1600: return 15;
+    default: return 16;
+    }
+}
+
+// The plot's point over a column of the drawable area, halfway down.
+inline QPoint atColumn(int column)
+{
+    return {PlotView::BorderWidth + column, PlotView::BorderWidth + PlotSurface::Height / 2};
+}
+
 // Bytes into the live sweep as if received while sampling, with no device
 // (nothing is sent on a closed line); the window then stands stopped as
 // 采样停止 leaves it, the bytes drawn.
@@ -67,6 +86,13 @@ struct ShownForm
     // The picture as drawn so far; bytes received show in it once their
     // frame is published.
     const QImage &picture() { return surface().image(); }
+
+    // A key pressed on the plot, as on a window whose plot has the focus.
+    void key(int keyCode, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+    {
+        picture1->setFocus();
+        QTest::keyClick(picture1, Qt::Key(keyCode), modifiers);
+    }
 
     template <typename T>
     T *find(const QString &name) { return form.findChild<T *>(name); }

@@ -1,4 +1,6 @@
 #include "history/screenindex.h"
+#include "support/filebytes.h"
+#include "support/ownsettings.h"
 #include "display/cursorreadout.h"
 #include "support/literalscreens.h"
 #include "display/tracepainter.h"
@@ -38,43 +40,8 @@ QByteArray capturedBytes(int count)
     return bytes;
 }
 
-bool writeFile(const QString &path, const QByteArray &bytes)
-{
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
-}
-
-// The shown screen's status: its number, the count, and the time.
-QRegularExpressionMatch screenStatus(const QString &status)
-{
-    static const QRegularExpression form(QStringLiteral("^第 (\\d+) 屏，共 (\\d+) 屏，(.+)$"));
-    return form.match(status);
-}
-
 struct BrowsingWindow : DeviceWindow
 {
-    // Connected, sampling, the bytes taken, stopped.
-    bool capture(const QByteArray &bytes)
-    {
-        if (!connectAndStart() || !feedInPieces(bytes))
-            return false;
-        command1->click();
-        return receive(1) == "d";
-    }
-    // A pseudo-terminal takes a few kilobytes at a time.
-    bool feedInPieces(const QByteArray &bytes)
-    {
-        for (qsizetype at = 0; at < bytes.size(); at += 1000) {
-            if (!feed(bytes.mid(at, 1000)))
-                return false;
-        }
-        return true;
-    }
-    void key(int keyCode, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
-    {
-        picture1->setFocus();
-        QTest::keyClick(picture1, Qt::Key(keyCode), modifiers);
-    }
     LiteralScreens literal(const QByteArray &bytes, const std::set<int> &wanted)
     {
         return literalScreens(bytes, sweep(), wanted, bare);
@@ -157,9 +124,7 @@ private:
 void TestBrowsing::initTestCase()
 {
     // The settings of this test only (the time per sample is remembered).
-    QCoreApplication::setOrganizationName(QLatin1String(settingskeys::Organization));
-    QCoreApplication::setApplicationName(QLatin1String(settingskeys::Application));
-    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, m_config.path());
+    useSettingsIn(m_config.path());
     QVERIFY(m_config.isValid());
 }
 

@@ -4,6 +4,7 @@
 // is stored, a forced start, 信息清除 over a held sweep), the single sweep and
 // the measurements.
 #include "devicewindow.h"
+#include "support/ownsettings.h"
 
 #include "display/cursorreadout.h"
 #include "display/tracepainter.h"
@@ -450,9 +451,7 @@ void TestCapture::autoLooksForTheEdgeChosenLast()
 void TestCapture::autoWaitsTheTimeOfTheTimePerSample()
 {
     QTemporaryDir config;
-    QCoreApplication::setOrganizationName(QLatin1String(settingskeys::Organization));
-    QCoreApplication::setApplicationName(QLatin1String(settingskeys::Application));
-    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, config.path());
+    useSettingsIn(config.path());
 
     DeviceWindow w;
     const Sweep &sweep = w.form.session().shown();

@@ -5,6 +5,7 @@
 // shortcuts, Command1, Command2's menu and the spectrum window open, with
 // the boxes a failure brings after a dialog.
 #include "window/devicewindow.h"
+#include "support/ownsettings.h"
 
 #include "app/settingskeys.h"
 #include "window/frequencywindow.h"
@@ -101,9 +102,7 @@ private:
 void TestDialogFocus::initTestCase()
 {
     QVERIFY(m_folder.isValid());
-    QCoreApplication::setOrganizationName(QLatin1String(settingskeys::Organization));
-    QCoreApplication::setApplicationName(QLatin1String(settingskeys::Application));
-    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, m_folder.filePath(QStringLiteral("config")));
+    useSettingsIn(m_folder.filePath(QStringLiteral("config")));
     QFile recording(m_folder.filePath(QStringLiteral("capture.raw")));
     QVERIFY(recording.open(QIODevice::WriteOnly));
     QVERIFY(recording.write(capturedBytes(6000)) == 6000);

@@ -1,11 +1,12 @@
 #include "history/screenindex.h"
 #include "display/cursorreadout.h"
+#include "support/filebytes.h"
 #include "support/popups.h"
 #include "support/waits.h"
 #include "window/devicewindow.h"
 #include "window/finddialog.h"
 #include "window/overviewwindow.h"
-#include "app/settingskeys.h"
+#include "support/ownsettings.h"
 
 #include <QComboBox>
 #include <QDateTime>
@@ -39,18 +40,6 @@ QByteArray sine(int count)
     return bytes;
 }
 
-bool writeFile(const QString &path, const QByteArray &bytes)
-{
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
-}
-
-QRegularExpressionMatch screenStatus(const QString &status)
-{
-    static const QRegularExpression form(QStringLiteral("^第 (\\d+) 屏，共 (\\d+) 屏，(.+)$"));
-    return form.match(status);
-}
-
 struct FindingWindow : DeviceWindow
 {
     FindingWindow() { QVERIFY(dir.isValid()); }
@@ -59,26 +48,6 @@ struct FindingWindow : DeviceWindow
     {
         const QString path = dir.filePath(QStringLiteral("run.raw"));
         return writeFile(path, bytes) && form.openRecording(path);
-    }
-    bool capture(const QByteArray &bytes)
-    {
-        if (!connectAndStart() || !feedInPieces(bytes))
-            return false;
-        command1->click();
-        return receive(1) == "d";
-    }
-    bool feedInPieces(const QByteArray &bytes)
-    {
-        for (qsizetype at = 0; at < bytes.size(); at += 1000) {
-            if (!feed(bytes.mid(at, 1000)))
-                return false;
-        }
-        return true;
-    }
-    void key(int keyCode, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
-    {
-        picture1->setFocus();
-        QTest::keyClick(picture1, Qt::Key(keyCode), modifiers);
     }
     // Ctrl+G, the time typed into its box.
     bool goToTime(const QString &time)
@@ -180,9 +149,7 @@ private:
 
 void TestFinding::initTestCase()
 {
-    QCoreApplication::setOrganizationName(QLatin1String(settingskeys::Organization));
-    QCoreApplication::setApplicationName(QLatin1String(settingskeys::Application));
-    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, m_config.path());
+    useSettingsIn(m_config.path());
     QVERIFY(m_config.isValid());
 }
 

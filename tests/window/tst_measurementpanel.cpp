@@ -4,6 +4,7 @@
 // trend under the mouse, its updating while a box of the program is open,
 // and the measurement log from the menus: its rows against the sweeps, a
 // file refused, and a full disk (also as an ordinary user).
+#include "support/actingasordinaryuser.h"
 #include "devicewindow.h"
 #include "sidewindowfixture.h"
 #include "support/ordinaryuser.h"
@@ -81,32 +82,6 @@ QList<QByteArrayList> rowsOf(const QByteArray &log)
             rows << line.split(',').mid(1);
     return rows;
 }
-
-// The process's files made and written as the ordinary user while it
-// lives (the effective ids; root's back after), where the tests run as root.
-class ActingAsOrdinaryUser
-{
-public:
-    ActingAsOrdinaryUser()
-    {
-        if (m_another)
-            m_acting = ::setegid(ordinaryGid()) == 0 && ::seteuid(ordinaryUid()) == 0;
-    }
-    ~ActingAsOrdinaryUser()
-    {
-        if (m_another) {
-            [[maybe_unused]] const int user = ::seteuid(0);
-            [[maybe_unused]] const int group = ::setegid(0);
-        }
-    }
-    ActingAsOrdinaryUser(const ActingAsOrdinaryUser &) = delete;
-    ActingAsOrdinaryUser &operator=(const ActingAsOrdinaryUser &) = delete;
-    bool isActing() const { return !m_another || m_acting; }
-
-private:
-    const bool m_another = ordinaryUserIsAnother();
-    bool m_acting = false;
-};
 
 } // namespace
 

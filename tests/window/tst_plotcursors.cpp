@@ -8,7 +8,7 @@
 #include "display/tracepainter.h"
 #include "support/imagetools.h"
 #include "support/popups.h"
-#include "app/settingskeys.h"
+#include "support/ownsettings.h"
 
 #include <QHelpEvent>
 #include <QMouseEvent>
@@ -20,25 +20,6 @@
 namespace {
 
 constexpr QRgb Cyan = 0xFF00FFFF;
-
-// The option of each time base, by its span.
-int optionOfSpan(int span)
-{
-    switch (span) {
-    case 50: return 14;
-    case 200: return 3;
-    case 400: return 1;
-    case 800: return 2;
-    case 1600: return 15;
-    default: return 16;
-    }
-}
-
-// The window point over a column of the drawable area, halfway down.
-QPoint atColumn(int column)
-{
-    return {PlotView::BorderWidth + column, PlotView::BorderWidth + PlotSurface::Height / 2};
-}
 
 // The left button (or a move) over a column of the plot, given to the
 // window as the platform gives it, so that it goes where a real one goes.
@@ -131,9 +112,7 @@ void TestPlotCursors::initTestCase()
 {
     // The time per sample chosen is kept in a folder of the test's own.
     QVERIFY(m_config.isValid());
-    QCoreApplication::setOrganizationName(QLatin1String(settingskeys::Organization));
-    QCoreApplication::setApplicationName(QLatin1String(settingskeys::Application));
-    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, m_config.path());
+    useSettingsIn(m_config.path());
 }
 
 void TestPlotCursors::clickSetsTheScrollBar_data()

@@ -2,6 +2,7 @@
 // take; the trigger's level, position, holdoff and forced start, and what of
 // them the next run starts with; the trigger point's tick.
 #include "devicewindow.h"
+#include "support/ownsettings.h"
 
 #include "common/fullscale.h"
 #include "display/cursorreadout.h"
@@ -550,9 +551,7 @@ void TestPlotMenu::sampleIntervalSetsTheTimes()
     QFETCH(QString, shown);
 
     QTemporaryDir config;
-    QCoreApplication::setOrganizationName(QLatin1String(settingskeys::Organization));
-    QCoreApplication::setApplicationName(QLatin1String(settingskeys::Application));
-    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, config.path());
+    useSettingsIn(config.path());
 
     DeviceWindow w;
     QVERIFY(w.form.measurementText().endsWith(utf8Text("\n采样间隔 0.08ms")));

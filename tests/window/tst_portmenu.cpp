@@ -1,6 +1,7 @@
 // Choosing the device: Command2's menu, the path remembered for the next
 // run, the tooltip, and what the window says when the port cannot be had.
 #include "devicewindow.h"
+#include "support/ownsettings.h"
 
 #include "app/commandline.h"
 #include "window/portmenu.h"
@@ -90,9 +91,7 @@ private:
 void TestPortMenu::initTestCase()
 {
     // The settings of this test only, under the names the program uses.
-    QCoreApplication::setOrganizationName(QLatin1String(settingskeys::Organization));
-    QCoreApplication::setApplicationName(QLatin1String(settingskeys::Application));
-    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, m_config.path());
+    useSettingsIn(m_config.path());
 }
 
 void TestPortMenu::init()

@@ -28,7 +28,7 @@
 #include "window/captions.h"
 #include "window/form1.h"
 #include "window/measurementtext.h"
-#include "app/settingskeys.h"
+#include "support/ownsettings.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -2208,9 +2208,7 @@ void TestRandomSequence::initTestCase()
 {
     previousHandler = qInstallMessageHandler(quietHandler);
     // The settings of this test only, under the names the program uses.
-    QCoreApplication::setOrganizationName(QLatin1String(settingskeys::Organization));
-    QCoreApplication::setApplicationName(QLatin1String(settingskeys::Application));
-    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, m_config.path());
+    useSettingsIn(m_config.path());
     QVERIFY(m_config.isValid());
 }
 

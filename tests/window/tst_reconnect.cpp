@@ -3,6 +3,7 @@
 // udev played by a stand-in), the states while waiting, a different device,
 // and the port menu and port 1 as devices appear.
 #include "fakedeviceevents.h"
+#include "support/ownsettings.h"
 #include "formfixture.h"
 
 #include "devices/portlist.h"
@@ -153,9 +154,7 @@ private:
 void TestReconnect::initTestCase()
 {
     // The settings of this test only, under the names the program uses.
-    QCoreApplication::setOrganizationName(QLatin1String(settingskeys::Organization));
-    QCoreApplication::setApplicationName(QLatin1String(settingskeys::Application));
-    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, m_config.path());
+    useSettingsIn(m_config.path());
 }
 
 void TestReconnect::init()

@@ -2,6 +2,7 @@
 // written whole or not at all, through a save dialog that proposes a name
 // and a folder; and the recording of every byte received.
 #include "devicewindow.h"
+#include "support/ownsettings.h"
 
 #include "analysis/measurements.h"
 #include "history/recorder.h"
@@ -237,9 +238,7 @@ void TestSaving::initTestCase()
 {
     // This test's settings only, under the names the program uses, and Qt's
     // own texts in Chinese as the program loads them.
-    QCoreApplication::setOrganizationName(QLatin1String(settingskeys::Organization));
-    QCoreApplication::setApplicationName(QLatin1String(settingskeys::Application));
-    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, m_config.filePath(QStringLiteral("settings")));
+    useSettingsIn(m_config.filePath(QStringLiteral("settings")));
     // No user-dirs.dirs: the Pictures folder is the one in the home folder.
     qputenv("XDG_CONFIG_HOME", QFile::encodeName(m_config.filePath(QStringLiteral("xdg"))));
     QVERIFY(installQtTranslations(m_qtTexts));

@@ -6,6 +6,7 @@
 // entries remembered; everything within the plot in both languages.
 
 #include "formfixture.h"
+#include "support/ownsettings.h"
 #include "support/literalintake.h"
 #include "support/popups.h"
 
@@ -161,9 +162,7 @@ private:
 
 void TestScaleLabels::initTestCase()
 {
-    QCoreApplication::setOrganizationName(QLatin1String(settingskeys::Organization));
-    QCoreApplication::setApplicationName(QLatin1String(settingskeys::Application));
-    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, m_config.filePath(QStringLiteral("settings")));
+    useSettingsIn(m_config.filePath(QStringLiteral("settings")));
 }
 
 void TestScaleLabels::init()

@@ -7,7 +7,7 @@
 #include "devicewindow.h"
 #include "display/plotsurface.h"
 #include "support/literalscreens.h"
-#include "app/settingskeys.h"
+#include "support/ownsettings.h"
 
 #include <QFile>
 #include <QMouseEvent>
@@ -33,23 +33,6 @@ QByteArray scrambled(int count)
         bytes.append(char(quint8(seed >> 16)));
     }
     return bytes;
-}
-
-int optionOfSpan(int span)
-{
-    switch (span) {
-    case 50: return 14;
-    case 200: return 3;
-    case 400: return 1;
-    case 800: return 2;
-    case 1600: return 15;
-    default: return 16;
-    }
-}
-
-QPoint atColumn(int column)
-{
-    return {PlotView::BorderWidth + column, PlotView::BorderWidth + PlotSurface::Height / 2};
 }
 
 // A wheel over a column of the plot: a positive angle turns it away.
@@ -155,10 +138,10 @@ struct ZoomWindow : ShownForm
                 && where.captured(2).toInt() == form.session().screenCount();
     }
 
+    // The zoom's keys go with Ctrl.
     void key(int keyCode, Qt::KeyboardModifiers modifiers = Qt::ControlModifier)
     {
-        picture1->setFocus();
-        QTest::keyClick(picture1, Qt::Key(keyCode), modifiers);
+        ShownForm::key(keyCode, modifiers);
     }
 
     QByteArray bytes;
@@ -193,9 +176,7 @@ private:
 
 void TestStoppedZoom::initTestCase()
 {
-    QCoreApplication::setOrganizationName(QLatin1String(settingskeys::Organization));
-    QCoreApplication::setApplicationName(QLatin1String(settingskeys::Application));
-    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, m_config.path());
+    useSettingsIn(m_config.path());
     QVERIFY(m_config.isValid());
 }
 
