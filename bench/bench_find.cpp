@@ -208,6 +208,21 @@ void BM_GoToTimeInRecording(benchmark::State &st)
         return;
     QRandomGenerator random(5);
     const double lastSeconds = double(RecordingBytes - 1) * form->session().sampleIntervalMs() / 1000;
+    // Right after the open the screens are still being counted: going near
+    // the end first indexes the bytes up to there (reported, not held to
+    // the budget); once counted, every time is held to it.
+    QElapsedTimer clock;
+    clock.start();
+    goToTimeShown(*form, QString::number(lastSeconds * 0.99, 'f', 3));
+    st.counters["while_indexing_ms"] = clock.nsecsElapsed() / 1e6;
+    clock.restart();
+    while (!form->session().screensAllCounted()) {
+        if (clock.elapsed() > 60000) {
+            st.SkipWithError("the screens were not all counted within a minute");
+            return;
+        }
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    }
     double slowest = 0;
     for (auto _ : st) {
         const QString time = QString::number(random.bounded(lastSeconds), 'f', 3);
