@@ -2,13 +2,14 @@
 // 64ms span (the index made once, then each 上一屏 and 下一屏 sweeping the
 // screen again and drawing it), the first 上一屏 after a stop (the index of
 // a full history made first), and a recording of 100 MB opened (its first
-// screen drawn), browsed across while its index is built (下一屏 a thousand
-// times from its start), indexed to its end between events and browsed to
-// its end (最新).
+// screen drawn), browsed across while its index is built (a thousand steps
+// of 下一屏, 上一屏 and 最新 from its start), indexed to its end between
+// events and browsed to its end (最新).
 //
 // Then opening at once: the first screen of a 1 MB and of a 1 GB recording,
-// and the index of a 10 GB one built between events: the longest the event
-// loop waited meanwhile and the memory the index took.
+// and the index of a 10 GB one built between events while it is browsed:
+// the longest the event loop waited meanwhile, the slowest step and the
+// memory the index took.
 //
 // Counters: browse_max_ms (the slowest screen of the run; the run ends with
 // an error past 20 ms, or an open past a second, except in a smoke run),
@@ -206,10 +207,18 @@ void BM_Recording100MB(benchmark::State &st)
         const double openMs = timer.nsecsElapsed() / 1e6;
         CaptureSession &browsing = form.session();
         double slowest = 0;
-        // Across the file while it is indexed: a thousand screens from its start.
+        int whileIndexing = 0;
+        // Across the file from its start while it is indexed between them:
+        // 下一屏 mostly, 上一屏 every third step and 最新 every tenth.
         for (int i = 0; i < 1000; ++i) {
+            whileIndexing += browsing.screensAllCounted() ? 0 : 1;
             timer.restart();
-            browsing.nextScreen();
+            if (i % 10 == 9)
+                browsing.newestScreen();
+            else if (i % 3 == 1)
+                browsing.previousScreen();
+            else
+                browsing.nextScreen();
             slowest = std::max(slowest, timer.nsecsElapsed() / 1e6);
             QCoreApplication::processEvents();
         }
@@ -225,6 +234,7 @@ void BM_Recording100MB(benchmark::State &st)
         st.counters["index_ms"] = indexMs;
         st.counters["newest_ms"] = newestMs;
         st.counters["browse_max_ms"] = slowest;
+        st.counters["steps_while_indexing"] = whileIndexing;
         st.counters["screens"] = browsing.screenCount();
         st.counters["rss_growth_MB"] = residentMegabytes() - rssBefore;
         if (!atEnd) {
@@ -283,9 +293,39 @@ void BM_IndexTenGigabytes(benchmark::State &st)
             return;
         }
         const double openMs = timer.nsecsElapsed() / 1e6;
-        const bool indexed = indexToTheEnd(form.session(), 600000);
+        // Browsed all the while, a step every tenth of a second: 下一屏, 上一屏
+        // every third step, 最新 every tenth.
+        CaptureSession &session = form.session();
+        QElapsedTimer sinceStep;
+        sinceStep.start();
+        double slowestStep = 0;
+        int steps = 0;
+        bool indexed = true;
+        while (!session.screensAllCounted()) {
+            if (timer.elapsed() > 600000) {
+                indexed = false;
+                break;
+            }
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+            if (sinceStep.elapsed() < 100)
+                continue;
+            sinceStep.restart();
+            QElapsedTimer step;
+            step.start();
+            if (steps % 10 == 9)
+                session.newestScreen();
+            else if (steps % 3 == 1)
+                session.previousScreen();
+            else
+                session.nextScreen();
+            form.publishFrame();
+            slowestStep = std::max(slowestStep, step.nsecsElapsed() / 1e6);
+            ++steps;
+        }
         st.SetIterationTime(timer.nsecsElapsed() / 1e9);
         st.counters["open_ms"] = openMs;
+        st.counters["browse_max_ms"] = slowestStep;
+        st.counters["steps"] = steps;
         st.counters["loop_gap_max_ms"] = gaps.longestMs();
         st.counters["screens"] = form.session().screenCount();
         st.counters["rss_growth_MB"] = residentMegabytes() - rssBefore;
