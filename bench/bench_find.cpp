@@ -209,12 +209,17 @@ void BM_GoToTimeInRecording(benchmark::State &st)
     QRandomGenerator random(5);
     const double lastSeconds = double(RecordingBytes - 1) * form->session().sampleIntervalMs() / 1000;
     // Right after the open the screens are still being counted: going near
-    // the end first indexes the bytes up to there (reported, not held to
-    // the budget); once counted, every time is held to it.
+    // the end returns at once and the screen comes when the index between
+    // events reaches it (how long that took is reported, not held to the
+    // budget); once counted, every time is held to it.
     QElapsedTimer clock;
     clock.start();
+    const int before = form->session().shownScreen();
     goToTimeShown(*form, QString::number(lastSeconds * 0.99, 'f', 3));
     st.counters["while_indexing_ms"] = clock.nsecsElapsed() / 1e6;
+    while (form->session().shownScreen() == before && clock.elapsed() < 60000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    st.counters["shown_after_ms"] = clock.nsecsElapsed() / 1e6;
     clock.restart();
     while (!form->session().screensAllCounted()) {
         if (clock.elapsed() > 60000) {

@@ -334,6 +334,9 @@ void CaptureSession::indexSome()
         m_lastCounted.start();
         emit screensCounted();
     }
+    // A screen asked for far ahead, now that the index has come to it.
+    if (m_farScreen && (complete || m_index->indexedTo() > *m_farScreen))
+        showScreen(screenHoldingByte(*m_farScreen));
 }
 
 int CaptureSession::screenHoldingByte(qint64 offset)
@@ -354,6 +357,7 @@ bool CaptureSession::screensAllCounted()
 
 void CaptureSession::showScreen(int number)
 {
+    m_farScreen.reset();
     if (m_sampling || screenCount() == 0)
         return;
     const ScreenIndex::Screen screen = index().screen(number);
@@ -372,11 +376,21 @@ void CaptureSession::showScreenHolding(qint64 offset)
 {
     if (m_sampling || screenCount() == 0)
         return;
+    // Far beyond what a recording's index has reached: shown once the
+    // indexing between events gets there, the window going on meanwhile,
+    // unless another screen is asked for first.
+    ScreenIndex &screens = index();
+    if (m_recording && !screens.isComplete() && offset >= screens.indexedTo() + FarScreenBytes) {
+        m_farScreen = offset;
+        m_indexing.start();
+        return;
+    }
     showScreen(screenHoldingByte(offset));
 }
 
 void CaptureSession::showFrom(qint64 firstByte)
 {
+    m_farScreen.reset();
     if (m_sampling || screenCount() == 0)
         return;
     const ByteSource &bytes = source();
@@ -478,6 +492,7 @@ void CaptureSession::showRecording(std::unique_ptr<RecordingFile> file)
 
 void CaptureSession::backToLive()
 {
+    m_farScreen.reset();
     const bool wasShown = isBrowsing() || m_recording;
     m_screen.reset();
     if (m_recording) {

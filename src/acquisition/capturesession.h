@@ -38,6 +38,8 @@ public:
     // and how often at most it says how far it has come.
     static constexpr double IndexSliceMs = 10;
     static constexpr qint64 IndexAtOnceBytes = 1 << 20;
+    // How far past the index a screen is found there and then (some ms).
+    static constexpr qint64 FarScreenBytes = 8 << 20;
     static constexpr int CountedIntervalMs = 100;
 
     // Which sweep the readers read (measured()).
@@ -148,7 +150,10 @@ public:
     void newestScreen();
     // The bytes looked back over: the opened recording's, else the history.
     const ByteSource &browsedBytes() const { return source(); }
-    // The screen that holds this byte of them; none while sampling.
+    // The screen that holds this byte of them; none while sampling. A byte
+    // far beyond a recording's screens counted so far is shown once they
+    // reach it (screenChanged then), unless another screen is asked for
+    // first.
     void showScreenHolding(qint64 offset);
     // A screen swept from this byte on with no wait for a trigger, as far as
     // the span or the bytes reach; the next and previous screens are those
@@ -220,6 +225,7 @@ private:
     std::unique_ptr<ScreenIndex> m_index;
     // Indexes a recording a slice at a time while the event loop runs.
     QTimer m_indexing;
+    std::optional<qint64> m_farScreen; // a byte whose screen waits for the index
     QElapsedTimer m_lastCounted;
     std::optional<Sweep> m_screen;
     Sweep::Change m_shownChange;

@@ -104,6 +104,7 @@ private slots:
     void startingReturnsToLive();
     void openingARecording();
     void aLargeRecordingOpensAtOnce();
+    void aScreenFarAheadIsShownOnceIndexed();
     void openFaults_data();
     void openFaults();
     void droppedFileOpens();
@@ -399,6 +400,42 @@ void TestBrowsing::aLargeRecordingOpensAtOnce()
     QCOMPARE(w.receive(1), QByteArray("d"));
     QVERIFY(!w.form.session().openedRecording());
     QCOMPARE(w.status(), utf8Text(status::Connected));
+}
+
+void TestBrowsing::aScreenFarAheadIsShownOnceIndexed()
+{
+    // 9000 bytes of signal, then a hole to 256 MB: its screens are counted
+    // over many slices of the event loop.
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString path = dir.filePath(QStringLiteral("long.raw"));
+    QVERIFY(writeFile(path, capturedBytes(9000)));
+    QVERIFY(QFile::resize(path, qint64(256) << 20));
+    BrowsingWindow w;
+    QVERIFY(w.exposed);
+    QVERIFY(w.form.openRecording(path));
+    CaptureSession &session = w.form.session();
+    QVERIFY(!session.screensAllCounted());
+
+    // A byte far ahead: not swept to there and then, but once the index
+    // between events reaches it. 200 bytes a screen free running at 8ms.
+    const qint64 far = (qint64(200) << 20) + 100;
+    QSignalSpy changed(&session, &CaptureSession::screenChanged);
+    session.showScreenHolding(far);
+    QCOMPARE(changed.count(), 0);
+    QCOMPARE(session.shownScreen(), 0);
+    QVERIFY(changed.wait(120000));
+    QVERIFY(session.shownFirstByte() <= far);
+    QVERIFY(far - session.shownFirstByte() < 200);
+    QCOMPARE(session.shownScreen(), int(far / 200));
+
+    // Another screen asked for before it comes takes its place.
+    QVERIFY(w.form.openRecording(path));
+    session.showScreenHolding(far);
+    w.key(Qt::Key_PageDown);
+    QCOMPARE(session.shownScreen(), 1);
+    QTRY_VERIFY_WITH_TIMEOUT(session.screensAllCounted(), 120000);
+    QCOMPARE(session.shownScreen(), 1);
 }
 
 void TestBrowsing::openFaults_data()
