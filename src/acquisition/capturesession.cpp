@@ -172,6 +172,12 @@ const Sweep &CaptureSession::measured() const
     return shown();
 }
 
+Measurements CaptureSession::measurements() const
+{
+    const Sweep &sweep = measured();
+    return measure(sweep.trace().data(), sweep.writtenPositions());
+}
+
 CaptureSession::Measured CaptureSession::measuredIs() const
 {
     if (m_sampling)

@@ -3,6 +3,8 @@
 
 #include "acquisition/serialline.h"
 #include "acquisition/sweep.h"
+#include "analysis/measurements.h"
+#include "analysis/sweepfigures.h"
 #include "common/sampleinterval.h"
 #include "history/history.h"
 #include "history/recordingfile.h"
@@ -122,6 +124,9 @@ public:
     // screen until one is), stopped the sweep on screen.
     const Sweep &measured() const;
     Measured measuredIs() const;
+    // The measurement box's figures of that sweep, over the positions it wrote.
+    Measurements measurements() const;
+    SweepFigures measuredFigures() const { return sweepFigures(measurements(), millisecondsPerUnit()); }
     // Sweeps completed since the start: a follower draws again when it moved.
     quint64 completedSweeps() const { return m_completed; }
 

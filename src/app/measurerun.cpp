@@ -3,7 +3,6 @@
 #include "acquisition/linesettings.h"
 #include "acquisition/protocol.h"
 #include "analysis/measurementlog.h"
-#include "analysis/measurements.h"
 #include "analysis/sweepfigures.h"
 
 #include <QCoreApplication>
@@ -147,9 +146,7 @@ void MeasureRun::sweepCompleted()
 {
     if (m_ended)
         return;
-    const Sweep &sweep = m_session.measured();
-    const SweepFigures figures =
-            sweepFigures(measure(sweep.trace().data(), sweep.writtenPositions()), m_session.millisecondsPerUnit());
+    const SweepFigures figures = m_session.measuredFigures();
     QByteArray row;
     if (m_recording) {
         // The sweep's last sample ends this long after the file's first began.

@@ -1,6 +1,5 @@
 #include "window/measurementpanel.h"
 
-#include "analysis/measurements.h"
 #include "display/numbertext.h"
 #include "window/captions.h"
 #include "window/measurementtext.h"
@@ -332,8 +331,7 @@ bool MeasurementPanelOwner::isShown() const
 
 SweepFigures MeasurementPanelOwner::measuredFigures() const
 {
-    const Sweep &sweep = m_session.measured();
-    return sweepFigures(measure(sweep.trace().data(), sweep.writtenPositions()), m_session.millisecondsPerUnit());
+    return m_session.measuredFigures();
 }
 
 void MeasurementPanelOwner::sweepCompleted()

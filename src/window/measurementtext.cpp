@@ -97,8 +97,7 @@ QString sampleIntervalLine(double sampleIntervalMs)
 
 QString measurementBoxText(const CaptureSession &session)
 {
-    const Sweep &sweep = session.measured();
-    return measurementBoxText(measure(sweep.trace().data(), sweep.writtenPositions()), session.millisecondsPerUnit())
+    return measurementBoxText(session.measurements(), session.millisecondsPerUnit())
             + QLatin1Char('\n') + measuredLine(session.measuredIs(), session.shownScreen()) + QLatin1Char('\n')
             + sampleIntervalLine(session.sampleIntervalMs());
 }
